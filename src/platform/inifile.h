@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// A read-only INI text: "[section]" headers, "key=value" lines, ';' or '#'
+// comments. Section and key names compare without regard to case, as INI
+// files on the desktop do; values are trimmed and otherwise kept as written
+// (a comma is just a character here).
+class IniText final
+{
+public:
+    static IniText parse(const QString& text);
+
+    bool contains(const QString& section, const QString& key) const;
+    QString value(const QString& section, const QString& key, const QString& fallback = {}) const;
+    // Every key of `other` replaces the same key here.
+    void overrideWith(const IniText& other);
+
+private:
+    static QString keyOf(const QString& section, const QString& key);
+    QHash<QString, QString> m_values;
+};

@@ -1,0 +1,159 @@
+#include "platform/textfile.h"
+
+#include "platform/apperror.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <unistd.h>
+
+namespace TextFile {
+
+namespace {
+
+// ICU's name for code page 932 (Microsoft's Shift-JIS, 0x8160 is U+FF5E).
+constexpr const char* kCp932 = "windows-31j";
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(QString(p + start, i - start));
+        if (c == u'\r' && i + 1 < n && p[i + 1].unicode() == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(QString(p + start, n - start));
+    return lines;
+}
+
+QString joinWithCrLf(const QStringList& lines)
+{
+    qsizetype size = 0;
+    for (const QString& l : lines)
+        size += l.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QString& l : lines) {
+        text += l;
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+} // namespace
+
+QString fromCp932(const QByteArray& bytes)
+{
+    QStringDecoder decoder(kCp932);
+    return decoder.decode(bytes);
+}
+
+QByteArray toCp932(const QString& text)
+{
+    QStringEncoder encoder(kCp932);
+    return encoder.encode(text);
+}
+
+QByteArray toUtf16le(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+QString fromUtf16le(QByteArrayView bytes)
+{
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto lo = static_cast<unsigned char>(bytes[2 * i]);
+        const auto hi = static_cast<unsigned char>(bytes[2 * i + 1]);
+        text[i] = QChar(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    return text;
+}
+
+QStringList decode(const QByteArray& bytes)
+{
+    if (bytes.startsWith(kUtf8Bom)) {
+        return splitLines(QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3));
+    }
+    if (bytes.size() >= 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[0]);
+        const auto b1 = static_cast<unsigned char>(bytes[1]);
+        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
+            QStringDecoder decoder(b0 == 0xFF ? QStringConverter::Utf16LE
+                                              : QStringConverter::Utf16BE);
+            return splitLines(decoder.decode(QByteArrayView(bytes).sliced(2)));
+        }
+    }
+    return splitLines(fromCp932(bytes));
+}
+
+QByteArray encode(const QStringList& lines, Encoding* used)
+{
+    const QString text = joinWithCrLf(lines);
+    QStringEncoder encoder(kCp932);
+    QByteArray bytes = encoder.encode(text);
+    // The encoder reports characters it cannot hold; the round trip also
+    // catches those it maps to a look-alike, which would change the text.
+    if (!encoder.hasError() && fromCp932(bytes) == text) {
+        if (used)
+            *used = Encoding::Cp932;
+        return bytes;
+    }
+    if (used)
+        *used = Encoding::Utf8Bom;
+    return kUtf8Bom + text.toUtf8();
+}
+
+QStringList readLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("ファイル %1 を読み込めません: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("ファイル %1 を読み込めません: %2").arg(path, file.errorString()));
+    return decode(bytes);
+}
+
+void writeLines(const QString& path, const QStringList& lines)
+{
+    const QByteArray bytes = encode(lines);
+    QSaveFile file(path);
+    auto fail = [&path](const QString& why) {
+        throw AppError(QStringLiteral("ファイル %1 に保存できません: %2").arg(path, why));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail(file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        fail(why);
+    }
+    // On disk before the rename, so a power cut cannot leave an empty list.
+    if (::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        fail(QStringLiteral("fsync failed"));
+    }
+    if (!file.commit())
+        fail(file.errorString());
+}
+
+} // namespace TextFile
