@@ -1,0 +1,2 @@
+#include "platform/httpclient.h"
+// Being written.

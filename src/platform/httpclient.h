@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/apperror.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+
+// A request that failed: no connection, a broken one, a time-out, a TLS
+// verification failure, or a status outside 200-299 (redirects included).
+// The text never holds the address's query, which may carry an API key.
+class HttpError : public AppError
+{
+public:
+    HttpError(const QString& message, int status);
+    int status() const { return m_status; } // 0 when no status arrived
+private:
+    int m_status;
+};
+
+// A blocking HTTP/1.1 GET client over libcurl. It keeps the cookies it
+// receives for its lifetime, follows no redirects and sends its own fixed
+// headers. Requests block the calling thread until they end.
+class HttpClient final
+{
+public:
+    struct Options
+    {
+        QByteArray userAgent;
+        QByteArray accept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+        bool allowHttps = true;      // false: plain http only
+        int connectTimeoutMs = 30000;
+        int readTimeoutMs = 30000;   // no byte for this long ends the request
+        QString extraCaFile;         // PEM roots trusted besides the system's
+        qint64 maxTextBytes = 32 * 1024 * 1024;
+        qint64 maxFileBytes = 64 * 1024 * 1024;
+    };
+
+    explicit HttpClient(const Options& options);
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // The body decoded with the reply's charset (for XML content, the XML
+    // declaration's encoding when the header names none); without a known
+    // one, each byte becomes one character. Raises HttpError.
+    QString get(const QString& url);
+    // The body written into `out`; on a failing status nothing is written.
+    // Raises HttpError (a broken transfer may leave part of the body in out).
+    void getToStream(const QString& url, QIODevice& out);
+    // The raw header lines of the last reply, each as the server sent it
+    // (status line first, no CR LF).
+    QList<QByteArray> lastResponseHeaders() const;
+
+    void setReadTimeout(int ms);
+    const Options& options() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
