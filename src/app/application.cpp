@@ -1,10 +1,86 @@
 #include "app/application.h"
 
+#include "app/apptitle.h"
+#include "app/mainwindow.h"
+#include "platform/fpguard.h"
+#include "platform/guard.h"
+#include "platform/messages.h"
+#include "platform/singleinstance.h"
+#include "platform/style.h"
+
 #include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <unistd.h>
+
+// Chromium reads its switches from this variable; a switch among the
+// program's own arguments is not seen once the variable is set.
+void prepareEngineFlags()
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    auto add = [&flags](const QByteArray& flag) {
+        if (!flags.split(' ').contains(flag))
+            flags += (flags.isEmpty() ? "" : " ") + flag;
+    };
+    // Chromium's sandbox refuses to run as root; users are never root.
+    if (::geteuid() == 0)
+        add("--no-sandbox");
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        add("--disable-gpu");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
 
 int runApplication(int argc, char** argv)
 {
+    // One instance per log-on: a second start raises the first one's window.
+    SingleInstance instance(QStringLiteral("EX_pocoplay"));
+    if (!instance.tryLock()) {
+        instance.sendRaiseRequest();
+        return 0;
+    }
+
+    prepareEngineFlags();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ポコポコPlayer"));
+    Q_INIT_RESOURCE(resources);
+    QApplication::setApplicationName(QStringLiteral("pocoplay"));
+    QApplication::setApplicationDisplayName(QString::fromUtf16(kProductTitle));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("IPAGothic"), QStringLiteral("sans-serif")});
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+    // The toolkit's own buttons and dialogs speak Japanese too.
+    for (const char* catalog : {"qtbase_ja", "qtwebengine_ja"}) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(QLatin1String(catalog), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QApplication::installTranslator(translator);
+    }
+
+    if (!applyNamedStyle(app, QStringLiteral("Amethyst Kamri")))
+        Messages::notice(QStringLiteral("スタイル \"Amethyst Kamri\" を適用できませんでした。"),
+                         Messages::Icon::Error);
+    setApplicationTitle(QString::fromUtf16(kProductTitle));
+
+    TfrmMain window(TfrmMain::Options{});
+    guarded([&] { window.FormCreate(); });
+    if (window.startRefused())
+        return 0;
+
+    instance.listen([&window] {
+        // Only a window that still carries the product title is raised.
+        if (window.windowTitle() == QString::fromUtf16(kProductTitle)) {
+            window.raise();
+            window.activateWindow();
+        }
+    });
+
+    {
+        const FloatingPointMask mask;
+        window.show();
+        app.exec();
+    }
+    guarded([&] { window.FormDestroy(); });
     return 0;
 }

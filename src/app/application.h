@@ -3,3 +3,8 @@
 // The entry routine: everything from the start of the process to the end of
 // the event loop. Returns the process exit code.
 int runApplication(int argc, char** argv);
+
+// Adds the switches the web engine needs here (no sandbox when running as
+// root; no GPU on the offscreen platform) to QTWEBENGINE_CHROMIUM_FLAGS,
+// keeping what is there. Must run before the application object exists.
+void prepareEngineFlags();

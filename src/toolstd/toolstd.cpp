@@ -154,26 +154,33 @@ QString ToFileNameStr(const QString& vsText)
     return text;
 }
 
+void processMessages()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void sleepInEventLoop(int maxMs)
+{
+    if (!QCoreApplication::instance()) {
+        QThread::msleep(static_cast<unsigned long>(std::max(maxMs, 1)));
+        return;
+    }
+    // The timer has no handler: its event only wakes the loop in time.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(std::max(maxMs, 1));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 void WaitTime(quint32 vMilliseconds)
 {
     WaitBreak = false;
     const QDeadlineTimer deadline(static_cast<qint64>(vMilliseconds));
-    if (!QCoreApplication::instance()) {
-        QThread::msleep(vMilliseconds);
-        return;
-    }
-    // The timer only wakes the event loop at the deadline; it has no handler.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    wake.start(static_cast<int>(std::min<quint32>(vMilliseconds, INT_MAX)));
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    while (!WaitBreak && !deadline.hasExpired()) {
-        if (wake.isActive())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        else
-            QThread::msleep(1); // a nested wait outlived ours and took the wake-up
-    }
+    processMessages();
+    while (!WaitBreak && !deadline.hasExpired())
+        sleepInEventLoop(static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, INT_MAX)));
 }
 
 QString trimText(const QString& text)

@@ -24,6 +24,12 @@ QString ToFileNameStr(const QString& vsText);
 void WaitTime(quint32 vMilliseconds);
 extern bool WaitBreak;
 
+// Processes every event that is waiting, without blocking.
+void processMessages();
+// Sleeps in the event loop until an event arrives or maxMs pass, processing
+// what arrives. The building block of every wait: it never spins.
+void sleepInEventLoop(int maxMs);
+
 // Removes every character of code U+0020 or lower from both ends; U+3000 stays.
 QString trimText(const QString& text);
 

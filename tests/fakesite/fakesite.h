@@ -19,8 +19,8 @@ struct FakeRequest
 {
     QString method;
     QByteArray httpVersion; // "HTTP/1.1"
-    QString target;    // path with query, as sent
-    QString path;      // without the query
+    QString target;         // path with query, as sent
+    QString path;           // without the query
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers; // as sent, in order
     QDateTime time;
@@ -38,29 +38,57 @@ struct FakeBehaviour
     // Extra or replacing headers; a Content-Type here replaces the default
     // "text/html; charset=utf-8".
     QList<QPair<QByteArray, QByteArray>> headers;
-    int delayMs = 0;            // wait before answering
-    bool stall = false;         // accept, read the request, never answer
-    bool resetMidBody = false;  // send the headers and half the body, then reset
-    bool refuse = false;        // close the connection at once without a word
-    qint64 repeatBodyTo = 0;    // when > 0, send `body` repeated up to this many bytes
+    int delayMs = 0;           // wait before answering
+    bool stall = false;        // accept, read the request, never answer
+    bool resetMidBody = false; // send the headers and half the body, then reset
+    bool refuse = false;       // close the connection at once without a word
+    qint64 repeatBodyTo = 0;   // when > 0, send `body` repeated up to this many bytes
+    // Answer with the built-in content of the path (its status and body), with
+    // `headers` replacing its headers of the same names and the timing and
+    // breakage settings above applied to it; a status other than 200 here
+    // replaces the built-in one. `body` is ignored unless repeatBodyTo is set.
+    bool useBuiltIn = false;
+};
+
+// One video of the built-in catalog, as the Data API and the pages give it.
+struct FakeVideo
+{
+    QString id;
+    QString title; // plain text, before any escaping
+    QString channelId;
+    QString channelTitle;
+    QString duration;   // ISO 8601, "PT4M13S"
+    qint64 seconds = 0; // the duration with days counted
+    qint64 viewCount = 0;
+    QDateTime publishedAt; // UTC
+};
+
+struct FakeChannel
+{
+    QString id;
+    QString name;
+    QList<FakeVideo> feedEntries; // in feed order
 };
 
 class FakeSite final
 {
 public:
     FakeSite();
+    // Listens on this port of 127.0.0.1 (0: one the system picks).
+    explicit FakeSite(quint16 port);
     ~FakeSite();
     FakeSite(const FakeSite&) = delete;
     FakeSite& operator=(const FakeSite&) = delete;
 
-    quint16 port() const;
-    QString hostPort() const;     // "127.0.0.1:PORT"
-    QString httpBase() const;     // "http://127.0.0.1:PORT"
-    QString httpsBase() const;    // "https://127.0.0.1:PORT"
-    static QString caFile();      // PEM of the test CA
+    quint16 port() const;      // 0 when listening failed
+    QString hostPort() const;  // "127.0.0.1:PORT"
+    QString httpBase() const;  // "http://127.0.0.1:PORT"
+    QString httpsBase() const; // "https://127.0.0.1:PORT"
+    static QString caFile();   // PEM of the test CA
     // A second CA that signed nothing here: a client trusting only it must fail.
     static QString untrustedCaFile();
-    // A port on 127.0.0.1 where nothing listens (connection refused).
+    // A port on 127.0.0.1 where nothing listens (connection refused). The
+    // port stays bound, never listening, for the life of the process.
     static quint16 closedPort();
 
     // Overrides the built-in content for an exact path (no query).
@@ -71,13 +99,39 @@ public:
     QList<FakeRequest> requestsTo(const QString& path) const;
     void clearRequests();
     // Pumps the caller's event loop until a request to path arrives or the
-    // time runs out; true when one arrived.
+    // time runs out; true when one arrived. A request already in the log
+    // counts: clear the log first to wait for a new one.
     bool waitForRequest(const QString& path, int timeoutMs);
+    // The same, until the log holds at least `count` requests to path.
+    bool waitForRequests(const QString& path, int count, int timeoutMs);
 
     // Writes etc/deploy.ini under dataDir pointing every service at this site
     // (site, API, feeds, maker, affiliate, download, the test CA). `extra`
     // lines (for example "[api]\nkeys=k1,k2,k3") are appended and override.
+    // `etcDir` is the etc folder itself; it is made when missing.
     void writeDeployIni(const QString& etcDir, const QString& extra = {}) const;
+
+    // Addresses of the maker's, affiliate and download pages on this site
+    // (the ones writeDeployIni names).
+    QString usageReportUrl() const;
+    QString adImageUrl() const;
+    QString adLinkUrl() const;
+    QString updateListUrl() const;
+    QString updateFolderUrl() const;
+    QString affiliateBaseUrl() const;
+    static QString affiliateItemNumber();
+    QString downloadServiceUrl() const;
+    QString landingPageUrl() const; // for distributor profiles made by tests
+
+    // The built-in content, for tests that need to know what to expect.
+    static QList<FakeVideo> catalogVideos(); // generated ones included
+    static QList<FakeChannel> catalogChannels();
+    // A search word that matches 230 generated videos (five pages of 50, the
+    // last one short), and nothing else.
+    static QString pagingWord();
+    static int pagingCount();
+    static QByteArray adImage();     // the GIF the ad picture address answers
+    static QString updateListText(); // what the update list answers: "100\r\n"
 
 private:
     struct Impl;

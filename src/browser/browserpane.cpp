@@ -1,0 +1,199 @@
+#include "browser/browserpane.h"
+
+#include "platform/tlsverify.h"
+
+#include <QSslCertificate>
+#include <QWebEngineCertificateError>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestInfo>
+
+namespace {
+
+// The site refuses to play an embed opened without a Referer from itself.
+class RefererInterceptor final : public QWebEngineUrlRequestInterceptor
+{
+public:
+    RefererInterceptor(const QString& siteHost, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), m_siteHost(siteHost)
+    {
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QUrl url = info.requestUrl();
+        QString host = url.host();
+        if (url.port() != -1)
+            host += u':' + QString::number(url.port());
+        // The home page on the request's own scheme: the engine drops a
+        // request whose Referer would leak an https address to http.
+        if (host == m_siteHost && url.path().startsWith(QLatin1String("/embed/")))
+            info.setHttpHeader("Referer", (url.scheme() + QStringLiteral("://%1/").arg(m_siteHost)).toUtf8());
+    }
+
+private:
+    QString m_siteHost;
+};
+
+} // namespace
+
+BrowserPage::BrowserPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent)
+{
+    connect(this, &QWebEnginePage::certificateError, this, &BrowserPage::onCertificateError);
+    // Log-in prompts are cancelled by leaving the authenticator untouched.
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, Feature feature) {
+                if (feature == MediaAudioCapture || feature == MediaVideoCapture ||
+                    feature == MediaAudioVideoCapture || feature == DesktopVideoCapture ||
+                    feature == DesktopAudioVideoCapture || feature == Geolocation) {
+                    setFeaturePermission(origin, feature, PermissionDeniedByUser);
+                } else {
+                    setFeaturePermission(origin, feature, PermissionGrantedByUser);
+                }
+            });
+}
+
+void BrowserPage::javaScriptAlert(const QUrl& origin, const QString& msg)
+{
+    if (!m_silent)
+        QWebEnginePage::javaScriptAlert(origin, msg);
+}
+
+bool BrowserPage::javaScriptConfirm(const QUrl& origin, const QString& msg)
+{
+    if (m_silent)
+        return false;
+    return QWebEnginePage::javaScriptConfirm(origin, msg);
+}
+
+bool BrowserPage::javaScriptPrompt(const QUrl& origin, const QString& msg,
+                                   const QString& defaultValue, QString* result)
+{
+    if (m_silent)
+        return false;
+    return QWebEnginePage::javaScriptPrompt(origin, msg, defaultValue, result);
+}
+
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                           const QString&)
+{
+    // Script errors and console output of pages are never shown or logged.
+}
+
+QWebEnginePage* BrowserPage::createWindow(WebWindowType)
+{
+    return this;
+}
+
+void BrowserPage::onCertificateError(QWebEngineCertificateError error)
+{
+    // The engine trusts the system's roots only; a chain that verifies, host
+    // name included, against those plus the configured extra roots is let
+    // through, and every other certificate error fails the load.
+    QList<QByteArray> chain;
+    for (const QSslCertificate& c : error.certificateChain())
+        chain << c.toDer();
+    if (!m_extraRootsFile.isEmpty() &&
+        verifyChainWithExtraRoots(chain, error.url().host(), m_extraRootsFile)) {
+        error.acceptCertificate();
+        return;
+    }
+    error.rejectCertificate();
+}
+
+BrowserPane::BrowserPane(QWebEngineProfile* profile, QWidget* parent)
+    : QWebEngineView(parent), m_page(new BrowserPage(profile, this))
+{
+    setPage(m_page);
+    connect(m_page, &QWebEnginePage::loadStarted, this, &BrowserPane::onLoadStarted);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &BrowserPane::onLoadFinished);
+    connect(m_page, &QWebEnginePage::urlChanged, this, &BrowserPane::onUrlChanged);
+    connect(m_page, &QWebEnginePage::fullScreenRequested, this,
+            [this](QWebEngineFullScreenRequest request) {
+                request.accept();
+                Q_EMIT fullScreenChanged(request.toggleOn());
+            });
+}
+
+BrowserPane::~BrowserPane()
+{
+    // The page goes before the profile it belongs to.
+    setPage(nullptr);
+    delete m_page;
+}
+
+QString BrowserPane::LocationURL() const
+{
+    return url().toString();
+}
+
+void BrowserPane::Navigate(const QString& address)
+{
+    load(QUrl::fromUserInput(address));
+}
+
+void BrowserPane::GoBack()
+{
+    back();
+}
+
+void BrowserPane::GoForward()
+{
+    forward();
+}
+
+void BrowserPane::Refresh()
+{
+    reload();
+}
+
+void BrowserPane::Stop()
+{
+    stop();
+}
+
+void BrowserPane::loadDocument(const QString& html)
+{
+    setHtml(html, QUrl());
+}
+
+void BrowserPane::setSilent(bool silent)
+{
+    m_page->setSilent(silent);
+}
+
+void BrowserPane::onLoadStarted()
+{
+    m_loading = true;
+}
+
+void BrowserPane::onLoadFinished(bool)
+{
+    m_loading = false;
+    Q_EMIT navigateComplete(LocationURL());
+    Q_EMIT downloadComplete();
+}
+
+void BrowserPane::onUrlChanged(const QUrl& url)
+{
+    // An address change inside the page loads nothing, so no load will finish.
+    if (!m_loading)
+        Q_EMIT navigateComplete(url.toString());
+}
+
+QWebEngineProfile* createBrowserProfile(const QString& siteHost, QObject* parent)
+{
+    auto* profile = new QWebEngineProfile(QStringLiteral("pocoplay"), parent);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    profile->setUrlRequestInterceptor(new RefererInterceptor(siteHost, profile));
+    QWebEngineSettings* s = profile->settings();
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    return profile;
+}
+

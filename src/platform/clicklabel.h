@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QLabel>
+
+// A picture or text that acts on a click (banners, the version label).
+class ClickLabel final : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ClickLabel(QWidget* parent = nullptr);
+    // Shows the picture and takes its size.
+    void setPictureFile(const QString& path);
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Every box the program shows goes through here: plain OK boxes, Yes/No
+// questions with No as the default, the one-line input dialog. The caption is
+// always the application title. Tests install a responder that answers
+// instead of a person; then nothing is shown.
+namespace Messages {
+
+enum class Icon { None, Information, Warning, Question, Error };
+enum class Kind { Notice, YesNo, Input };
+
+struct Request
+{
+    Kind kind = Kind::Notice;
+    QString caption;
+    QString text;
+    Icon icon = Icon::None;
+    QString inputTitle;   // Input only
+    QString inputDefault; // Input only
+};
+
+struct Reply
+{
+    bool accepted = true; // Yes / OK
+    QString text;         // Input only
+};
+
+void notice(const QString& text, Icon icon = Icon::None);
+// True when the user answered Yes.
+bool askYesNo(const QString& text, Icon icon);
+// The text typed, or false in `accepted` when the dialog was cancelled.
+Reply inputText(const QString& title, const QString& prompt, const QString& defaultText);
+
+// The parent of the boxes (the main window), so they stay on top of it.
+void setParentWindow(QWidget* window);
+
+using Responder = std::function<Reply(const Request&)>;
+void setResponder(Responder responder);
+QList<Request> history();
+void clearHistory();
+
+} // namespace Messages

@@ -1,0 +1,79 @@
+#include "platform/singleinstance.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace {
+QString runtimeFolder()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir;
+}
+} // namespace
+
+SingleInstance::SingleInstance(const QString& name) : m_name(name) {}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::lockPath() const
+{
+    return QDir(runtimeFolder()).filePath(m_name + QStringLiteral(".lock"));
+}
+
+QString SingleInstance::serverName() const
+{
+    // The user's runtime folder is private to the user; the uid keeps two
+    // users apart where the temporary folder is shared.
+    return QDir(runtimeFolder()).filePath(QStringLiteral("%1-%2.sock").arg(m_name).arg(::getuid()));
+}
+
+bool SingleInstance::tryLock()
+{
+    m_lock = std::make_unique<QLockFile>(lockPath());
+    // No age makes a lock stale: only a holder that no longer runs does.
+    m_lock->setStaleLockTime(0);
+    return m_lock->tryLock(0);
+}
+
+bool SingleInstance::sendRaiseRequest(int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName());
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write("raise\n");
+    const bool sent = socket.waitForBytesWritten(timeoutMs);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(timeoutMs);
+    return sent;
+}
+
+void SingleInstance::listen(std::function<void()> onRaise)
+{
+    m_onRaise = std::move(onRaise);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left by a crashed instance would block the name.
+    QLocalServer::removeServer(serverName());
+    if (!m_server->listen(serverName()))
+        return;
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                while (socket->canReadLine()) {
+                    if (socket->readLine().trimmed() == "raise" && m_onRaise)
+                        m_onRaise();
+                }
+            });
+        }
+    });
+}

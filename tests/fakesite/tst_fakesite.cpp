@@ -1,0 +1,622 @@
+// The test service is what every other test trusts about the outside world,
+// so its own checks look at the wire: bytes, resets, the JSON and XML layout.
+
+#include "fakesite.h"
+
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+struct Reply
+{
+    int status = 0;
+    Headers headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const
+    {
+        for (const auto& h : headers)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+                return h.second;
+        return {};
+    }
+};
+
+// Splits what arrived into status, headers and whatever followed them.
+Reply parseReply(const QByteArray& bytes)
+{
+    Reply r;
+    const qsizetype end = bytes.indexOf("\r\n\r\n");
+    if (end < 0)
+        return r;
+    const QList<QByteArray> lines = bytes.left(end).split('\n');
+    r.status = lines.first().split(' ').value(1).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        r.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+    }
+    r.body = bytes.mid(end + 4);
+    return r;
+}
+
+// A client on one connection, plain or TLS, that reads one answer per request.
+class Client final
+{
+public:
+    Client(quint16 port, bool tls, const QString& caFile = FakeSite::caFile(),
+           const QString& peerName = {})
+        : m_port(port)
+    {
+        if (tls) {
+            QSslConfiguration config = m_socket.sslConfiguration();
+            config.setCaCertificates(QSslCertificate::fromPath(caFile));
+            m_socket.setSslConfiguration(config);
+            m_socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port, peerName);
+            m_ok = m_socket.waitForEncrypted(10000);
+        } else {
+            m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+            m_ok = m_socket.waitForConnected(10000);
+        }
+    }
+
+    bool ok() const { return m_ok; }
+    QSslSocket& socket() { return m_socket; }
+
+    Reply get(const QByteArray& target, const QList<QByteArray>& headers = {})
+    {
+        QByteArray request =
+            "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_port) + "\r\n";
+        for (const QByteArray& h : headers)
+            request += h + "\r\n";
+        m_socket.write(request + "\r\n");
+        QByteArray in;
+        qsizetype end = -1;
+        while ((end = in.indexOf("\r\n\r\n")) < 0 && m_socket.waitForReadyRead(10000))
+            in += m_socket.readAll();
+        Reply r = parseReply(in);
+        const qint64 length = r.header("Content-Length").toLongLong();
+        while (r.body.size() < length && m_socket.waitForReadyRead(10000))
+            r.body += m_socket.readAll();
+        return r;
+    }
+
+    bool waitClosed()
+    {
+        return m_socket.state() == QAbstractSocket::UnconnectedState ||
+               m_socket.waitForDisconnected(10000);
+    }
+
+private:
+    QSslSocket m_socket;
+    quint16 m_port;
+    bool m_ok = false;
+};
+
+Reply fetch(const QUrl& url)
+{
+    Client client(quint16(url.port()), url.scheme() == u"https");
+    if (!client.ok())
+        return {};
+    return client.get(url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+}
+
+// How a connection ended, seen with a plain socket so a reset shows as one.
+enum class End { Eof, Reset, Quiet };
+
+struct RawResult
+{
+    QByteArray bytes;
+    End end = End::Quiet;
+    qint64 ms = 0;
+};
+
+RawResult rawExchange(quint16 port, const QByteArray& request, int quietMs)
+{
+    RawResult result;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        result.end = End::Reset;
+        return result;
+    }
+    const timeval quiet{quietMs / 1000, (quietMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &quiet, sizeof quiet);
+    QElapsedTimer clock;
+    clock.start();
+    (void)!::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer.data(), size_t(buffer.size()), 0);
+        if (n > 0) {
+            result.bytes.append(buffer.constData(), n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        result.end = n == 0 ? End::Eof : (errno == ECONNRESET ? End::Reset : End::Quiet);
+        break;
+    }
+    result.ms = clock.elapsed();
+    ::close(fd);
+    return result;
+}
+
+// The keyword as the program sends it: kept characters as they are, a blank
+// as '+', every other byte (the joining '+' too) as %XX.
+QByteArray programEncoded(const QString& keyword)
+{
+    static const QByteArray kept("*@._-$!'()");
+    QByteArray out;
+    for (const char ch : keyword.toUtf8()) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            kept.contains(ch))
+            out += ch;
+        else if (c == ' ')
+            out += '+';
+        else
+            out += '%' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
+    }
+    return out;
+}
+
+QByteArray searchTarget(const QString& keyword, const QByteArray& order, const QByteArray& duration,
+                        const QByteArray& token = {})
+{
+    QByteArray t = "/youtube/v3/search?part=id%2Csnippet&q=" + programEncoded(keyword) +
+                   "&key=fakekey1&order=" + order + "&videoDuration=" + duration +
+                   "&type=video&maxResults=50";
+    if (!token.isEmpty())
+        t += "&pageToken=" + token;
+    return t;
+}
+
+QStringList idsOf(const QJsonDocument& reply)
+{
+    QStringList ids;
+    for (const QJsonValue& item : reply.object().value(u"items").toArray())
+        ids.append(item.toObject().value(u"id").toObject().value(u"videoId").toString());
+    return ids;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FakeBehaviour)
+Q_DECLARE_METATYPE(End)
+
+class TestFakeSite : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void onePortBothSchemes_data();
+    void onePortBothSchemes();
+    void refusedAndUntrusted();
+    void behaviours_data();
+    void behaviours();
+    void waitForRequestPumpsTheCaller();
+    void searchPaging();
+    void searchOrderAndLength_data();
+    void searchOrderAndLength();
+    void apiLayout_data();
+    void apiLayout();
+    void feed_data();
+    void feed();
+    void deployIniAddressesAnswer();
+
+private:
+    FakeSite m_site;
+};
+
+void TestFakeSite::onePortBothSchemes_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("peerName");
+    QTest::newRow("http") << false << QString();
+    QTest::newRow("https by address") << true << QString();
+    QTest::newRow("https as localhost") << true << QStringLiteral("localhost");
+}
+
+void TestFakeSite::onePortBothSchemes()
+{
+    QFETCH(bool, tls);
+    QFETCH(QString, peerName);
+    m_site.clearRequests();
+    Client client(m_site.port(), tls, FakeSite::caFile(), peerName);
+    QVERIFY2(client.ok(), qPrintable(client.socket().errorString()));
+
+    // Two requests on one connection; the second asks to close it.
+    const Reply first = client.get("/warmup?x=1&y=%E3%81%82", {"X-First: 1", "Cookie: a=b"});
+    QCOMPARE(first.status, 200);
+    QCOMPARE(first.header("Connection"), QByteArray("keep-alive"));
+    const Reply second = client.get("/no/such/page", {"Connection: close"});
+    QCOMPARE(second.status, 404);
+    QCOMPARE(second.header("Connection"), QByteArray("close"));
+    QVERIFY(client.waitClosed());
+
+    const QList<FakeRequest> log = m_site.requests();
+    QCOMPARE(log.size(), 2);
+    const FakeRequest& r = log.first();
+    QCOMPARE(r.tls, tls);
+    QCOMPARE(r.method, QStringLiteral("GET"));
+    QCOMPARE(r.httpVersion, QByteArray("HTTP/1.1"));
+    QCOMPARE(r.target, QStringLiteral("/warmup?x=1&y=%E3%81%82"));
+    QCOMPARE(r.path, QStringLiteral("/warmup"));
+    QCOMPARE(r.query.queryItemValue(QStringLiteral("y"), QUrl::FullyDecoded), QStringLiteral("あ"));
+    const QList<QByteArray> names = {r.headers.value(0).first, r.headers.value(1).first,
+                                     r.headers.value(2).first};
+    QCOMPARE(names, QList<QByteArray>({"Host", "X-First", "Cookie"}));
+    QCOMPARE(r.header("cookie"), QByteArray("a=b"));
+    QVERIFY(r.time.isValid());
+    QCOMPARE(log.at(1).header("Connection"), QByteArray("close"));
+}
+
+void TestFakeSite::refusedAndUntrusted()
+{
+    Client untrusted(m_site.port(), true, FakeSite::untrustedCaFile());
+    QVERIFY(!untrusted.ok());
+    QVERIFY(!untrusted.socket().sslHandshakeErrors().isEmpty());
+
+    QTcpSocket closed;
+    closed.connectToHost(QStringLiteral("127.0.0.1"), FakeSite::closedPort());
+    QVERIFY(!closed.waitForConnected(10000));
+    QCOMPARE(closed.error(), QAbstractSocket::ConnectionRefusedError);
+}
+
+void TestFakeSite::behaviours_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<FakeBehaviour>("behaviour");
+    QTest::addColumn<End>("end");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("bodyBytes");  // -1: nothing at all arrives
+    QTest::addColumn<QByteArray>("header"); // "Name: value" expected in the answer
+    QTest::addColumn<int>("atLeastMs");
+
+    const QString path = QStringLiteral("/behaviour");
+    FakeBehaviour moved;
+    moved.status = 301;
+    moved.headers = {{"Location", "https://127.0.0.1/elsewhere"}};
+    QTest::newRow("301 with Location") << path << moved << End::Eof << 301 << qint64(0)
+                                       << QByteArray("Location: https://127.0.0.1/elsewhere") << 0;
+    FakeBehaviour late;
+    late.body = "late";
+    late.delayMs = 300;
+    QTest::newRow("delay") << path << late << End::Eof << 200 << qint64(4)
+                           << QByteArray("Content-Type: text/html; charset=utf-8") << 300;
+    FakeBehaviour refuse;
+    refuse.refuse = true;
+    QTest::newRow("refuse") << path << refuse << End::Eof << 0 << qint64(-1) << QByteArray() << 0;
+    FakeBehaviour reset;
+    // Larger than the socket buffers, so the half must really have left before the reset.
+    reset.body = QByteArray(8 << 20, 'r');
+    reset.resetMidBody = true;
+    QTest::newRow("reset mid body") << path << reset << End::Reset << 200 << qint64(4 << 20)
+                                    << QByteArray("Content-Length: 8388608") << 0;
+    FakeBehaviour stall;
+    stall.stall = true;
+    QTest::newRow("stall") << path << stall << End::Quiet << 0 << qint64(-1) << QByteArray() << 0;
+    FakeBehaviour big;
+    big.body = "0123456789abcdefghijklmnopqrstuvwxyz";
+    big.repeatBodyTo = 50LL * 1024 * 1024;
+    QTest::newRow("repeated to 50 MB") << path << big << End::Eof << 200 << big.repeatBodyTo
+                                       << QByteArray("Content-Length: 52428800") << 0;
+    FakeBehaviour builtInRetyped;
+    builtInRetyped.useBuiltIn = true;
+    builtInRetyped.headers = {{"content-type", "image/png"}};
+    QTest::newRow("built-in with another type")
+        << QUrl(m_site.adImageUrl()).path() << builtInRetyped << End::Eof << 200
+        << qint64(FakeSite::adImage().size()) << QByteArray("content-type: image/png") << 0;
+}
+
+void TestFakeSite::behaviours()
+{
+    QFETCH(QString, path);
+    QFETCH(FakeBehaviour, behaviour);
+    QFETCH(End, end);
+    QFETCH(int, status);
+    QFETCH(qint64, bodyBytes);
+    QFETCH(QByteArray, header);
+    QFETCH(int, atLeastMs);
+
+    m_site.setBehaviour(path, behaviour);
+    const RawResult raw = rawExchange(m_site.port(),
+                                      "GET " + path.toUtf8() +
+                                          "?q=1 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                                      end == End::Quiet ? 500 : 10000);
+    m_site.clearBehaviours();
+
+    QCOMPARE(raw.end, end);
+    QCOMPARE(m_site.requestsTo(path).size() > 0, true);
+    if (bodyBytes < 0) {
+        QCOMPARE(raw.bytes.size(), 0);
+        return;
+    }
+    const Reply reply = parseReply(raw.bytes);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.body.size(), bodyBytes);
+    const qsizetype colon = header.indexOf(':');
+    QCOMPARE(reply.header(header.left(colon)), header.mid(colon + 2));
+    QVERIFY(raw.ms >= atLeastMs);
+    if (behaviour.repeatBodyTo > 0) {
+        const QByteArray& p = behaviour.body;
+        for (qsizetype i = 0; i < reply.body.size(); i += 4099)
+            QCOMPARE(reply.body.at(i), p.at(i % p.size()));
+    } else if (behaviour.useBuiltIn) {
+        QCOMPARE(reply.body, FakeSite::adImage());
+    }
+}
+
+void TestFakeSite::waitForRequestPumpsTheCaller()
+{
+    // The request is only sent from this thread's event loop, so it arrives
+    // only if the wait keeps that loop running.
+    QTcpSocket socket;
+    QTimer::singleShot(50, &socket, [&] {
+        socket.connectToHost(QStringLiteral("127.0.0.1"), m_site.port());
+        socket.write("GET /later HTTP/1.1\r\nHost: x\r\n\r\n");
+    });
+    QVERIFY(m_site.waitForRequest(QStringLiteral("/later"), 10000));
+    QVERIFY(!m_site.waitForRequest(QStringLiteral("/never"), 100));
+}
+
+void TestFakeSite::searchPaging()
+{
+    const QString word = FakeSite::pagingWord();
+    QSet<QString> seen;
+    QByteArray token;
+    int pages = 0;
+    do {
+        Client client(m_site.port(), true);
+        QVERIFY(client.ok());
+        const Reply reply = client.get(searchTarget(word, "relevance", "any", token));
+        QCOMPARE(reply.status, 200);
+        const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
+        QVERIFY(doc.isObject());
+        const QStringList ids = idsOf(doc);
+        QCOMPARE(ids.size(), ++pages < 5 ? 50 : FakeSite::pagingCount() % 50);
+        QCOMPARE(reply.body.count("\"kind\": \"youtube#searchResult\""), ids.size());
+        for (const QString& id : ids)
+            seen.insert(id);
+        // The token as a reader finds it by its marker, not by parsing.
+        static const QByteArray marker("\"nextPageToken\": \"");
+        const qsizetype at = reply.body.indexOf(marker);
+        token =
+            at < 0
+                ? QByteArray()
+                : reply.body.mid(at + marker.size(),
+                                 reply.body.indexOf('"', at + marker.size()) - at - marker.size());
+        QCOMPARE(token, doc.object().value(u"nextPageToken").toString().toUtf8());
+    } while (!token.isEmpty() && pages < 10);
+    QCOMPARE(pages, 5);
+    QCOMPARE(seen.size(), FakeSite::pagingCount());
+
+    Client client(m_site.port(), true);
+    QCOMPARE(client.get(searchTarget(word, "relevance", "any", "bogus")).status, 400);
+}
+
+void TestFakeSite::searchOrderAndLength_data()
+{
+    QTest::addColumn<QString>("keyword"); // words joined by '+', as the program joins them
+    QTest::addColumn<QByteArray>("order");
+    QTest::addColumn<QByteArray>("duration");
+    QTest::addColumn<QStringList>("ids");
+
+    QTest::newRow("views") << QStringLiteral("ピアノ") << QByteArray("viewCount")
+                           << QByteArray("any") << QStringList{"fsMusic0003", "fsMusic0001"};
+    QTest::newRow("long only") << QStringLiteral("ピアノ") << QByteArray("relevance")
+                               << QByteArray("long") << QStringList{"fsMusic0003"};
+    QTest::newRow("rating") << QStringLiteral("ゲーム") << QByteArray("rating") << QByteArray("any")
+                            << QStringList{"fsGames0003", "fsGames0004", "fsGames0002"};
+    QTest::newRow("date") << QStringLiteral("実況") << QByteArray("date") << QByteArray("any")
+                          << QStringList{"fsGames0002", "fsGames0004", "fsGames0001"};
+    QTest::newRow("short only") << QStringLiteral("ゲーム") << QByteArray("relevance")
+                                << QByteArray("short") << QStringList{"fsGames0002"};
+    QTest::newRow("two words") << QStringLiteral("ゲーム+実況") << QByteArray("relevance")
+                               << QByteArray("any") << QStringList{"fsGames0002", "fsGames0004"};
+    QTest::newRow("ascii any case") << QStringLiteral("piano") << QByteArray("relevance")
+                                    << QByteArray("any") << QStringList{"fsMusic0004"};
+}
+
+void TestFakeSite::searchOrderAndLength()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QByteArray, order);
+    QFETCH(QByteArray, duration);
+    QFETCH(QStringList, ids);
+    Client client(m_site.port(), true);
+    QVERIFY(client.ok());
+    const Reply reply = client.get(searchTarget(keyword, order, duration));
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(idsOf(QJsonDocument::fromJson(reply.body)), ids);
+}
+
+void TestFakeSite::apiLayout_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("text"); // must appear in the reply as written
+
+    const QByteArray videos =
+        "/youtube/v3/videos?part=id%2Csnippet%2CcontentDetails%2Cstatistics%2Cstatus&id=";
+    QTest::newRow("videos: quote escaped for JSON only")
+        << videos + "fsMusic0002&key=k" << 200
+        << QByteArray("\"title\": \"名曲 \\\"ふるさと\\\" を歌ってみた\",");
+    QTest::newRow("videos: HTML signs as they are")
+        << videos + "fsGames0001&key=k" << 200
+        << QByteArray("\"title\": \"マリオ & ルイージ <実況> 第1回 'はじめ'\",");
+    QTest::newRow("videos: over a day")
+        << videos + "fsGames0003&key=k" << 200 << QByteArray("\"duration\": \"P1DT2H3M4S\",");
+    QTest::newRow("videos: kind and id")
+        << videos + "fsMusic0001&key=k" << 200
+        << QByteArray("\"kind\": \"youtube#video\",\n      \"etag\": ");
+    QTest::newRow("videos: unknown id")
+        << videos + "nosuchvideo&key=k" << 200 << QByteArray("\"items\": [],");
+    QTest::newRow("videos: no key")
+        << videos + "fsMusic0001" << 400 << QByteArray("\"code\": 400,");
+    QTest::newRow("search: quote HTML-escaped")
+        << searchTarget(QStringLiteral("ふるさと"), "relevance", "any") << 200
+        << QByteArray("\"title\": \"名曲 &quot;ふるさと&quot; を歌ってみた\",");
+    QTest::newRow("search: HTML signs escaped")
+        << searchTarget(QStringLiteral("マリオ"), "relevance", "any") << 200
+        << QByteArray("\"title\": \"マリオ &amp; ルイージ &lt;実況&gt; 第1回 &#39;はじめ&#39;\",");
+    QTest::newRow("search: emoji as UTF-8")
+        << searchTarget(QStringLiteral("まとめ"), "relevance", "any") << 200
+        << QByteArray("\"title\": \"🎮 ゲーム実況 まとめ 🎉\",");
+    QTest::newRow("search: no key") << QByteArray("/youtube/v3/search?part=id%2Csnippet&q=a") << 400
+                                    << QByteArray("\"reason\": \"badRequest\"");
+}
+
+void TestFakeSite::apiLayout()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(int, status);
+    QFETCH(QByteArray, text);
+    Client client(m_site.port(), true);
+    QVERIFY(client.ok());
+    const Reply reply = client.get(target);
+    QCOMPARE(reply.status, status);
+    QVERIFY2(reply.body.contains(text), reply.body.constData());
+    QVERIFY(QJsonDocument::fromJson(reply.body).isObject());
+    // Values are cut out by their first marker: the first "id" must be the video's.
+    if (target.contains("videos") && status == 200 && !target.contains("nosuch")) {
+        const qsizetype at = reply.body.indexOf("\"id\": \"") + 7;
+        QVERIFY(target.contains("id=" + reply.body.mid(at, 11) + '&'));
+    }
+}
+
+void TestFakeSite::feed_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("entries");
+    const QList<FakeChannel> channels = FakeSite::catalogChannels();
+    for (const FakeChannel& c : channels)
+        QTest::newRow(qPrintable(c.id)) << c.id << 200 << int(c.feedEntries.size());
+    QTest::newRow("unknown") << QStringLiteral("UCnosuchchannel000000000") << 404 << 0;
+}
+
+void TestFakeSite::feed()
+{
+    QFETCH(QString, channel);
+    QFETCH(int, status);
+    QFETCH(int, entries);
+    Client client(m_site.port(), true);
+    QVERIFY(client.ok());
+    const Reply reply = client.get("/feeds/videos.xml?channel_id=" + channel.toUtf8());
+    QCOMPARE(reply.status, status);
+    if (status != 200)
+        return;
+    QVERIFY(reply.header("Content-Type").startsWith("text/xml"));
+
+    // Read as the program reads it: names as written, prefixes included.
+    QDomDocument doc;
+    QVERIFY(doc.setContent(reply.body, false));
+    const QDomElement root = doc.documentElement();
+    QCOMPARE(root.tagName(), QStringLiteral("feed"));
+    QCOMPARE(root.attribute(QStringLiteral("xmlns")),
+             QStringLiteral("http://www.w3.org/2005/Atom"));
+    QVERIFY(!root.firstChildElement(QStringLiteral("title")).text().isEmpty());
+    QVERIFY(!root.firstChildElement(QStringLiteral("author"))
+                 .firstChildElement(QStringLiteral("name"))
+                 .isNull());
+    QList<FakeVideo> expected;
+    for (const FakeChannel& c : FakeSite::catalogChannels())
+        if (c.id == channel)
+            expected = c.feedEntries;
+    const QRegularExpression published(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\+00:00$"));
+    int n = 0;
+    for (QDomElement e = root.firstChildElement(QStringLiteral("entry")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("entry")), ++n) {
+        const FakeVideo& v = expected.at(n);
+        QCOMPARE(e.firstChildElement(QStringLiteral("title")).text(), v.title);
+        QCOMPARE(e.firstChildElement(QStringLiteral("link")).attribute(QStringLiteral("href")),
+                 QStringLiteral("https://%1/watch?v=%2").arg(m_site.hostPort(), v.id));
+        const QString date = e.firstChildElement(QStringLiteral("published")).text();
+        QVERIFY2(published.match(date).hasMatch(), qPrintable(date));
+        QCOMPARE(date.left(10), v.publishedAt.toString(QStringLiteral("yyyy-MM-dd")));
+        QVERIFY(!e.firstChildElement(QStringLiteral("yt:videoId")).isNull());
+    }
+    QCOMPARE(n, entries);
+}
+
+void TestFakeSite::deployIniAddressesAnswer()
+{
+    QTemporaryDir dir;
+    const QString etc = dir.filePath(QStringLiteral("etc"));
+    m_site.writeDeployIni(etc, QStringLiteral("[api]\nkeys=k1\n[maker]\nupdater=up.sh"));
+    QFile file(etc + QStringLiteral("/deploy.ini"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+
+    // Last value of a key wins, as in the program's reader.
+    QHash<QString, QString> ini;
+    QString section;
+    for (QByteArray line : file.readAll().split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith("\xEF\xBB\xBF"))
+            line = line.mid(3);
+        if (line.startsWith('['))
+            section = QString::fromUtf8(line.mid(1, line.size() - 2));
+        else if (line.contains('='))
+            ini.insert(section + u'/' + QString::fromUtf8(line.left(line.indexOf('='))),
+                       QString::fromUtf8(line.mid(line.indexOf('=') + 1)));
+    }
+    QCOMPARE(ini.value(QStringLiteral("api/keys")), QStringLiteral("k1"));
+    QCOMPARE(ini.value(QStringLiteral("maker/updater")), QStringLiteral("up.sh"));
+    QCOMPARE(ini.value(QStringLiteral("site/host")), m_site.hostPort());
+    QCOMPARE(ini.value(QStringLiteral("api/host")), m_site.hostPort());
+    QVERIFY(QFile::exists(ini.value(QStringLiteral("tls/extra_ca_file"))));
+
+    for (const char* key : {"startup/warmup_url", "maker/usage_report_url", "maker/ad_link_url",
+                            "maker/update_folder_url", "download/service_url"}) {
+        const Reply r = fetch(QUrl(ini.value(QLatin1String(key))));
+        QVERIFY2(r.status == 200, key);
+    }
+    const Reply click = fetch(QUrl(ini.value(QStringLiteral("affiliate/base_url")) +
+                                   QStringLiteral("/click.php?aid=AF01&iid=") +
+                                   ini.value(QStringLiteral("affiliate/item_number"))));
+    QCOMPARE(click.status, 200);
+    QVERIFY(click.body.contains("<p id=\"aid\">AF01</p>"));
+
+    const Reply list = fetch(QUrl(ini.value(QStringLiteral("maker/update_list_url"))));
+    QCOMPARE(list.body.split('\r').first(), QByteArray("100"));
+
+    const Reply ad = fetch(QUrl(ini.value(QStringLiteral("maker/ad_image_url"))));
+    QCOMPARE(ad.header("Content-Type"), QByteArray("image/gif"));
+    const QImage image = QImage::fromData(ad.body, "GIF");
+    QCOMPARE(image.size(), QSize(234, 60));
+
+    const Reply download = fetch(QUrl(ini.value(QStringLiteral("download/service_url"))));
+    QCOMPARE(download.body.count("<input type=\"text\" name=\"track\""), 2);
+}
+
+QTEST_MAIN(TestFakeSite)
+#include "tst_fakesite.moc"

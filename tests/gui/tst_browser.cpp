@@ -1,0 +1,307 @@
+#include "app/mainwindow.h"
+#include "browser/browserpane.h"
+#include "fakesite.h"
+#include "guitest.h"
+#include "platform/keyedit.h"
+#include "platform/messages.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// What the page's own script reports once it ran.
+QVariant evaluate(BrowserPane* pane, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    pane->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    waitUntil([&] { return done; }, 10000);
+    return result;
+}
+
+bool anyDialogVisible()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && qobject_cast<QDialog*>(w))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+class TestBrowser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void navigateCompleteOncePerNavigation_data();
+    void navigateCompleteOncePerNavigation();
+    void waitNavigateArrives();
+    void waitNavigateTimesOut();
+    void waitNavigateWithStopRequestSet();
+    void watchPageReloadedOncePerAddress();
+    void noReloadAfterWaitNavigateButAddressFollows();
+    void enterInAddressBoxReloadsAndBackWithoutHistoryIsQuiet();
+    void silentModeAnswersDialogs();
+    void embeddedPlayerGetsRefererAndAutoplay();
+    void newWindowOpensInThePane();
+    void certificateTrustedOnlyThroughExtraRoots();
+
+private:
+    int loadsOf(const QString& path, const QString& v = {}) const;
+
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<TfrmMain> m_window;
+    QString m_savedCwd;
+};
+
+int TestBrowser::loadsOf(const QString& path, const QString& v) const
+{
+    int n = 0;
+    for (const FakeRequest& r : m_site->requestsTo(path)) {
+        if (v.isEmpty() || r.query.queryItemValue(u"v"_s) == v)
+            ++n;
+    }
+    return n;
+}
+
+void TestBrowser::initTestCase()
+{
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site);
+    TfrmMain::Options o;
+    o.programFolder = m_folder->path();
+    m_window = std::make_unique<TfrmMain>(o);
+    m_window->FormCreate();
+    m_window->timerSup->stop();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestBrowser::cleanupTestCase()
+{
+    m_window.reset();
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestBrowser::init()
+{
+    m_site->clearBehaviours();
+    m_site->clearRequests();
+    m_window->CancelF = false;
+    Messages::clearHistory();
+}
+
+void TestBrowser::navigateCompleteOncePerNavigation_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("new address") << "new";
+    QTest::newRow("same address again") << "same";
+    QTest::newRow("reload") << "reload";
+    QTest::newRow("failed load") << "failed";
+    QTest::newRow("address change inside the page") << "push";
+}
+
+void TestBrowser::navigateCompleteOncePerNavigation()
+{
+    QFETCH(QString, kind);
+    QWebEngineProfile profile;
+    BrowserPane pane(&profile, nullptr);
+    pane.browserPage()->trustExtraRoots(FakeSite::caFile());
+    pane.resize(800, 600);
+    pane.show();
+    QSignalSpy complete(&pane, &BrowserPane::navigateComplete);
+    QSignalSpy finished(&pane, &BrowserPane::downloadComplete);
+
+    const QString first = m_site->httpsBase() + u"/pages/slow?ms=10"_s;
+    pane.Navigate(first);
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+    complete.clear();
+    finished.clear();
+
+    if (kind == u"new"_s)
+        pane.Navigate(m_site->httpsBase() + u"/"_s);
+    else if (kind == u"same"_s)
+        pane.Navigate(first);
+    else if (kind == u"reload"_s)
+        pane.Refresh();
+    else if (kind == u"failed"_s)
+        pane.Navigate(u"http://127.0.0.1:%1/"_s.arg(FakeSite::closedPort()));
+    else
+        pane.page()->runJavaScript(u"history.pushState(null, '', '/watch?v=pushed0001')"_s);
+
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 15000);
+    // No second event for the same navigation.
+    QTest::qWait(1000);
+    QCOMPARE(complete.count(), 1);
+    if (kind == u"push"_s)
+        QVERIFY(pane.LocationURL().endsWith(u"/watch?v=pushed0001"_s));
+    else
+        QCOMPARE(finished.count(), 1);
+}
+
+void TestBrowser::waitNavigateArrives()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_window->WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=1000"_s));
+    // The page's arrival, then three more seconds for it to finish.
+    QVERIFY(clock.elapsed() >= 4000);
+    QVERIFY(m_window->blnNaviOk);
+    QVERIFY(!m_window->TimerTimeout->isActive());
+    QVERIFY(m_window->eURL->text().contains(u"/pages/slow"_s));
+}
+
+void TestBrowser::waitNavigateTimesOut()
+{
+    FakeBehaviour stall;
+    stall.stall = true;
+    m_site->setBehaviour(u"/pages/never"_s, stall);
+    m_window->TimerTimeout->setInterval(1500);
+    QElapsedTimer clock;
+    clock.start();
+    const bool arrived = m_window->WaitNavigate(m_site->httpsBase() + u"/pages/never"_s);
+    m_window->TimerTimeout->setInterval(60000);
+    QVERIFY(!arrived);
+    QVERIFY(m_window->blnTimeOut);
+    QVERIFY(clock.elapsed() >= 1500);
+    QVERIFY(!m_window->TimerTimeout->isActive());
+    m_window->WebBrowser1->Stop();
+}
+
+void TestBrowser::waitNavigateWithStopRequestSet()
+{
+    m_window->CancelF = true;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!m_window->WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=500"_s));
+    QVERIFY(clock.elapsed() < 3000); // it did not wait for the page nor the settle time
+    QVERIFY(m_window->CancelF);      // and left the request set
+    // The pane still shows the page when it arrives.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->eURL->text().contains(u"/pages/slow"_s), 15000);
+    m_window->CancelF = false;
+}
+
+void TestBrowser::watchPageReloadedOncePerAddress()
+{
+    // A fresh window has the handler connected and has reloaded nothing yet.
+    ProgramFolder folder;
+    folder.pointAt(*m_site);
+    TfrmMain::Options o;
+    o.programFolder = folder.path();
+    TfrmMain w(o);
+    w.FormCreate();
+    w.timerSup->stop();
+    w.show();
+    const QString a = m_site->httpsBase() + u"/watch?v=fsMusic0001"_s;
+    const QString b = m_site->httpsBase() + u"/watch?v=fsCook00001"_s;
+
+    w.WebBrowser1->Navigate(a);
+    QTRY_COMPARE_WITH_TIMEOUT(loadsOf(u"/watch"_s, u"fsMusic0001"_s), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.mstrNowURL, a, 10000);
+
+    w.WebBrowser1->Navigate(a);
+    QTRY_COMPARE_WITH_TIMEOUT(loadsOf(u"/watch"_s, u"fsMusic0001"_s), 3, 20000);
+    QTest::qWait(3000);
+    QCOMPARE(loadsOf(u"/watch"_s, u"fsMusic0001"_s), 3);
+
+    w.WebBrowser1->Navigate(b);
+    QTRY_COMPARE_WITH_TIMEOUT(loadsOf(u"/watch"_s, u"fsCook00001"_s), 2, 20000);
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestBrowser::noReloadAfterWaitNavigateButAddressFollows()
+{
+    QVERIFY(m_window->WaitNavigate(m_site->httpsBase() + u"/"_s));
+    const QString c = m_site->httpsBase() + u"/watch?v=fsTrip00001"_s;
+    m_window->WebBrowser1->Navigate(c);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->eURL->text(), c, 15000);
+    QTest::qWait(3000);
+    QCOMPARE(loadsOf(u"/watch"_s, u"fsTrip00001"_s), 1);
+}
+
+void TestBrowser::enterInAddressBoxReloadsAndBackWithoutHistoryIsQuiet()
+{
+    QVERIFY(m_window->WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=1"_s));
+    m_site->clearRequests();
+    m_window->eURL->setFocus();
+    QTest::keyClick(m_window->eURL, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(m_site->requestsTo(u"/pages/slow"_s).size(), 1, 15000);
+
+    QWebEngineProfile profile;
+    BrowserPane fresh(&profile, nullptr);
+    fresh.GoBack();
+    fresh.GoForward();
+    fresh.Stop();
+    fresh.Refresh();
+    QTest::qWait(200);
+    QVERIFY(Messages::history().isEmpty());
+    QVERIFY(!anyDialogVisible());
+}
+
+void TestBrowser::silentModeAnswersDialogs()
+{
+    QVERIFY(m_window->WaitNavigate(m_site->httpsBase() + u"/pages/dialogs"_s));
+    QVERIFY(!anyDialogVisible());
+    // The page's scripts went on after every dialog and after the error.
+    QTRY_VERIFY_WITH_TIMEOUT(!evaluate(m_window->WebBrowser1, u"document.title"_s).toString().isEmpty(), 10000);
+    const QString report = evaluate(m_window->WebBrowser1, u"document.title"_s).toString();
+    QVERIFY2(report.contains(u"done"_s), qPrintable(report));
+    QVERIFY(Messages::history().isEmpty());
+}
+
+void TestBrowser::embeddedPlayerGetsRefererAndAutoplay()
+{
+    const QString embed = u"http://%1/embed/fsMusic0001?rel=0&autoplay=1&start=42"_s.arg(m_site->hostPort());
+    QVERIFY(m_window->WaitNavigate(embed));
+    const auto requests = m_site->requestsTo(u"/embed/fsMusic0001"_s);
+    QVERIFY(!requests.isEmpty());
+    QCOMPARE(requests.first().header("Referer"), (u"http://%1/"_s.arg(m_site->hostPort())).toUtf8());
+    QCOMPARE(evaluate(m_window->WebBrowser1, u"document.getElementById('start').textContent"_s).toString(),
+             u"42"_s);
+}
+
+void TestBrowser::newWindowOpensInThePane()
+{
+    QVERIFY(m_window->WaitNavigate(m_site->httpsBase() + u"/pages/newwindow"_s));
+    const QString before = m_window->WebBrowser1->LocationURL();
+    m_window->WebBrowser1->page()->runJavaScript(
+        u"window.open('/watch?v=fsCook00002', '_blank')"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->WebBrowser1->LocationURL().contains(u"fsCook00002"_s), 15000);
+    QVERIFY(before != m_window->WebBrowser1->LocationURL());
+}
+
+void TestBrowser::certificateTrustedOnlyThroughExtraRoots()
+{
+    QWebEngineProfile profile;
+    BrowserPane pane(&profile, nullptr);
+    // This page was not told about the test CA: the load must fail.
+    QSignalSpy finished(pane.page(), &QWebEnginePage::loadFinished);
+    pane.Navigate(m_site->httpsBase() + u"/"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    QVERIFY(m_site->requestsTo(u"/"_s).isEmpty());
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestBrowser)
+#include "tst_browser.moc"

@@ -1,0 +1,425 @@
+#include "app/mainwindow.h"
+#include "browser/browserpane.h"
+#include "fakesite.h"
+#include "guitest.h"
+#include "platform/clicklabel.h"
+#include "platform/keyedit.h"
+#include "platform/messages.h"
+#include "platform/overlay.h"
+#include "platform/textfile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kRefused = u"起動用環境ファイルが欠損しているか壊れているため起動できません."_s;
+
+std::unique_ptr<TfrmMain> makeWindow(const ProgramFolder& folder, std::uint32_t seed = 1, int second = 0)
+{
+    TfrmMain::Options o;
+    o.programFolder = folder.path();
+    o.seed = seed;
+    o.secondOfMinute = [second] { return second; };
+    return std::make_unique<TfrmMain>(o);
+}
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstStartCreatesFoldersAndDefaultCategory();
+    void refusedProfileEndsWithoutTouchingSettings_data();
+    void refusedProfileEndsWithoutTouchingSettings();
+    void initialControlStatesThenStoredChoice();
+    void settingsSavedAtTheEnd();
+    void apiKeyDrawAdvancedByTheSecond_data();
+    void apiKeyDrawAdvancedByTheSecond();
+    void everyKeyReachable();
+    void warmUpRequestSent();
+    void layoutAtDesignSize_data();
+    void layoutAtDesignSize();
+    void anchorsFollowTheWindow_data();
+    void anchorsFollowTheWindow();
+    void captionsAndColumns();
+    void tabOrder();
+    void editBoxKeysMoveFocus();
+    void overlayFollowsResizeOnlyWhilePlaying();
+
+private:
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    QString m_savedCwd;
+};
+
+void TestMainWindow::initTestCase()
+{
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+}
+
+void TestMainWindow::init()
+{
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site);
+    Messages::clearHistory();
+    m_site->clearRequests();
+}
+
+void TestMainWindow::cleanup()
+{
+    QDir::setCurrent(m_savedCwd);
+    m_folder.reset();
+}
+
+void TestMainWindow::firstStartCreatesFoldersAndDefaultCategory()
+{
+    auto w = makeWindow(*m_folder);
+    w->FormCreate();
+    QVERIFY(!w->startRefused());
+    QVERIFY(QFileInfo(m_folder->file(u"etc/list"_s)).isDir());
+    QVERIFY(QFileInfo(m_folder->file(u"etc/channel"_s)).isDir());
+    QCOMPARE(m_folder->read(u"etc/list/category.lst"_s), TextFile::encode({u"未分類"_s}));
+    QVERIFY(Messages::history().isEmpty());
+}
+
+void TestMainWindow::refusedProfileEndsWithoutTouchingSettings_data()
+{
+    QTest::addColumn<QByteArray>("profile"); // empty: no file
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("damaged") << QByteArray("bm90IGEgcHJvZmlsZQ==\r\n");
+}
+
+void TestMainWindow::refusedProfileEndsWithoutTouchingSettings()
+{
+    QFETCH(QByteArray, profile);
+    QFile::remove(m_folder->file(u"etc/init.tbx"_s));
+    if (!profile.isEmpty()) {
+        QFile f(m_folder->file(u"etc/init.tbx"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(profile);
+    }
+    const QByteArray config = "[ENV]\r\nMODE=2\r\nREPEAT=0\r\n";
+    {
+        QFile f(m_folder->file(u"etc/config.ini"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(config);
+    }
+    auto w = makeWindow(*m_folder);
+    w->FormCreate();
+    QVERIFY(w->startRefused());
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, kRefused);
+    QCOMPARE(shown[0].kind, Messages::Kind::Notice);
+    QCOMPARE(shown[0].icon, Messages::Icon::None);
+    QCOMPARE(shown[0].caption, u"ポコポコPlayer"_s);
+    // Nothing after the profile ran: no folders, no warm-up request.
+    QVERIFY(!QFileInfo::exists(m_folder->file(u"etc/list"_s)));
+    QVERIFY(m_site->requestsTo(u"/warmup"_s).isEmpty());
+    w->FormDestroy();
+    QCOMPARE(m_folder->read(u"etc/config.ini"_s), config);
+}
+
+void TestMainWindow::initialControlStatesThenStoredChoice()
+{
+    TextFile::writeLines(m_folder->file(u"etc/config.ini"_s), {u"[ENV]"_s, u"MODE=2"_s, u"REPEAT=0"_s});
+    auto w = makeWindow(*m_folder);
+    w->FormCreate();
+    QVERIFY(w->rdo2->isChecked());
+    QVERIFY(!w->rdo1->isChecked());
+    QVERIFY(!w->chkRepeat->isChecked());
+    QVERIFY(w->b1->isEnabled());
+    QVERIFY(!w->b2->isEnabled());
+    QVERIFY(!w->bSKIP->isEnabled());
+    QVERIFY(!w->TrackBar1->isEnabled());
+    QVERIFY(w->NkTransparent1->isHidden());
+    QVERIFY(w->ImgKokoku1->isHidden());
+    QCOMPARE(w->cboOrder->currentIndex(), 0);
+    QCOMPARE(w->cboLength->currentIndex(), 0);
+    QVERIFY(w->eKwd->text().isEmpty());
+    QCOMPARE(w->TimerTimeout->interval(), 60000);
+    QVERIFY(!w->TimerTimeout->isActive());
+    QVERIFY(w->timerSup->isActive());
+}
+
+void TestMainWindow::settingsSavedAtTheEnd()
+{
+    auto w = makeWindow(*m_folder);
+    w->FormCreate();
+    QVERIFY(w->rdo1->isChecked());
+    QVERIFY(w->chkRepeat->isChecked());
+    QVERIFY(!QFileInfo::exists(m_folder->file(u"etc/config.ini"_s)));
+    w->rdo3->setChecked(true);
+    w->chkRepeat->setChecked(false);
+    w->FormDestroy();
+    const QStringList lines = TextFile::readLines(m_folder->file(u"etc/config.ini"_s));
+    QVERIFY(lines.contains(u"MODE=3"_s));
+    QVERIFY(lines.contains(u"REPEAT=0"_s));
+}
+
+void TestMainWindow::apiKeyDrawAdvancedByTheSecond_data()
+{
+    QTest::addColumn<int>("second");
+    QTest::newRow("second 0: not advanced") << 0;
+    QTest::newRow("second 1") << 1;
+    QTest::newRow("second 59") << 59;
+}
+
+void TestMainWindow::apiKeyDrawAdvancedByTheSecond()
+{
+    QFETCH(int, second);
+    const QStringList keys{u"keyA"_s, u"keyB"_s, u"keyC"_s};
+    m_folder->pointAt(*m_site, u"[api]\nkeys= keyA , keyB,keyC "_s);
+    for (std::uint32_t seed : {7u, 8u, 9u}) {
+        auto w = makeWindow(*m_folder, seed, second);
+        w->FormCreate();
+        std::mt19937 expected(seed);
+        expected.discard(static_cast<unsigned long long>(second));
+        QCOMPARE(w->mstrGApiKey, keys.at(std::uniform_int_distribution<int>(0, 2)(expected)));
+    }
+}
+
+void TestMainWindow::everyKeyReachable()
+{
+    m_folder->pointAt(*m_site, u"[api]\nkeys=keyA,keyB,keyC"_s);
+    QSet<QString> drawn;
+    for (int second = 0; second < 60 && drawn.size() < 3; ++second) {
+        auto w = makeWindow(*m_folder, 12345, second);
+        w->FormCreate();
+        drawn.insert(w->mstrGApiKey);
+    }
+    QCOMPARE(drawn, (QSet<QString>{u"keyA"_s, u"keyB"_s, u"keyC"_s}));
+}
+
+void TestMainWindow::warmUpRequestSent()
+{
+    auto w = makeWindow(*m_folder);
+    w->FormCreate();
+    const auto warmups = m_site->requestsTo(u"/warmup"_s);
+    QCOMPARE(warmups.size(), 1);
+    QVERIFY(warmups[0].tls);
+    QCOMPARE(warmups[0].header("User-Agent"),
+             QByteArray("Mozilla/5.0 (Windows NT 6.4; WOW64; Trident/7.0; .NET4.0E; .NET4.0C; rv:11.0) like Gecko"));
+
+    // A failing warm-up is passed over without a word.
+    FakeBehaviour fail;
+    fail.status = 500;
+    m_site->setBehaviour(u"/warmup"_s, fail);
+    auto w2 = makeWindow(*m_folder);
+    w2->FormCreate();
+    m_site->clearBehaviours();
+    QVERIFY(!w2->startRefused());
+    QVERIFY(Messages::history().isEmpty());
+}
+
+void TestMainWindow::layoutAtDesignSize_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    QTest::newRow("bBack") << "bBack" << QRect(403, 33, 25, 24);
+    QTest::newRow("bGo") << "bGo" << QRect(427, 33, 25, 24);
+    QTest::newRow("eURL") << "eURL" << QRect(452, 36, 703, 19);
+    QTest::newRow("bRef") << "bRef" << QRect(1155, 33, 25, 24);
+    QTest::newRow("bStop") << "bStop" << QRect(1179, 33, 25, 24);
+    QTest::newRow("eKwd") << "eKwd" << QRect(90, 12, 194, 21);
+    QTest::newRow("bYkensaku") << "bYkensaku" << QRect(288, 10, 92, 24);
+    QTest::newRow("cboOrder") << "cboOrder" << QRect(90, 39, 111, 21);
+    QTest::newRow("cboLength") << "cboLength" << QRect(269, 39, 111, 21);
+    QTest::newRow("cboMv") << "cboMv" << QRect(14, 79, 366, 21);
+    QTest::newRow("bMvCeck") << "bMvCeck" << QRect(13, 101, 30, 32);
+    QTest::newRow("bAddList") << "bAddList" << QRect(9, 139, 152, 32);
+    QTest::newRow("bMP3") << "bMP3" << QRect(167, 139, 152, 32);
+    QTest::newRow("cboCate") << "cboCate" << QRect(57, 182, 168, 21);
+    QTest::newRow("bCateAdd") << "bCateAdd" << QRect(231, 181, 66, 22);
+    QTest::newRow("bCateDel") << "bCateDel" << QRect(298, 181, 66, 22);
+    QTest::newRow("lvItiran") << "lvItiran" << QRect(14, 224, 369, 198);
+    QTest::newRow("bDel") << "bDel" << QRect(14, 428, 103, 32);
+    QTest::newRow("bCLS") << "bCLS" << QRect(128, 428, 103, 32);
+    QTest::newRow("bUP") << "bUP" << QRect(254, 428, 60, 32);
+    QTest::newRow("bDown") << "bDown" << QRect(320, 428, 60, 32);
+    QTest::newRow("GroupBox1") << "GroupBox1" << QRect(16, 463, 364, 27);
+    QTest::newRow("b1") << "b1" << QRect(14, 510, 88, 29);
+    QTest::newRow("b2") << "b2" << QRect(114, 510, 73, 29);
+    QTest::newRow("bSKIP") << "bSKIP" << QRect(193, 510, 73, 29);
+    QTest::newRow("TrackBar1") << "TrackBar1" << QRect(8, 538, 366, 26);
+    QTest::newRow("bFevCh") << "bFevCh" << QRect(5, 7, 132, 25);
+    QTest::newRow("bHaifuCh") << "bHaifuCh" << QRect(143, 7, 132, 25);
+    QTest::newRow("ImgAd2") << "ImgAd2" << QRect(21, 5, 325, 50);
+    QTest::newRow("imgLPLink") << "imgLPLink" << QRect(395, 5, 325, 50);
+    QTest::newRow("bEnd") << "bEnd" << QRect(1107, 16, 102, 38);
+    QTest::newRow("NkTransparent1") << "NkTransparent1" << QRect(3, 39, 576, 485);
+    QTest::newRow("Panel2") << "Panel2" << QRect(0, 0, 1224, 60);
+    QTest::newRow("Panel3") << "Panel3" << QRect(0, 0, 401, 565);
+    QTest::newRow("Panel1") << "Panel1" << QRect(0, 625, 1224, 68);
+    QTest::newRow("StatusBar1") << "StatusBar1" << QRect(0, 693, 1224, 19);
+    QTest::newRow("WebBrowser1") << "WebBrowser1" << QRect(0, 41, 820, 524);
+}
+
+void TestMainWindow::layoutAtDesignSize()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    auto w = makeWindow(*m_folder);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QCOMPARE(w->size(), QSize(1224, 712));
+    auto* control = w->findChild<QWidget*>(name);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(control->geometry(), rect);
+}
+
+void TestMainWindow::anchorsFollowTheWindow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    // The window grows by 200 × 100; the left pane keeps its width.
+    QTest::newRow("eURL stretches") << "eURL" << QRect(452, 36, 903, 19);
+    QTest::newRow("bRef moves") << "bRef" << QRect(1355, 33, 25, 24);
+    QTest::newRow("bStop moves") << "bStop" << QRect(1379, 33, 25, 24);
+    QTest::newRow("bBack stays") << "bBack" << QRect(403, 33, 25, 24);
+    QTest::newRow("list grows down") << "lvItiran" << QRect(14, 224, 369, 298);
+    QTest::newRow("bDel moves down") << "bDel" << QRect(14, 528, 103, 32);
+    QTest::newRow("time bar moves down") << "TrackBar1" << QRect(8, 638, 366, 26);
+    QTest::newRow("bEnd moves right") << "bEnd" << QRect(1307, 16, 102, 38);
+    QTest::newRow("pane grows") << "WebBrowser1" << QRect(0, 41, 1020, 624);
+    QTest::newRow("hidden overlay stays") << "NkTransparent1" << QRect(3, 39, 576, 485);
+}
+
+void TestMainWindow::anchorsFollowTheWindow()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    auto w = makeWindow(*m_folder);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->resize(1424, 812);
+    auto* control = w->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QTRY_COMPARE(control->geometry(), rect);
+}
+
+void TestMainWindow::captionsAndColumns()
+{
+    auto w = makeWindow(*m_folder);
+    QCOMPARE(w->windowTitle(), u"ポコポコPlayer"_s);
+    QCOMPARE(w->bYkensaku->text(), u"検索"_s);
+    QCOMPARE(w->bAddList->text(), u"▼表示中動画をリストに追加"_s);
+    QCOMPARE(w->b1->text(), u"■再生開始"_s);
+    QCOMPARE(w->bEnd->text(), u"終了"_s);
+    QCOMPARE(w->lblVer->text(), u"Ver1.00"_s);
+    QStringList orders;
+    for (int i = 0; i < w->cboOrder->count(); ++i)
+        orders << w->cboOrder->itemText(i);
+    QCOMPARE(orders, (QStringList{u" 関連性の高い順"_s, u" 視聴回数"_s, u" 評価 "_s, u" アップロード日"_s}));
+    QCOMPARE(w->cboLength->itemText(1), u"短い（4 分以内）"_s);
+    auto* header = w->lvItiran->headerItem();
+    QCOMPARE(header->text(0), u"タイトル"_s);
+    QCOMPARE(header->text(4), u"再生時間"_s);
+    QCOMPARE(w->lvItiran->columnWidth(0), 300);
+    QCOMPARE(w->lvItiran->columnWidth(4), 100);
+    QCOMPARE(w->TrackBar1->minimum(), 0);
+    QCOMPARE(w->TrackBar1->maximum(), 100);
+    QVERIFY(w->eURL->isReadOnly());
+    // Buttons never take the keyboard focus.
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<QRadioButton*>(b) && !qobject_cast<QCheckBox*>(b))
+            QVERIFY2(b->focusPolicy() == Qt::NoFocus, qPrintable(b->objectName()));
+    }
+}
+
+void TestMainWindow::tabOrder()
+{
+    auto w = makeWindow(*m_folder);
+    w->FormCreate();
+    w->timerSup->stop();
+    w->TrackBar1->setEnabled(true);
+    w->rdo2->setChecked(true);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QWidget* page = w->WebBrowser1->focusProxy() ? w->WebBrowser1->focusProxy() : w->WebBrowser1;
+    // The radio group is one stop, at its checked button. (Inside the page,
+    // Tab belongs to the page.)
+    const QList<QWidget*> expected{w->lvItiran, w->cboMv, w->rdo2, w->chkRepeat, w->TrackBar1,
+                                   w->cboCate, w->cboOrder, w->cboLength, w->eURL, page};
+    w->eKwd->setFocus();
+    QList<QWidget*> seen;
+    for (int i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << QApplication::focusWidget();
+    }
+    QCOMPARE(seen, expected);
+    // Shift+Tab walks back; a disabled control is passed over.
+    w->TrackBar1->setEnabled(false);
+    w->cboCate->setFocus();
+    QTest::keyClick(w->cboCate, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->chkRepeat));
+}
+
+void TestMainWindow::editBoxKeysMoveFocus()
+{
+    auto w = makeWindow(*m_folder);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QSignalSpy keys(w->eKwd, &KeyEdit::keyPressed);
+
+    w->eKwd->setFocus();
+    QTest::keyClick(w->eKwd, Qt::Key_Down);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->lvItiran));
+
+    w->eKwd->setFocus();
+    QTest::keyClicks(w->eKwd, u"ab"_s);
+    QTest::keyClick(w->eKwd, Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->lvItiran));
+    QCOMPARE(w->eKwd->text(), u"ab"_s);
+    QVERIFY(keys.count() >= 1);
+    QCOMPARE(keys.last().at(0).value<QChar>(), QChar(u'\r'));
+
+    w->eURL->setFocus();
+    QTest::keyClick(w->eURL, Qt::Key_Up);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->cboLength));
+    // Down from the address box goes on to the page.
+    w->eURL->setFocus();
+    QTest::keyClick(w->eURL, Qt::Key_Down);
+    QTRY_COMPARE(QApplication::focusWidget(), w->WebBrowser1->focusProxy() ? w->WebBrowser1->focusProxy()
+                                                                           : static_cast<QWidget*>(w->WebBrowser1));
+}
+
+void TestMainWindow::overlayFollowsResizeOnlyWhilePlaying()
+{
+    auto w = makeWindow(*m_folder);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const QRect design(3, 39, 576, 485);
+    w->resize(1300, 760);
+    QTest::qWait(50);
+    QCOMPARE(w->NkTransparent1->geometry(), design);
+
+    w->mblnMoveing = true;
+    w->resize(1400, 800);
+    QTRY_COMPARE(w->NkTransparent1->geometry(), w->WebBrowser1->geometry());
+    QVERIFY(w->NkTransparent1->geometry() != design);
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,50 @@
+#include "guitest.h"
+
+#include "app/application.h"
+#include "fakesite.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+void prepareGuiTestEnvironment()
+{
+    static QTemporaryDir home;
+    const QString base = home.path();
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = base + u'/' + QString::fromLatin1(var).toLower();
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(var, dir.toLocal8Bit());
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareEngineFlags();
+}
+
+ProgramFolder::ProgramFolder(bool withProfile)
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("etc"));
+    if (withProfile)
+        QFile::copy(QStringLiteral(DEMO_PROFILE), file(QStringLiteral("etc/init.tbx")));
+}
+
+void ProgramFolder::pointAt(const FakeSite& site, const QString& extraIni) const
+{
+    site.writeDeployIni(file(QStringLiteral("etc")), extraIni);
+}
+
+QByteArray ProgramFolder::read(const QString& relative) const
+{
+    QFile f(file(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+int runGuiTest(int argc, char** argv, QObject* test)
+{
+    Q_INIT_RESOURCE(resources);
+    QApplication::setApplicationName(QStringLiteral("pocoplay"));
+    return QTest::qExec(test, argc, argv);
+}

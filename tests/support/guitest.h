@@ -1,0 +1,56 @@
+#pragma once
+
+// Shared set-up for the tests that drive the real window.
+
+#include <QString>
+#include <QTemporaryDir>
+
+class FakeSite;
+
+// Gives the process user folders of its own (data, config, runtime, cache),
+// so tests never see or touch the user's, and the engine switches it needs.
+// Runs before the application object exists.
+void prepareGuiTestEnvironment();
+
+// A program folder as a user's copy has one: etc/init.tbx (the demo profile
+// unless told otherwise) and etc/deploy.ini pointing at the test service.
+class ProgramFolder
+{
+public:
+    explicit ProgramFolder(bool withProfile = true);
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& relative) const { return m_dir.filePath(relative); }
+    void pointAt(const FakeSite& site, const QString& extraIni = {}) const;
+    QByteArray read(const QString& relative) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Pumps events until `condition` holds or `ms` pass; the result of the last check.
+template <typename F> bool waitUntil(F condition, int ms);
+
+int runGuiTest(int argc, char** argv, QObject* test);
+
+#define POCOPLAY_GUI_TEST_MAIN(TestClass)                                                          \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        prepareGuiTestEnvironment();                                                               \
+        QApplication app(argc, argv);                                                              \
+        TestClass test;                                                                            \
+        return runGuiTest(argc, argv, &test);                                                      \
+    }
+
+#include <QDeadlineTimer>
+#include <QTest>
+
+template <typename F> bool waitUntil(F condition, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QTest::qWait(20);
+    }
+    return true;
+}
