@@ -5,7 +5,7 @@
 // engine is loading), then, once things settle, the proportional memory (PSS)
 // of the whole process tree, engine helper processes included.
 //
-// bench_startup [runs]
+// bench_startup [runs]   (offscreen unless a display is set)
 #include "fakesite.h"
 
 #include <QCoreApplication>
@@ -89,12 +89,17 @@ Sample runOnce(FakeSite& site, const QString& program, const QStringList& args, 
     p.setProgram(program);
     p.setArguments(args);
     QElapsedTimer clock;
+    const QDateTime started = QDateTime::currentDateTime();
     clock.start();
     p.start();
     Sample s;
     while (site.requestsTo(QStringLiteral("/")).isEmpty() && clock.elapsed() < 120000)
         QThread::msleep(5);
     s.ms = static_cast<double>(clock.elapsed());
+    if (qEnvironmentVariableIsSet("BENCH_STARTUP_DETAIL")) {
+        for (const FakeRequest& r : site.requests())
+            std::printf("  %6lld ms %s\n", static_cast<long long>(started.msecsTo(r.time)), qPrintable(r.target));
+    }
     QThread::msleep(4000);
     s.mib = static_cast<double>(treePssKiB(p.processId())) / 1024.0;
     p.kill();
@@ -113,6 +118,8 @@ double median(QList<double> v)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const QString binDir = QStringLiteral(POCOPLAY_BIN_DIR);
     FakeSite site;
@@ -130,7 +137,7 @@ int main(int argc, char** argv)
     QList<double> bareMs, bareMiB, progMs, progMiB;
     for (int i = 0; i < runs; ++i) {
         const Sample b = runOnce(site, QStringLiteral(BARE_ENGINE),
-                                 {site.httpBase() + QStringLiteral("/")}, folder.path());
+                                 {site.httpsBase() + QStringLiteral("/")}, folder.path());
         const Sample p = runOnce(site, exe, {}, folder.path());
         bareMs << b.ms;
         bareMiB << b.mib;

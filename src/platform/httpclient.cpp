@@ -1,5 +1,6 @@
 #include "platform/httpclient.h"
 
+#include <QDir>
 #include <QFile>
 #include <QIODevice>
 #include <QStringDecoder>
@@ -22,6 +23,13 @@ using namespace Qt::StringLiterals;
 HttpError::HttpError(const QString& message, int status) : AppError(message), m_status(status) {}
 
 namespace {
+
+// A folder of roots named by subject hash ("5ad8a5d6.0"), as c_rehash makes.
+bool hasHashedRoots(const QString& folder)
+{
+    const QStringList names = QDir(folder).entryList({QStringLiteral("????????.0")}, QDir::Files);
+    return !names.isEmpty();
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -292,6 +300,12 @@ HttpClient::Impl::Impl(const Options& options) : m_options(options)
     curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Where the system keeps its roots as a hashed folder, OpenSSL looks up
+    // the one root a server needs instead of parsing the whole bundle (some
+    // tens of milliseconds) before the first request.
+    if (const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        info && info->capath && hasHashedRoots(QString::fromLocal8Bit(info->capath)))
+        curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
     if (!m_options.extraCaFile.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &Impl::onSslContext);
         curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, this);

@@ -2,7 +2,9 @@
 #include "browser/browserpane.h"
 #include "fakesite.h"
 #include "guitest.h"
+#include "platform/apperror.h"
 #include "platform/clicklabel.h"
+#include "platform/guard.h"
 #include "platform/keyedit.h"
 #include "platform/messages.h"
 #include "platform/overlay.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -64,6 +67,8 @@ private Q_SLOTS:
     void tabOrder();
     void editBoxKeysMoveFocus();
     void overlayFollowsResizeOnlyWhilePlaying();
+    void guardShowsUncaughtErrorAndGoesOn();
+    void questionDefaultsToNo();
 
 private:
     std::unique_ptr<FakeSite> m_site;
@@ -419,6 +424,42 @@ void TestMainWindow::overlayFollowsResizeOnlyWhilePlaying()
     w->resize(1400, 800);
     QTRY_COMPARE(w->NkTransparent1->geometry(), w->WebBrowser1->geometry());
     QVERIFY(w->NkTransparent1->geometry() != design);
+}
+
+void TestMainWindow::guardShowsUncaughtErrorAndGoesOn()
+{
+    bool after = false;
+    guarded([] { throw AppError(u"ファイル etc/list/a.lst に保存できません"_s); });
+    guarded([] { throw std::runtime_error("plain"); });
+    guarded([&] { after = true; });
+    QVERIFY(after);
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, u"ファイル etc/list/a.lst に保存できません"_s);
+    QCOMPARE(shown[0].caption, u"ポコポコPlayer"_s);
+    QCOMPARE(shown[0].icon, Messages::Icon::Error);
+    QCOMPARE(shown[1].text, u"plain"_s);
+}
+
+void TestMainWindow::questionDefaultsToNo()
+{
+    // A real box this time: Enter on it must answer No.
+    Messages::setResponder({});
+    QString caption;
+    bool defaultIsNo = false;
+    QTimer::singleShot(200, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        caption = box->windowTitle();
+        defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    const bool yes = Messages::askYesNo(u"削除しますか？"_s, Messages::Icon::Warning);
+    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+    QVERIFY(defaultIsNo);
+    QVERIFY(!yes);
+    QCOMPARE(caption, u"ポコポコPlayer"_s);
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestMainWindow)
