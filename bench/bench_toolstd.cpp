@@ -1,55 +1,66 @@
-// The text routines over a search reply of about 50 KB, as the search reads one.
+// The search reply scan over pages in the API's layout, and the field routines.
+#include "search/searchscan.h"
 #include "toolstd/toolstd.h"
 
 #include <QString>
+#include <QStringList>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-QString makeReply()
+// A page of 50 results in the API's layout, about 1 KB a result.
+QString makeReply(int page)
 {
-    QString reply = QStringLiteral("{\n \"kind\": \"youtube#searchListResponse\",\n"
-                                   " \"nextPageToken\": \"CDIQAA\",\n \"items\": [\n");
-    for (int i = 0; reply.size() < 50 * 1024; ++i) {
+    QString reply = QStringLiteral("{\n  \"kind\": \"youtube#searchListResponse\",\n  \"etag\": \"x\",\n"
+                                   "  \"nextPageToken\": \"CDIQAA%1\",\n  \"regionCode\": \"JP\",\n"
+                                   "  \"items\": [\n").arg(page);
+    for (int i = 0; i < 50; ++i) {
         reply += QStringLiteral(
-                     "  {\n   \"kind\": \"youtube#searchResult\",\n   \"etag\": \"etag%1\",\n"
-                     "   \"id\": {\n    \"kind\": \"youtube#video\",\n    \"videoId\": \"vid%1abcde\"\n"
-                     "   },\n   \"snippet\": {\n    \"publishedAt\": \"2026-01-01T00:00:00Z\",\n"
-                     "    \"title\": \"【公式】動画タイトル &amp; \\\"特集\\\" 第%1回\",\n"
-                     "    \"description\": \"説明文 %1\",\n    \"channelTitle\": \"チャンネル\"\n"
-                     "   }\n  },\n")
-                     .arg(i);
+                     "    {\n      \"kind\": \"youtube#searchResult\",\n      \"etag\": \"etag%1\",\n"
+                     "      \"id\": {\n        \"kind\": \"youtube#video\",\n        \"videoId\": \"vid%1abcde\"\n      },\n"
+                     "      \"snippet\": {\n        \"publishedAt\": \"2026-01-01T00:00:00Z\",\n"
+                     "        \"channelId\": \"UCchannel000000000000%1\",\n"
+                     "        \"title\": \"【公式】動画タイトル &amp; \\\"特集\\\" 第%1回\",\n"
+                     "        \"description\": \"説明文 %1 の長い説明がここに入ります。チャンネル登録よろしくお願いします。\",\n"
+                     "        \"thumbnails\": {\n          \"default\": { \"url\": \"https://i.example/vi/vid%1/default.jpg\", \"width\": 120, \"height\": 90 },\n"
+                     "          \"medium\": { \"url\": \"https://i.example/vi/vid%1/mqdefault.jpg\", \"width\": 320, \"height\": 180 },\n"
+                     "          \"high\": { \"url\": \"https://i.example/vi/vid%1/hqdefault.jpg\", \"width\": 480, \"height\": 360 }\n        },\n"
+                     "        \"channelTitle\": \"チャンネル名\",\n        \"liveBroadcastContent\": \"none\",\n"
+                     "        \"publishTime\": \"2026-01-01T00:00:00Z\"\n      }\n    },\n")
+                     .arg(page * 50 + i);
     }
-    reply += QStringLiteral(" ]\n}\n");
+    reply += QStringLiteral("  ]\n}\n");
     return reply;
 }
 
 void BM_ScanSearchReply(benchmark::State& state)
 {
-    const QString reply = makeReply();
-    const QString item = QStringLiteral("\"kind\": \"youtube#searchResult\"");
+    const QString reply = makeReply(0);
     for (auto _ : state) {
-        int found = 0;
-        const QString token = GetStrAfter(reply, QStringLiteral("\"nextPageToken\": \""),
-                                          QStringLiteral("\""), {}, {});
-        qsizetype at = reply.indexOf(item);
-        while (at >= 0) {
-            const qsizetype next = reply.indexOf(item, at + item.size());
-            const QString block = reply.mid(at, next < 0 ? -1 : next - at);
-            const QString id = GetStrAfter(block, QStringLiteral("\"videoId\": \""),
-                                           QStringLiteral("\""), {}, {});
-            QString title = GetStrBetween(block, QStringLiteral("\"title\": \""),
-                                          QStringLiteral("\","));
-            title = HtmlDecode(StrReplaceAll(title, QStringLiteral("\\\""), QStringLiteral("\"")));
-            found += !id.isEmpty() && !title.isEmpty();
-            at = next;
-        }
-        benchmark::DoNotOptimize(found);
-        benchmark::DoNotOptimize(token);
+        QStringList records;
+        benchmark::DoNotOptimize(SearchScan::nextPageToken(reply));
+        SearchScan::scanReply(reply, records);
+        benchmark::DoNotOptimize(records);
     }
-    state.SetBytesProcessed(state.iterations() * reply.size() * 2);
+    state.counters["reply_KB"] = static_cast<double>(reply.toUtf8().size()) / 1024.0;
 }
 BENCHMARK(BM_ScanSearchReply)->Unit(benchmark::kMicrosecond);
+
+// The four pages of a search that ends at 200 results.
+void BM_ScanSearchRunOf200(benchmark::State& state)
+{
+    const QStringList pages{makeReply(0), makeReply(1), makeReply(2), makeReply(3)};
+    for (auto _ : state) {
+        QStringList records;
+        for (const QString& page : pages) {
+            benchmark::DoNotOptimize(SearchScan::nextPageToken(page));
+            SearchScan::scanReply(page, records);
+        }
+        if (records.size() != 200)
+            state.SkipWithError("expected 200 records");
+    }
+}
+BENCHMARK(BM_ScanSearchRunOf200)->Unit(benchmark::kMicrosecond);
 
 void BM_TabAndCsvFields(benchmark::State& state)
 {

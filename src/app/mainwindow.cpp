@@ -100,6 +100,7 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
     : QMainWindow(parent),
       m_options(options),
       m_deploy(DeploySettings::load(QDir(programFolderOf(options)).filePath(QString::fromLatin1(kDeployIniPath)))),
+      m_site(m_deploy),
       m_random(options.seed.value_or(static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch())))
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -454,6 +455,10 @@ void TfrmMain::connectHandlers()
     onClick(bRef, &TfrmMain::bRefClick);
     onClick(bStop, &TfrmMain::bStopClick);
     onClick(bEnd, &TfrmMain::bEndClick);
+    onClick(bYkensaku, &TfrmMain::bYkensakuClick);
+    connect(eKwd, &KeyEdit::keyPressed, this, [this](QChar key) { guarded([&] { eKwdKeyPress(key); }); });
+    // Only a pick by the user: choosing an entry from code raises nothing.
+    connect(cboMv, &QComboBox::activated, this, [this] { guarded([&] { cboMvChange(); }); });
     connect(eURL, &KeyEdit::keyPressed, this, [this](QChar key) { guarded([&] { eURLKeyPress(key); }); });
     connect(WebBrowser1, &BrowserPane::downloadComplete, this,
             [this] { guarded([&] { WebBrowser1DownloadComplete(); }); });
@@ -616,5 +621,5 @@ void TfrmMain::bEndClick()
 void TfrmMain::timerSupTimer()
 {
     timerSup->stop();
-    WebBrowser1->Navigate(QStringLiteral("https://") + m_deploy.siteHost);
+    WebBrowser1->Navigate(m_site.homePage());
 }

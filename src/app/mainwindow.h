@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/deploysettings.h"
+#include "search/siteaddress.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -74,10 +75,17 @@ public:
     void TimerTimeoutTimer();
     bool WaitNavigate(const QString& vstrURL);
 
+    // Video search.
+    void bYkensakuClick();
+    void eKwdKeyPress(QChar key);
+    void GetMv();
+    void cboMvChange();
+
     void bEndClick();
     void timerSupTimer();
 
     const DeploySettings& deploy() const { return m_deploy; }
+    const SiteAddress& site() const { return m_site; }
     std::mt19937& random() { return m_random; }
 
     // Top bar.
@@ -185,6 +193,7 @@ private:
 
     Options m_options;
     DeploySettings m_deploy;
+    SiteAddress m_site;
     std::mt19937 m_random;
     QWebEngineProfile* m_profile = nullptr;
     QMetaObject::Connection m_navigateComplete;

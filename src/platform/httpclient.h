@@ -36,7 +36,7 @@ public:
         int connectTimeoutMs = 30000;
         int readTimeoutMs = 30000;   // no byte for this long ends the request
         QString extraCaFile;         // PEM roots trusted besides the system's
-        qint64 maxTextBytes = 32 * 1024 * 1024;
+        qint64 maxTextBytes = 64 * 1024 * 1024;
         qint64 maxFileBytes = 64 * 1024 * 1024;
     };
 

@@ -84,6 +84,9 @@ struct SiteState
         const auto it = behaviours.constFind(path);
         if (it == behaviours.cend())
             return std::nullopt;
+        // The request being answered is in the log already.
+        if (it->afterRequests > 0 && countTo(path) <= it->afterRequests)
+            return std::nullopt;
         return *it;
     }
 

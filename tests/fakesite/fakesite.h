@@ -48,6 +48,9 @@ struct FakeBehaviour
     // breakage settings above applied to it; a status other than 200 here
     // replaces the built-in one. `body` is ignored unless repeatBodyTo is set.
     bool useBuiltIn = false;
+    // When > 0, the first this many requests to the path (counted in the
+    // request log) get the built-in content; the behaviour applies after.
+    int afterRequests = 0;
 };
 
 // One video of the built-in catalog, as the Data API and the pages give it.

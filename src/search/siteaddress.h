@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+struct DeploySettings;
+
+// Every address of the video site and its Data API, built in one place from
+// the deployment settings by plain concatenation.
+class SiteAddress final
+{
+public:
+    SiteAddress() = default;
+    explicit SiteAddress(const DeploySettings& settings);
+    SiteAddress(const QString& host, const QString& domain, const QString& apiHost);
+
+    const QString& host() const { return m_host; }
+    // Looked for in the browser pane's address to tell the site's own pages.
+    const QString& domain() const { return m_domain; }
+    const QString& apiHost() const { return m_apiHost; }
+
+    QString homePage() const;
+    QString watchPage(const QString& videoId) const;
+    // The embedded player, starting by itself; startSeconds < 0: from the start.
+    QString embedPage(const QString& videoId, int startSeconds = -1) const;
+    QString channelVideos(const QString& channelId) const;
+    QString subscribePrompt(const QString& channelId) const;
+    QString channelFeed(const QString& channelId) const;
+    // `query` is the parameter text after the question mark.
+    QString apiSearch(const QString& query) const;
+    QString apiVideos(const QString& videoId, const QString& apiKey) const;
+
+private:
+    QString m_host;
+    QString m_domain;
+    QString m_apiHost;
+};
