@@ -456,6 +456,14 @@ void TfrmMain::connectHandlers()
     onClick(bStop, &TfrmMain::bStopClick);
     onClick(bEnd, &TfrmMain::bEndClick);
     onClick(bYkensaku, &TfrmMain::bYkensakuClick);
+    onClick(bAddList, &TfrmMain::bAddListClick);
+    onClick(bDel, &TfrmMain::bDelClick);
+    onClick(bCLS, &TfrmMain::bCLSClick);
+    onClick(bUP, &TfrmMain::bUPClick);
+    onClick(bDown, &TfrmMain::bDownClick);
+    onClick(bCateAdd, &TfrmMain::bCateAddClick);
+    onClick(bCateDel, &TfrmMain::bCateDelClick);
+    connect(cboCate, &QComboBox::activated, this, [this] { guarded([&] { cboCateChange(); }); });
     connect(eKwd, &KeyEdit::keyPressed, this, [this](QChar key) { guarded([&] { eKwdKeyPress(key); }); });
     // Only a pick by the user: choosing an entry from code raises nothing.
     connect(cboMv, &QComboBox::activated, this, [this] { guarded([&] { cboMvChange(); }); });
@@ -525,6 +533,11 @@ void TfrmMain::FormCreate()
     Dsp_Form();
     // 8.
     Read_ini();
+    // 9. A list file that cannot be read is reported, and start-up goes on.
+    guarded([this] {
+        Read_CategoryList();
+        Read_MovieList();
+    });
     // 10. The answer does not matter; a failure neither.
     try {
         IdHTTPG->get(m_deploy.warmupUrl);
@@ -558,9 +571,9 @@ void TfrmMain::Dsp_Form()
 {
     QDir().mkpath(QStringLiteral("etc/list"));
     QDir().mkpath(QStringLiteral("etc/channel"));
-    const QString categories = QStringLiteral("etc/list/category.lst");
+    const QString categories = QString::fromLatin1(kCategoryListPath);
     if (!QFileInfo::exists(categories))
-        TextFile::writeLines(categories, {QStringLiteral("未分類")});
+        TextFile::writeLines(categories, {QString::fromUtf16(kDefaultCategory)});
 
     eKwd->clear();
     cboOrder->setCurrentIndex(0);

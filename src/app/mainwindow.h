@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/deploysettings.h"
+#include "playlist/playlistfile.h"
 #include "search/siteaddress.h"
 
 #include <QMainWindow>
@@ -80,6 +81,23 @@ public:
     void eKwdKeyPress(QChar key);
     void GetMv();
     void cboMvChange();
+
+    // Play lists.
+    void Read_CategoryList();
+    void Save_CategoryList();
+    void Read_MovieList();
+    void Save_MovieList();
+    void bAddListClick();
+    void bDelClick();
+    void bCLSClick();
+    void bUPClick();
+    void bDownClick();
+    void bCateAddClick();
+    void bCateDelClick();
+    void cboCateChange();
+    // After an add: offers the video's channel for the favourite channels.
+    void offerChannelRegistration(const QString& channelName, const QString& channelId);
+    QList<VideoRow> playlistRows() const;
 
     void bEndClick();
     void timerSupTimer();
@@ -189,6 +207,8 @@ private:
     void setNavigateCompleteConnected(bool connected);
     void createClients();
     void setPaneFullScreen(bool on);
+    void showPlaylistRows(const QList<VideoRow>& rows);
+    void moveSelectedRow(bool up);
     QList<QWidget*> tabOrder() const;
 
     Options m_options;

@@ -1,0 +1,80 @@
+// Loading, showing and saving a 10,000-row play list in the real window.
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "platform/textfile.h"
+#include "playlist/playlistfile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+TfrmMain* g_window = nullptr;
+
+void BM_LoadAndShowList(benchmark::State& state)
+{
+    for (auto _ : state) {
+        g_window->Read_MovieList();
+        g_window->lvItiran->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    if (g_window->lvItiran->topLevelItemCount() != 10000)
+        state.SkipWithError("expected 10,000 rows");
+}
+BENCHMARK(BM_LoadAndShowList)->Unit(benchmark::kMillisecond);
+
+void BM_SaveList(benchmark::State& state)
+{
+    for (auto _ : state)
+        g_window->Save_MovieList();
+}
+BENCHMARK(BM_SaveList)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = home.filePath(QString::fromLatin1(var));
+        QDir().mkpath(dir);
+        qputenv(var, dir.toLocal8Bit());
+    }
+    prepareEngineFlags();
+    QApplication app(argc, argv);
+
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral("etc/list"));
+    QFile::copy(QStringLiteral(DEMO_PROFILE), folder.filePath(QStringLiteral("etc/init.tbx")));
+    QFile deploy(folder.filePath(QStringLiteral("etc/deploy.ini")));
+    if (!deploy.open(QIODevice::WriteOnly))
+        return 1;
+    deploy.write("[startup]\nwarmup_url=\n[site]\nhost=127.0.0.1:9\n");
+    deploy.close();
+    QList<VideoRow> rows;
+    for (int i = 0; i < 10000; ++i)
+        rows.append({QStringLiteral("【公式】動画タイトル 第%1回").arg(i), QStringLiteral("vid%1abcd").arg(i),
+                     QStringLiteral("チャンネル名"), QStringLiteral("UCchannel%1").arg(i % 50),
+                     QString::number(i % 3600)});
+    PlaylistFile::writeRows(folder.filePath(PlaylistFile::listPathOf(QStringLiteral("未分類"))), rows);
+
+    TfrmMain::Options o;
+    o.programFolder = folder.path();
+    TfrmMain window(o);
+    window.FormCreate();
+    window.timerSup->stop();
+    window.show();
+    g_window = &window;
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

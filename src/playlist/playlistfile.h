@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The play list files under etc/list: category.lst names the categories, one
+// a line; each category's videos live in "<name>.lst", one row a line, five
+// tab-separated fields, no quoting.
+struct VideoRow
+{
+    QString title;
+    QString videoId;
+    QString channelName;
+    QString channelId;
+    QString duration; // whole seconds as digits, or empty
+
+    bool operator==(const VideoRow&) const = default;
+};
+
+inline constexpr char kCategoryListPath[] = "etc/list/category.lst";
+inline constexpr char16_t kDefaultCategory[] = u"未分類";
+
+namespace PlaylistFile {
+
+// "etc/list/" + the name made safe for a file name + ".lst".
+QString listPathOf(const QString& category);
+// True when a category of this name would have category.lst as its list.
+bool collidesWithCategoryList(const QString& category);
+
+VideoRow parseLine(const QString& line);
+QString lineOf(const VideoRow& row);
+
+// A missing file reads as no rows; one that cannot be read raises AppError.
+QList<VideoRow> readRows(const QString& path);
+void writeRows(const QString& path, const QList<VideoRow>& rows);
+
+// Where a row lands when moved up or down one place among `count` rows: up
+// from the top goes to the bottom, down from the bottom stays.
+int movedIndex(int index, int count, bool up);
+
+} // namespace PlaylistFile

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// What the add takes from the Data API's videos reply, cut out by markers.
+struct VideoDetails
+{
+    QString title;        // trimmed and entity-decoded
+    QString videoId;      // trimmed
+    QString channelTitle;
+    QString channelId;
+    QString duration;     // whole seconds as digits, or empty when unreadable
+};
+
+namespace VideoDetailsScan {
+
+VideoDetails scanReply(const QString& reply);
+
+// ISO 8601 hours, minutes and seconds ("PT4M13S") as whole seconds ("253");
+// a day part is not counted; a letter without digits before it gives empty.
+QString durationSeconds(const QString& iso);
+
+} // namespace VideoDetailsScan
