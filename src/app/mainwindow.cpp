@@ -457,6 +457,11 @@ void TfrmMain::connectHandlers()
     onClick(bEnd, &TfrmMain::bEndClick);
     onClick(bYkensaku, &TfrmMain::bYkensakuClick);
     onClick(bAddList, &TfrmMain::bAddListClick);
+    onClick(b1, &TfrmMain::b1Click);
+    onClick(b2, &TfrmMain::b2Click);
+    onClick(bSKIP, &TfrmMain::bSKIPClick);
+    onClick(bMvCeck, &TfrmMain::bMvCeckClick);
+    connect(TrackBar1, &QSlider::valueChanged, this, [this] { guarded([&] { TrackBar1Change(); }); });
     onClick(bDel, &TfrmMain::bDelClick);
     onClick(bCLS, &TfrmMain::bCLSClick);
     onClick(bUP, &TfrmMain::bUPClick);
@@ -623,6 +628,14 @@ void TfrmMain::FormResize()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    // Playback runs inside a handler; the window goes once it has returned.
+    // Stopping it at once keeps the close from hanging on a repeating list.
+    if (mblnMoveing) {
+        m_closeRequested = true;
+        CancelF = true;
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

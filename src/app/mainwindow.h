@@ -99,6 +99,18 @@ public:
     void offerChannelRegistration(const QString& channelName, const QString& channelId);
     QList<VideoRow> playlistRows() const;
 
+    // Player mode.
+    void b1Click();
+    void b2Click();
+    void bSKIPClick();
+    void TrackBar1Change();
+    void main_proc2();
+    void bMvCeckClick();
+    // One tick of the time bar; tests make it shorter.
+    int playbackTickMs = 1000;
+    // The favourite channel window, hidden when a list starts playing.
+    void setFavouriteWindow(QWidget* window) { m_favouriteWindow = window; }
+
     void bEndClick();
     void timerSupTimer();
 
@@ -209,6 +221,8 @@ private:
     void setPaneFullScreen(bool on);
     void showPlaylistRows(const QList<VideoRow>& rows);
     void moveSelectedRow(bool up);
+    void setPlaybackLocked(bool playing);
+    void setTimeBar(int maximum, int position);
     QList<QWidget*> tabOrder() const;
 
     Options m_options;
@@ -220,4 +234,6 @@ private:
     bool m_created = false;
     bool m_startRefused = false;
     bool m_wasMaximized = false;
+    bool m_closeRequested = false;
+    QWidget* m_favouriteWindow = nullptr;
 };

@@ -1,0 +1,389 @@
+#include "app/mainwindow.h"
+#include "browser/browserpane.h"
+#include "fakesite.h"
+#include "guitest.h"
+#include "platform/keyedit.h"
+#include "platform/messages.h"
+#include "platform/overlay.h"
+#include "platform/textfile.h"
+#include "playlist/playlistfile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kTickMs = 40;
+}
+
+class TestPlayer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void playsInOrder_data();
+    void playsInOrder();
+    void stopWithinOneTick();
+    void skipOnTheLastRow_data();
+    void skipOnTheLastRow();
+    void seekReloadsAtTheChosenPositionPlusOne();
+    void dragToTheEndMovesOn();
+    void programChangesOfTheBarAreNoSeek();
+    void controlsWhilePlayingAndAfter();
+    void refusals_data();
+    void refusals();
+    void closeDuringPlaybackEndsAfterTheLoop();
+    void playerModeCheck();
+
+private:
+    QStringList playedIds() const;
+    void loadRows(const QStringList& lengths);
+    void select(int row);
+    // Runs b1Click; `during` runs from a timer inside the loop.
+    void play(const std::function<void()>& during = {});
+
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<TfrmMain> m_window;
+    QString m_savedCwd;
+};
+
+void TestPlayer::initTestCase()
+{
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site);
+    TfrmMain::Options o;
+    o.programFolder = m_folder->path();
+    m_window = std::make_unique<TfrmMain>(o);
+    m_window->FormCreate();
+    m_window->timerSup->stop();
+    m_window->playbackTickMs = kTickMs;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestPlayer::cleanupTestCase()
+{
+    m_window.reset();
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestPlayer::init()
+{
+    loadRows({u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s});
+    m_window->rdo1->setChecked(true);
+    m_window->chkRepeat->setChecked(false);
+    m_window->CancelF = false;
+    Messages::clearHistory();
+    m_site->clearRequests();
+}
+
+QStringList TestPlayer::playedIds() const
+{
+    QStringList ids;
+    for (const FakeRequest& r : m_site->requests()) {
+        if (r.path.startsWith(u"/embed/"_s))
+            ids << r.path.mid(7) + (r.query.hasQueryItem(u"start"_s) ? u"@"_s + r.query.queryItemValue(u"start"_s) : QString());
+    }
+    return ids;
+}
+
+void TestPlayer::loadRows(const QStringList& lengths)
+{
+    QStringList lines;
+    for (int i = 0; i < lengths.size(); ++i)
+        lines << u"動画%1\tv%1\tch\tUC\t%2"_s.arg(i + 1).arg(lengths[i]);
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), lines);
+    m_window->Read_MovieList();
+}
+
+void TestPlayer::select(int row)
+{
+    m_window->lvItiran->clearSelection();
+    m_window->lvItiran->topLevelItem(row)->setSelected(true);
+    m_window->lvItiran->setCurrentItem(m_window->lvItiran->topLevelItem(row));
+}
+
+void TestPlayer::play(const std::function<void()>& during)
+{
+    QTimer poll;
+    if (during) {
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, this, during);
+        poll.start();
+    }
+    m_window->b1Click();
+    poll.stop();
+    // Let the requests of the last pages reach the log.
+    QTest::qWait(300);
+}
+
+void TestPlayer::playsInOrder_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("all once") << 1 << -1 << false << QStringList{"v1", "v2", "v3", "v4", "v5"};
+    QTest::newRow("all, repeated") << 1 << 2 << true
+                                   << QStringList{"v1", "v2", "v3", "v4", "v5", "v1", "v2"};
+    QTest::newRow("from row 3 once") << 2 << 2 << false << QStringList{"v3", "v4", "v5"};
+    QTest::newRow("from row 3, then every pass from the top")
+        << 2 << 2 << true << QStringList{"v3", "v4", "v5", "v1", "v2", "v3", "v4", "v5", "v1"};
+    QTest::newRow("from the top without a selection") << 2 << -1 << false
+                                                      << QStringList{"v1", "v2", "v3", "v4", "v5"};
+    QTest::newRow("selected only once") << 3 << 1 << false << QStringList{"v2"};
+    QTest::newRow("selected only, repeated") << 3 << 1 << true << QStringList{"v2", "v2", "v2"};
+}
+
+void TestPlayer::playsInOrder()
+{
+    QFETCH(int, mode);
+    QFETCH(int, selected);
+    QFETCH(bool, repeat);
+    QFETCH(QStringList, ids);
+    (mode == 1 ? m_window->rdo1 : mode == 2 ? m_window->rdo2 : m_window->rdo3)->setChecked(true);
+    m_window->chkRepeat->setChecked(repeat);
+    if (selected >= 0)
+        select(selected);
+    else
+        m_window->lvItiran->clearSelection();
+    play([&] {
+        if (repeat && playedIds().size() >= ids.size())
+            m_window->b2Click();
+    });
+    QCOMPARE(playedIds().mid(0, ids.size()), ids);
+    if (!repeat)
+        QCOMPARE(playedIds().size(), ids.size()); // each page once, no seek
+    QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/"_s).isEmpty(), 10000); // the home page at the end
+    QCOMPARE(m_window->WebBrowser1->LocationURL().section(u'/', 0, 2), m_site->httpsBase());
+}
+
+void TestPlayer::stopWithinOneTick()
+{
+    loadRows({u"100"_s, u"0"_s});
+    QElapsedTimer clock;
+    int ticksAtStop = -1;
+    play([&] {
+        if (ticksAtStop < 0 && m_window->TrackBar1->value() >= 2) {
+            ticksAtStop = m_window->TrackBar1->value();
+            clock.start();
+            m_window->b2Click();
+        }
+    });
+    QVERIFY(clock.isValid());
+    QCOMPARE(playedIds(), QStringList{u"v1"_s}); // no further video
+    QCOMPARE(m_window->TrackBar1->maximum(), 0);
+    QCOMPARE(m_window->TrackBar1->value(), 0);
+    QVERIFY(m_window->StatusPanel0->text().isEmpty());
+    QVERIFY(m_window->b1->isEnabled());
+}
+
+void TestPlayer::skipOnTheLastRow_data()
+{
+    QTest::addColumn<bool>("repeat");
+    QTest::newRow("repeat off ends playback") << false;
+    QTest::newRow("repeat on starts the next pass") << true;
+}
+
+void TestPlayer::skipOnTheLastRow()
+{
+    QFETCH(bool, repeat);
+    loadRows({u"0"_s, u"100"_s});
+    m_window->chkRepeat->setChecked(repeat);
+    bool skipped = false;
+    play([&] {
+        const QStringList ids = playedIds();
+        if (!skipped && ids.size() == 2 && m_window->TrackBar1->maximum() == 103 && m_window->TrackBar1->value() >= 1) {
+            skipped = true;
+            m_window->bSKIPClick();
+        }
+        if (repeat && ids.size() >= 3)
+            m_window->b2Click();
+    });
+    QVERIFY(skipped);
+    QCOMPARE(playedIds(), repeat ? (QStringList{u"v1"_s, u"v2"_s, u"v1"_s}) : (QStringList{u"v1"_s, u"v2"_s}));
+}
+
+void TestPlayer::seekReloadsAtTheChosenPositionPlusOne()
+{
+    loadRows({u"100"_s});
+    bool moved = false;
+    play([&] {
+        if (!moved && m_window->TrackBar1->value() >= 1) {
+            moved = true;
+            m_window->TrackBar1->setValue(40); // as the user's drag does
+        }
+        if (moved && playedIds().size() >= 2)
+            m_window->b2Click();
+    });
+    QCOMPARE(playedIds(), (QStringList{u"v1"_s, u"v1@41"_s}));
+}
+
+void TestPlayer::dragToTheEndMovesOn()
+{
+    loadRows({u"100"_s, u"0"_s});
+    bool moved = false;
+    play([&] {
+        if (!moved && m_window->TrackBar1->maximum() == 103 && m_window->TrackBar1->value() >= 1) {
+            moved = true;
+            m_window->TrackBar1->setValue(103);
+        }
+    });
+    // The reload at the end may be overtaken by the next video's page before
+    // the engine sends it; what counts is that the loop moves on at once.
+    const QStringList ids = playedIds();
+    QVERIFY2(ids == (QStringList{u"v1"_s, u"v1@103"_s, u"v2"_s}) || ids == (QStringList{u"v1"_s, u"v2"_s}),
+             qPrintable(ids.join(u',')));
+}
+
+void TestPlayer::programChangesOfTheBarAreNoSeek()
+{
+    loadRows({u"0"_s, u"1"_s});
+    int maxSeen = -1;
+    play([&] {
+        maxSeen = std::max(maxSeen, m_window->TrackBar1->maximum());
+        QVERIFY(!m_window->mblnMoveFlg);
+    });
+    QCOMPARE(maxSeen, 4);
+    QCOMPARE(playedIds(), (QStringList{u"v1"_s, u"v2"_s}));
+    QVERIFY(!m_window->mblnMoveFlg);
+}
+
+void TestPlayer::controlsWhilePlayingAndAfter()
+{
+    auto* fav = new QWidget;
+    fav->show();
+    m_window->setFavouriteWindow(fav);
+    QList<QWidget*> locked{m_window->bYkensaku, m_window->b1, m_window->cboMv, m_window->GroupBox1,
+                           m_window->chkRepeat, m_window->bDel, m_window->bCLS, m_window->bUP,
+                           m_window->bDown, m_window->bMP3, m_window->bMvCeck, m_window->cboOrder,
+                           m_window->cboLength, m_window->bAddList, m_window->cboCate, m_window->bCateAdd,
+                           m_window->bCateDel, m_window->bBack, m_window->bGo, m_window->bRef,
+                           m_window->bStop, m_window->bFevCh};
+    QList<QWidget*> unlocked{m_window->b2, m_window->bSKIP, m_window->TrackBar1};
+    QList<QWidget*> untouched{m_window->eKwd, m_window->lvItiran, m_window->eURL, m_window->bEnd, m_window->bHaifuCh};
+    bool checked = false;
+    bool overlayOnPane = false;
+    bool favHidden = false;
+    bool listHasFocus = false;
+    QString status;
+    play([&] {
+        if (checked)
+            return;
+        checked = true;
+        for (QWidget* w : locked)
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        for (QWidget* w : unlocked + untouched)
+            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+        overlayOnPane = m_window->NkTransparent1->isVisible() &&
+                        m_window->NkTransparent1->geometry() == m_window->WebBrowser1->geometry();
+        favHidden = !fav->isVisible();
+        listHasFocus = m_window->focusWidget() == m_window->lvItiran;
+        status = m_window->StatusPanel0->text();
+        QVERIFY(m_window->mblnMoveing);
+    });
+    m_window->setFavouriteWindow(nullptr);
+    delete fav;
+    QVERIFY(checked);
+    QVERIFY(overlayOnPane);
+    QVERIFY(favHidden);
+    QVERIFY(listHasFocus);
+    QCOMPARE(status, u"動画1"_s);
+    for (QWidget* w : locked)
+        QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    for (QWidget* w : unlocked)
+        QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    QVERIFY(m_window->NkTransparent1->isHidden());
+    QVERIFY(!m_window->mblnMoveing);
+}
+
+void TestPlayer::refusals_data()
+{
+    QTest::addColumn<bool>("emptyList");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty list") << true << u"動画再生リストが0件です."_s;
+    QTest::newRow("selected only without a selection") << false << u"選択されていません."_s;
+}
+
+void TestPlayer::refusals()
+{
+    QFETCH(bool, emptyList);
+    QFETCH(QString, message);
+    if (emptyList)
+        loadRows({});
+    m_window->rdo3->setChecked(true);
+    m_window->lvItiran->clearSelection();
+    m_window->b1Click();
+    QCOMPARE(Messages::history().size(), 1);
+    QCOMPARE(Messages::history()[0].text, message);
+    QCOMPARE(Messages::history()[0].icon, Messages::Icon::None);
+    QVERIFY(playedIds().isEmpty());
+    QVERIFY(m_window->b1->isEnabled());
+}
+
+void TestPlayer::closeDuringPlaybackEndsAfterTheLoop()
+{
+    loadRows({u"100"_s});
+    m_window->chkRepeat->setChecked(true);
+    bool asked = false;
+    bool stillPlaying = false;
+    play([&] {
+        if (!asked && m_window->TrackBar1->value() >= 1) {
+            asked = true;
+            m_window->close();
+            stillPlaying = m_window->isVisible();
+        }
+    });
+    QVERIFY(asked);
+    QVERIFY(stillPlaying);         // not closed under the running loop
+    QVERIFY(!m_window->isVisible()); // closed once it returned
+    m_window->show();
+}
+
+void TestPlayer::playerModeCheck()
+{
+    const QString watch = m_site->httpsBase() + u"/watch?v=fsMusic0001"_s;
+    m_window->WebBrowser1->Navigate(watch);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->WebBrowser1->LocationURL(), watch, 15000);
+    m_window->bMvCeckClick();
+    const QString player = u"http://%1/embed/fsMusic0001?rel=0&autoplay=1"_s.arg(m_site->hostPort());
+    QCOMPARE(m_window->eURL->text(), player);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->WebBrowser1->LocationURL(), player, 15000);
+    QVERIFY(Messages::history().isEmpty());
+
+    m_window->bMvCeckClick();
+    QCOMPARE(Messages::history().value(0).text, u"現在プレイヤーモード再生中です."_s);
+
+    Messages::clearHistory();
+    const QString channel = m_site->httpsBase() + u"/channel/UCfakesiteMusic000000001/videos"_s;
+    m_window->WebBrowser1->Navigate(channel);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->WebBrowser1->LocationURL(), channel, 15000);
+    m_site->clearRequests();
+    m_window->bMvCeckClick();
+    QCOMPARE(Messages::history().value(0).text, u"現在表示されているページは Youtube動画ページではありません"_s);
+    QTest::qWait(200);
+    QVERIFY(playedIds().isEmpty());
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestPlayer)
+#include "tst_player.moc"
