@@ -2,6 +2,7 @@
 
 #include "app/apptitle.h"
 #include "app/mainwindow.h"
+#include "favourites/fevchannel.h"
 #include "platform/fpguard.h"
 #include "platform/guard.h"
 #include "platform/messages.h"
@@ -67,6 +68,9 @@ int runApplication(int argc, char** argv)
     guarded([&] { window.FormCreate(); });
     if (window.startRefused())
         return 0;
+    TfrmFevChannel favourites(&window);
+    window.setFavouriteWindow(&favourites);
+    guarded([&] { favourites.FormCreate(); });
 
     instance.listen([&window] {
         // Only a window that still carries the product title is raised.
@@ -82,5 +86,7 @@ int runApplication(int argc, char** argv)
         app.exec();
     }
     guarded([&] { window.FormDestroy(); });
+    guarded([&] { favourites.FormDestroy(); });
+    window.setFavouriteWindow(nullptr);
     return 0;
 }

@@ -461,6 +461,7 @@ void TfrmMain::connectHandlers()
     onClick(b2, &TfrmMain::b2Click);
     onClick(bSKIP, &TfrmMain::bSKIPClick);
     onClick(bMvCeck, &TfrmMain::bMvCeckClick);
+    onClick(bFevCh, &TfrmMain::bFevChClick);
     connect(TrackBar1, &QSlider::valueChanged, this, [this] { guarded([&] { TrackBar1Change(); }); });
     onClick(bDel, &TfrmMain::bDelClick);
     onClick(bCLS, &TfrmMain::bCLSClick);

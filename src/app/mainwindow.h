@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/deploysettings.h"
+#include "platform/xmldocument.h"
 #include "playlist/playlistfile.h"
 #include "search/siteaddress.h"
 
@@ -14,6 +15,7 @@
 class AnchorPanel;
 class BrowserPane;
 class ClickLabel;
+class TfrmFevChannel;
 class HttpClient;
 class InputOverlay;
 class KeyEdit;
@@ -109,7 +111,13 @@ public:
     // One tick of the time bar; tests make it shorter.
     int playbackTickMs = 1000;
     // The favourite channel window, hidden when a list starts playing.
-    void setFavouriteWindow(QWidget* window) { m_favouriteWindow = window; }
+    void setFavouriteWindow(TfrmFevChannel* window) { m_favouriteWindow = window; }
+    TfrmFevChannel* favouriteWindow() const { return m_favouriteWindow; }
+
+    // Favourite channels and the feed page.
+    void bFevChClick();
+    void ShowXml(const QString& vstrURLstring);
+    XmlDocument XMLDocument1;
 
     void bEndClick();
     void timerSupTimer();
@@ -235,5 +243,5 @@ private:
     bool m_startRefused = false;
     bool m_wasMaximized = false;
     bool m_closeRequested = false;
-    QWidget* m_favouriteWindow = nullptr;
+    TfrmFevChannel* m_favouriteWindow = nullptr;
 };

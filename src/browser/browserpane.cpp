@@ -127,7 +127,11 @@ BrowserPane::~BrowserPane()
 
 QString BrowserPane::LocationURL() const
 {
-    return url().toString();
+    // A document of the program's own is loaded as data; it has no address.
+    const QUrl u = url();
+    if (u.scheme() == QLatin1String("data"))
+        return QStringLiteral("about:blank");
+    return u.toString();
 }
 
 void BrowserPane::Navigate(const QString& address)
@@ -155,9 +159,9 @@ void BrowserPane::Stop()
     stop();
 }
 
-void BrowserPane::loadDocument(const QString& html)
+void BrowserPane::loadDocument(const QByteArray& html, const QByteArray& charset)
 {
-    setHtml(html, QUrl());
+    setContent(html, QStringLiteral("text/html;charset=") + QString::fromLatin1(charset), QUrl());
 }
 
 void BrowserPane::setSilent(bool silent)

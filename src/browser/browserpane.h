@@ -53,7 +53,7 @@ public:
     void Refresh();
     void Stop();
     // A document of the program's own, with no address.
-    void loadDocument(const QString& html);
+    void loadDocument(const QByteArray& html, const QByteArray& charset);
 
     void setSilent(bool silent);
     BrowserPage* browserPage() const { return m_page; }

@@ -88,6 +88,17 @@ QString fromUtf16le(QByteArrayView bytes)
     return text;
 }
 
+std::optional<QByteArray> toCp932Exactly(const QString& text)
+{
+    QStringEncoder encoder(kCp932);
+    QByteArray bytes = encoder.encode(text);
+    // The encoder reports characters it cannot hold; the round trip also
+    // catches those it maps to a look-alike, which would change the text.
+    if (encoder.hasError() || fromCp932(bytes) != text)
+        return std::nullopt;
+    return bytes;
+}
+
 QStringList decode(const QByteArray& bytes)
 {
     if (bytes.startsWith(kUtf8Bom)) {
@@ -108,14 +119,10 @@ QStringList decode(const QByteArray& bytes)
 QByteArray encode(const QStringList& lines, Encoding* used)
 {
     const QString text = joinWithCrLf(lines);
-    QStringEncoder encoder(kCp932);
-    QByteArray bytes = encoder.encode(text);
-    // The encoder reports characters it cannot hold; the round trip also
-    // catches those it maps to a look-alike, which would change the text.
-    if (!encoder.hasError() && fromCp932(bytes) == text) {
+    if (std::optional<QByteArray> bytes = toCp932Exactly(text)) {
         if (used)
             *used = Encoding::Cp932;
-        return bytes;
+        return *bytes;
     }
     if (used)
         *used = Encoding::Utf8Bom;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Text files as the program keeps them: lines in, lines out.
 //
 // Reading: a byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE, otherwise
@@ -30,6 +32,8 @@ QByteArray encode(const QStringList& lines, Encoding* used = nullptr);
 // code page lacks into '?'), so the whole program agrees on one converter.
 QString fromCp932(const QByteArray& bytes);
 QByteArray toCp932(const QString& text);
+// The text in code page 932 when every character survives the trip, else none.
+std::optional<QByteArray> toCp932Exactly(const QString& text);
 
 // UTF-16 LE without a mark, two bytes per code unit (an odd last byte is dropped).
 QByteArray toUtf16le(const QString& text);

@@ -2,6 +2,7 @@
 // trying the shown video in that player.
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
+#include "favourites/fevchannel.h"
 #include "platform/messages.h"
 #include "platform/keyedit.h"
 #include "platform/overlay.h"

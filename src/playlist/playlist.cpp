@@ -120,11 +120,6 @@ void TfrmMain::bAddListClick()
     offerChannelRegistration(d.channelTitle, d.channelId);
 }
 
-void TfrmMain::offerChannelRegistration(const QString&, const QString&)
-{
-    // The favourite channels come with their own window.
-}
-
 void TfrmMain::bDelClick()
 {
     QTreeWidgetItem* selected = lvItiran->currentItem();

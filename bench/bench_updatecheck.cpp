@@ -1,0 +1,82 @@
+// The favourite channels' update check over 200 channels, each feed answered
+// after 50 ms: the whole time, and the CPU time of the window's own thread
+// (the share beyond the waiting). The test service runs in its own thread.
+//
+// bench_updatecheck [channels]   (offscreen unless a display is set)
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "fakesite.h"
+#include "favourites/fevchannel.h"
+#include "platform/textfile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+double threadCpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_THREAD, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = home.filePath(QString::fromLatin1(var));
+        QDir().mkpath(dir);
+        qputenv(var, dir.toLocal8Bit());
+    }
+    prepareEngineFlags();
+    QApplication app(argc, argv);
+    const int channels = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+
+    FakeSite site;
+    FakeBehaviour slow;
+    slow.useBuiltIn = true;
+    slow.delayMs = 50;
+    site.setBehaviour(QStringLiteral("/feeds/videos.xml"), slow);
+
+    QTemporaryDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral("etc/channel"));
+    QFile::copy(QStringLiteral(DEMO_PROFILE), folder.filePath(QStringLiteral("etc/init.tbx")));
+    site.writeDeployIni(folder.filePath(QStringLiteral("etc")));
+    const QList<FakeChannel> catalog = FakeSite::catalogChannels();
+    QStringList lines;
+    for (int i = 0; i < channels; ++i)
+        lines << QStringLiteral("2000/01/01\tchannel %1\t").arg(i) + catalog.at(i % catalog.size()).id;
+    TextFile::writeLines(folder.filePath(QString::fromLatin1(kChannelListPath)), lines);
+
+    TfrmMain::Options o;
+    o.programFolder = folder.path();
+    TfrmMain window(o);
+    window.FormCreate();
+    window.timerSup->stop();
+    TfrmFevChannel favourites(&window);
+    window.setFavouriteWindow(&favourites);
+    favourites.FormCreate();
+
+    const double cpuBefore = threadCpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    favourites.bChRefreshClick();
+    const double wall = static_cast<double>(clock.elapsed()) / 1000.0 - 1.0; // less the closing pause
+    const double cpu = threadCpuSeconds() - cpuBefore;
+    std::printf("%d channels: %.2f s in all (%.1f ms a channel, 50 ms of it the feed's delay); "
+                "window thread CPU %.1f ms in all, %.2f ms a channel (aim < 2)\n",
+                channels, wall, wall * 1000.0 / channels, cpu * 1000.0, cpu * 1000.0 / channels);
+    window.setFavouriteWindow(nullptr);
+    return 0;
+}
