@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
 #include "fakesite.h"
+#include "favourites/fevchannel.h"
 #include "guitest.h"
 #include "platform/keyedit.h"
 #include "platform/messages.h"
@@ -271,7 +272,7 @@ void TestPlayer::programChangesOfTheBarAreNoSeek()
 
 void TestPlayer::controlsWhilePlayingAndAfter()
 {
-    auto* fav = new QWidget;
+    auto* fav = new TfrmFevChannel(m_window.get());
     fav->show();
     m_window->setFavouriteWindow(fav);
     QList<QWidget*> locked{m_window->bYkensaku, m_window->b1, m_window->cboMv, m_window->GroupBox1,
