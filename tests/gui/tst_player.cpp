@@ -289,7 +289,8 @@ void TestPlayer::controlsWhilePlayingAndAfter()
     bool listHasFocus = false;
     QString status;
     play([&] {
-        if (checked)
+        // Once the first video is under way.
+        if (checked || m_window->StatusPanel0->text().isEmpty())
             return;
         checked = true;
         for (QWidget* w : locked)
