@@ -26,7 +26,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int kTickMs = 40;
+constexpr int kTickMs = 80;
 }
 
 class TestPlayer : public QObject
