@@ -192,6 +192,8 @@ QWebEngineProfile* createBrowserProfile(const QString& siteHost, QObject* parent
 {
     auto* profile = new QWebEngineProfile(QStringLiteral("pocoplay"), parent);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    // The site answers in the users' language whatever the desktop's locale.
+    profile->setHttpAcceptLanguage(QStringLiteral("ja-JP,ja;q=0.9,en;q=0.5"));
     profile->setUrlRequestInterceptor(new RefererInterceptor(siteHost, profile));
     QWebEngineSettings* s = profile->settings();
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
