@@ -4,6 +4,7 @@
 //
 // bench_playback [seconds]   (60 unless told; offscreen unless a display is set)
 #include "app/application.h"
+#include "benchsupport.h"
 #include "app/mainwindow.h"
 #include "platform/textfile.h"
 #include "playlist/playlistfile.h"
@@ -31,15 +32,8 @@ double cpuSeconds(int who)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString dir = home.filePath(QString::fromLatin1(var));
-        QDir().mkpath(dir);
-        qputenv(var, dir.toLocal8Bit());
-    }
-    prepareEngineFlags();
+    prepareBenchEnvironment(home);
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(5, atoi(argv[1])) : 60;
 
@@ -50,8 +44,7 @@ int main(int argc, char** argv)
     const QString port = QString::fromLatin1(site.readLine()).section(u' ', 1).trimmed();
 
     QTemporaryDir folder;
-    QDir(folder.path()).mkpath(QStringLiteral("etc/list"));
-    QFile::copy(QStringLiteral(DEMO_PROFILE), folder.filePath(QStringLiteral("etc/init.tbx")));
+    makeProgramFolder(folder);
     TextFile::writeLines(folder.filePath(QStringLiteral("etc/deploy.ini")),
                          {QStringLiteral("[site]"), QStringLiteral("host=127.0.0.1:") + port,
                           QStringLiteral("domain=127.0.0.1"), QStringLiteral("[startup]"),

@@ -1,5 +1,6 @@
 // Loading, showing and saving a 10,000-row play list in the real window.
 #include "app/application.h"
+#include "benchsupport.h"
 #include "app/mainwindow.h"
 #include "platform/textfile.h"
 #include "playlist/playlistfile.h"
@@ -39,20 +40,12 @@ BENCHMARK(BM_SaveList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString dir = home.filePath(QString::fromLatin1(var));
-        QDir().mkpath(dir);
-        qputenv(var, dir.toLocal8Bit());
-    }
-    prepareEngineFlags();
+    prepareBenchEnvironment(home);
     QApplication app(argc, argv);
 
     QTemporaryDir folder;
-    QDir(folder.path()).mkpath(QStringLiteral("etc/list"));
-    QFile::copy(QStringLiteral(DEMO_PROFILE), folder.filePath(QStringLiteral("etc/init.tbx")));
+    makeProgramFolder(folder);
     QFile deploy(folder.filePath(QStringLiteral("etc/deploy.ini")));
     if (!deploy.open(QIODevice::WriteOnly))
         return 1;

@@ -4,6 +4,7 @@
 //
 // bench_updatecheck [channels]   (offscreen unless a display is set)
 #include "app/application.h"
+#include "benchsupport.h"
 #include "app/mainwindow.h"
 #include "fakesite.h"
 #include "favourites/fevchannel.h"
@@ -31,15 +32,8 @@ double threadCpuSeconds()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString dir = home.filePath(QString::fromLatin1(var));
-        QDir().mkpath(dir);
-        qputenv(var, dir.toLocal8Bit());
-    }
-    prepareEngineFlags();
+    prepareBenchEnvironment(home);
     QApplication app(argc, argv);
     const int channels = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
 
@@ -50,8 +44,7 @@ int main(int argc, char** argv)
     site.setBehaviour(QStringLiteral("/feeds/videos.xml"), slow);
 
     QTemporaryDir folder;
-    QDir(folder.path()).mkpath(QStringLiteral("etc/channel"));
-    QFile::copy(QStringLiteral(DEMO_PROFILE), folder.filePath(QStringLiteral("etc/init.tbx")));
+    makeProgramFolder(folder);
     site.writeDeployIni(folder.filePath(QStringLiteral("etc")));
     const QList<FakeChannel> catalog = FakeSite::catalogChannels();
     QStringList lines;

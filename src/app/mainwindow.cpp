@@ -315,14 +315,7 @@ void TfrmMain::buildLeftPane()
     lvItiran->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvItiran->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvItiran->header()->setStretchLastSection(false);
-    {
-        // The selection stays as visible when the list loses the focus.
-        QPalette p = lvItiran->palette();
-        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-        p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                   p.color(QPalette::Active, QPalette::HighlightedText));
-        lvItiran->setPalette(p);
-    }
+    keepSelectionVisible(lvItiran);
 
     bDel = makeButton(QStringLiteral("選択動画削除"));
     bCLS = makeButton(QStringLiteral("全動画削除"));
@@ -448,7 +441,7 @@ void TfrmMain::buildBottomBar()
 void TfrmMain::connectHandlers()
 {
     auto onClick = [this](QAbstractButton* button, void (TfrmMain::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+        onClickGuarded(button, this, handler);
     };
     onClick(bBack, &TfrmMain::bBackClick);
     onClick(bGo, &TfrmMain::bGoClick);

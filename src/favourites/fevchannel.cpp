@@ -62,13 +62,7 @@ TfrmFevChannel::TfrmFevChannel(TfrmMain* main) : QWidget(nullptr, Qt::Window), m
     lvItiran->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvItiran->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvItiran->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    {
-        QPalette p = lvItiran->palette();
-        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-        p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                   p.color(QPalette::Active, QPalette::HighlightedText));
-        lvItiran->setPalette(p);
-    }
+    keepSelectionVisible(lvItiran);
 
     auto* strip = new AnchorPanel(QSize(664, 45));
     strip->setFixedHeight(45);
@@ -110,9 +104,7 @@ TfrmFevChannel::TfrmFevChannel(TfrmMain* main) : QWidget(nullptr, Qt::Window), m
     resize(664, 542);
     setMinimumSize(664, 542);
 
-    auto onClick = [this](QPushButton* b, void (TfrmFevChannel::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
-    };
+    auto onClick = [this](QPushButton* b, void (TfrmFevChannel::*handler)()) { onClickGuarded(b, this, handler); };
     onClick(bChVeiw, &TfrmFevChannel::bChVeiwClick);
     onClick(bChsyosai, &TfrmFevChannel::bChsyosaiClick);
     onClick(bChRefresh, &TfrmFevChannel::bChRefreshClick);

@@ -45,3 +45,12 @@ void AnchorPanel::resizeEvent(QResizeEvent* event)
         item.widget->setGeometry(geometryFor(item));
     Q_EMIT resized();
 }
+
+void keepSelectionVisible(QWidget* widget)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               p.color(QPalette::Active, QPalette::HighlightedText));
+    widget->setPalette(p);
+}

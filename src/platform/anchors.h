@@ -36,3 +36,6 @@ private:
     QSize m_designSize;
     QList<Item> m_items;
 };
+
+// The selection of a list stays as visible when it loses the focus.
+void keepSelectionVisible(QWidget* widget);

@@ -88,11 +88,7 @@ void TestBrowser::initTestCase()
     Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
     m_folder = std::make_unique<ProgramFolder>();
     m_folder->pointAt(*m_site);
-    TfrmMain::Options o;
-    o.programFolder = m_folder->path();
-    m_window = std::make_unique<TfrmMain>(o);
-    m_window->FormCreate();
-    m_window->timerSup->stop();
+    m_window = startWindow(*m_folder);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
@@ -207,11 +203,8 @@ void TestBrowser::watchPageReloadedOncePerAddress()
     // A fresh window has the handler connected and has reloaded nothing yet.
     ProgramFolder folder;
     folder.pointAt(*m_site);
-    TfrmMain::Options o;
-    o.programFolder = folder.path();
-    TfrmMain w(o);
-    w.FormCreate();
-    w.timerSup->stop();
+    const auto window = startWindow(folder);
+    TfrmMain& w = *window;
     w.show();
     const QString a = m_site->httpsBase() + u"/watch?v=fsMusic0001"_s;
     const QString b = m_site->httpsBase() + u"/watch?v=fsCook00001"_s;

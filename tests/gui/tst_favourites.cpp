@@ -93,11 +93,7 @@ void TestFavourites::cleanup()
 
 void TestFavourites::start()
 {
-    TfrmMain::Options o;
-    o.programFolder = m_folder->path();
-    m_main = std::make_unique<TfrmMain>(o);
-    m_main->FormCreate();
-    m_main->timerSup->stop();
+    m_main = startWindow(*m_folder);
     m_fav = std::make_unique<TfrmFevChannel>(m_main.get());
     m_main->setFavouriteWindow(m_fav.get());
     m_fav->FormCreate();

@@ -72,11 +72,7 @@ void TestPlayer::initTestCase()
     Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
     m_folder = std::make_unique<ProgramFolder>();
     m_folder->pointAt(*m_site);
-    TfrmMain::Options o;
-    o.programFolder = m_folder->path();
-    m_window = std::make_unique<TfrmMain>(o);
-    m_window->FormCreate();
-    m_window->timerSup->stop();
+    m_window = startWindow(*m_folder);
     m_window->playbackTickMs = kTickMs;
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

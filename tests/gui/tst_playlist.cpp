@@ -76,11 +76,7 @@ void TestPlaylist::cleanup()
 
 std::unique_ptr<TfrmMain> TestPlaylist::start()
 {
-    TfrmMain::Options o;
-    o.programFolder = m_folder->path();
-    auto w = std::make_unique<TfrmMain>(o);
-    w->FormCreate();
-    w->timerSup->stop();
+    auto w = startWindow(*m_folder);
     return w;
 }
 

@@ -1,11 +1,13 @@
 #include "guitest.h"
 
 #include "app/application.h"
+#include "app/mainwindow.h"
 #include "fakesite.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 void prepareGuiTestEnvironment()
 {
@@ -40,6 +42,16 @@ QByteArray ProgramFolder::read(const QString& relative) const
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+std::unique_ptr<TfrmMain> startWindow(const ProgramFolder& folder)
+{
+    TfrmMain::Options o;
+    o.programFolder = folder.path();
+    auto w = std::make_unique<TfrmMain>(o);
+    w->FormCreate();
+    w->timerSup->stop();
+    return w;
 }
 
 int runGuiTest(int argc, char** argv, QObject* test)

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
+
 class FakeSite;
+class TfrmMain;
 
 // Gives the process user folders of its own (data, config, runtime, cache),
 // so tests never see or touch the user's, and the engine switches it needs.
@@ -26,6 +29,10 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A window started on `folder` as the entry routine starts one, but without
+// its start-up support routine: the tests drive the pane themselves.
+std::unique_ptr<TfrmMain> startWindow(const ProgramFolder& folder);
 
 // Pumps events until `condition` holds or `ms` pass; the result of the last check.
 template <typename F> bool waitUntil(F condition, int ms);

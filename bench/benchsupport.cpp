@@ -1,0 +1,27 @@
+#include "benchsupport.h"
+
+#include "app/application.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+void prepareBenchEnvironment(const QTemporaryDir& home)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = home.filePath(QString::fromLatin1(var));
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(var, dir.toLocal8Bit());
+    }
+    prepareEngineFlags();
+}
+
+void makeProgramFolder(const QTemporaryDir& folder)
+{
+    QDir(folder.path()).mkpath(QStringLiteral("etc/list"));
+    QDir(folder.path()).mkpath(QStringLiteral("etc/channel"));
+    QFile::copy(QStringLiteral(DEMO_PROFILE), folder.filePath(QStringLiteral("etc/init.tbx")));
+}

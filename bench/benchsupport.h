@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+class QTemporaryDir;
+
+// Offscreen unless a display is set, user folders of the benchmark's own, and
+// the engine's switches. Runs before the application object exists.
+void prepareBenchEnvironment(const QTemporaryDir& home);
+
+// A program folder in `folder` with the demo profile and etc/list, etc/channel.
+void makeProgramFolder(const QTemporaryDir& folder);
