@@ -82,6 +82,12 @@ Sample runOnce(FakeSite& site, const QString& program, const QStringList& args, 
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert(QString::fromLatin1(var), dir);
     }
+    // A later run: the first one greets the user and waits for an answer.
+    QDir().mkpath(env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/trvnk"));
+    QFile mark(env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/trvnk/pcply.conf"));
+    if (mark.open(QIODevice::WriteOnly))
+        mark.write("[setting]\nfirst=1\n");
+    mark.close();
     site.clearRequests();
     QProcess p;
     p.setProcessEnvironment(env);

@@ -471,6 +471,7 @@ void TfrmMain::connectHandlers()
             [this] { guarded([&] { WebBrowser1DownloadComplete(); }); });
     setNavigateCompleteConnected(true);
     connect(TimerTimeout, &QTimer::timeout, this, [this] { guarded([&] { TimerTimeoutTimer(); }); });
+    connect(lblVer, &ClickLabel::clicked, this, [this] { guarded([&] { lblVerClick(); }); });
     connect(timerSup, &QTimer::timeout, this, [this] { guarded([&] { timerSupTimer(); }); });
     connect(WebBrowser1, &BrowserPane::fullScreenChanged, this, &TfrmMain::setPaneFullScreen);
     connect(Panel4, &AnchorPanel::resized, this, [this] { guarded([&] { FormResize(); }); });
@@ -638,8 +639,3 @@ void TfrmMain::bEndClick()
     close();
 }
 
-void TfrmMain::timerSupTimer()
-{
-    timerSup->stop();
-    WebBrowser1->Navigate(m_site.homePage());
-}

@@ -119,8 +119,12 @@ public:
     void ShowXml(const QString& vstrURLstring);
     XmlDocument XMLDocument1;
 
-    void bEndClick();
+    // Distributor services.
     void timerSupTimer();
+    void lblVerClick();
+    bool startUpdater(const QString& program, const QStringList& arguments, const QString& folder);
+
+    void bEndClick();
 
     const DeploySettings& deploy() const { return m_deploy; }
     const SiteAddress& site() const { return m_site; }
