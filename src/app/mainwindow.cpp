@@ -471,6 +471,10 @@ void TfrmMain::connectHandlers()
             [this] { guarded([&] { WebBrowser1DownloadComplete(); }); });
     setNavigateCompleteConnected(true);
     connect(TimerTimeout, &QTimer::timeout, this, [this] { guarded([&] { TimerTimeoutTimer(); }); });
+    onClick(bHaifuCh, &TfrmMain::bHaifuChClick);
+    for (auto [label, handler] : {std::pair{ImgKokoku1, &TfrmMain::ImgKokoku1Click}, std::pair{ImgAd2, &TfrmMain::ImgAd2Click},
+                                  std::pair{imgLPLink, &TfrmMain::imgLPLinkClick}})
+        connect(label, &ClickLabel::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
     connect(lblVer, &ClickLabel::clicked, this, [this] { guarded([&] { lblVerClick(); }); });
     connect(timerSup, &QTimer::timeout, this, [this] { guarded([&] { timerSupTimer(); }); });
     connect(WebBrowser1, &BrowserPane::fullScreenChanged, this, &TfrmMain::setPaneFullScreen);
@@ -531,6 +535,8 @@ void TfrmMain::FormCreate()
     }
     // 6.
     Dsp_Form();
+    // 7.
+    dsp_Kokoku();
     // 8.
     Read_ini();
     // 9. A list file that cannot be read is reported, and start-up goes on.

@@ -123,6 +123,14 @@ public:
     void timerSupTimer();
     void lblVerClick();
     bool startUpdater(const QString& program, const QStringList& arguments, const QString& folder);
+    void dsp_Kokoku();
+    void ImgKokoku1Click();
+    void ImgAd2Click();
+    void imgLPLinkClick();
+    void bHaifuChClick();
+    // Opens an address in the user's web browser; tests catch it here.
+    void openInBrowser(const QString& address);
+    std::function<void(const QString&)> openUrlHook;
 
     void bEndClick();
 

@@ -29,4 +29,36 @@ bool isLaterRun(const QString& storedMark)
     return toIntDef(storedMark, 0) != 0;
 }
 
+QString adExtension(const QList<QByteArray>& headerLines)
+{
+    QByteArray joined;
+    for (const QByteArray& line : headerLines)
+        joined += line + '\n';
+    if (!joined.toLower().contains("content-type: image/"))
+        return {};
+    for (const QByteArray& raw : headerLines) {
+        const QString line = QString::fromLatin1(raw);
+        if (!line.contains(QLatin1String("content-type:"), Qt::CaseInsensitive) ||
+            !line.contains(QLatin1String("image"), Qt::CaseInsensitive))
+            continue;
+        // The marker is searched as written; a header in capitals gives none.
+        return trimText(GetStrAfter(line + u'#', QStringLiteral("image/"), QStringLiteral("#"), {}, {}));
+    }
+    return {};
+}
+
+bool isPictureKind(const QString& extension)
+{
+    static const QStringList kKinds{QStringLiteral("gif"), QStringLiteral("jpeg"), QStringLiteral("jpg"),
+                                    QStringLiteral("png"), QStringLiteral("bmp"), QStringLiteral("ico"),
+                                    QStringLiteral("emf"), QStringLiteral("wmf"), QStringLiteral("tif"),
+                                    QStringLiteral("tiff")};
+    return kKinds.contains(extension.toLower());
+}
+
+QString affiliateClickUrl(const QString& baseUrl, const QString& afCode, const QString& itemNumber)
+{
+    return baseUrl + QStringLiteral("/click.php?aid=") + afCode + QStringLiteral("&iid=") + itemNumber;
+}
+
 } // namespace DistributorRules

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 // The maker's and distributor's services as plain text rules.
@@ -21,5 +23,16 @@ QStringList updaterArguments(const QString& updateFolderUrl, const QString& exec
 
 // The first-run mark as stored: a whole number other than 0 marks a later run.
 bool isLaterRun(const QString& storedMark);
+
+// The advertisement's file extension from the reply's raw header lines:
+// none when no line reads "content-type: image/" (any case), else the text
+// after "image/" of the first Content-Type line holding "image", up to a
+// "#", trimmed (parameters after the subtype stay part of it).
+QString adExtension(const QList<QByteArray>& headerLines);
+// Whether a picture of this extension is one the program shows; only these
+// ever become part of a file name.
+bool isPictureKind(const QString& extension);
+
+QString affiliateClickUrl(const QString& baseUrl, const QString& afCode, const QString& itemNumber);
 
 } // namespace DistributorRules
