@@ -159,13 +159,16 @@ void TestMainWindow::initialControlStatesThenStoredChoice()
     QVERIFY(!w->bSKIP->isEnabled());
     QVERIFY(!w->TrackBar1->isEnabled());
     QVERIFY(w->NkTransparent1->isHidden());
-    QVERIFY(w->ImgKokoku1->isHidden());
     QCOMPARE(w->cboOrder->currentIndex(), 0);
     QCOMPARE(w->cboLength->currentIndex(), 0);
     QVERIFY(w->eKwd->text().isEmpty());
     QCOMPARE(w->TimerTimeout->interval(), 60000);
     QVERIFY(!w->TimerTimeout->isActive());
     QVERIFY(w->timerSup->isActive());
+    // The advertisement is shown by its own step; the set-up hides it.
+    QVERIFY(w->ImgKokoku1->isVisibleTo(w.get()));
+    w->Dsp_Form();
+    QVERIFY(w->ImgKokoku1->isHidden());
 }
 
 void TestMainWindow::settingsSavedAtTheEnd()
