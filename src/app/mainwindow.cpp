@@ -472,6 +472,7 @@ void TfrmMain::connectHandlers()
     setNavigateCompleteConnected(true);
     connect(TimerTimeout, &QTimer::timeout, this, [this] { guarded([&] { TimerTimeoutTimer(); }); });
     onClick(bHaifuCh, &TfrmMain::bHaifuChClick);
+    onClick(bMP3, &TfrmMain::bMP3Click);
     for (auto [label, handler] : {std::pair{ImgKokoku1, &TfrmMain::ImgKokoku1Click}, std::pair{ImgAd2, &TfrmMain::ImgAd2Click},
                                   std::pair{imgLPLink, &TfrmMain::imgLPLinkClick}})
         connect(label, &ClickLabel::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });

@@ -77,6 +77,16 @@ public:
     void WebBrowser1ScriptError();
     void TimerTimeoutTimer();
     bool WaitNavigate(const QString& vstrURL);
+    // The settle time after a page wait's arrival; tests make it shorter.
+    int navigateSettleMs = 3000;
+
+    // Page fields and the download button.
+    void AutoInput(const QString& vsTAG, const QString& vsTYPE, const QString& vsName, const QString& vsInputValue);
+    bool AutoInputCheck(const QString& vsTAG, const QString& vsTYPE, const QString& vsName,
+                        const QString& vsInputValue);
+    void bMP3Click();
+    int autoInputCheckWaitMs = 2000;
+    int autoInputRetryWaitMs = 1000;
 
     // Video search.
     void bYkensakuClick();
@@ -244,6 +254,7 @@ private:
     void setPlaybackLocked(bool playing);
     void setTimeBar(int maximum, int position);
     QList<QWidget*> tabOrder() const;
+    bool runPageScript(const QString& script);
 
     Options m_options;
     DeploySettings m_deploy;

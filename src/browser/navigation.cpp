@@ -86,6 +86,6 @@ bool TfrmMain::WaitNavigate(const QString& vstrURL)
     TimerTimeout->stop();
     if (blnTimeOut || CancelF)
         return false;
-    WaitTime(3000);
+    WaitTime(static_cast<quint32>(navigateSettleMs));
     return true;
 }

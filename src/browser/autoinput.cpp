@@ -1,0 +1,92 @@
+// Filling a field of the page the pane shows, and the download button.
+#include "app/mainwindow.h"
+#include "browser/browserpane.h"
+#include "platform/messages.h"
+#include "playlist/displayedvideo.h"
+#include "toolstd/toolstd.h"
+
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+// The texts reach the page's script as JSON data, never as script text, so
+// an address holding quotes or backslashes cannot run code in the page.
+QString scriptFor(const char* body, const QString& tag, const QString& type, const QString& name,
+                  const QString& value)
+{
+    const QByteArray args = QJsonDocument(QJsonArray{tag, type, name, value}).toJson(QJsonDocument::Compact);
+    return QStringLiteral(
+               "(function (a) {"
+               " var tag = a[0], type = a[1], name = a[2], value = a[3], hit = false;"
+               " var all = document.getElementsByTagName(tag);"
+               " for (var i = 0; i < all.length; ++i) {"
+               "  var e = all[i];"
+               "  var t = e.type !== undefined ? String(e.type) : String(e.getAttribute('type') || '');"
+               "  var n = String(e.getAttribute('name') || '');"
+               "  var v = e.value !== undefined ? String(e.value) : String(e.getAttribute('value') || '');"
+               "  %1"
+               " }"
+               " return hit;"
+               "})(%2)")
+        .arg(QLatin1String(body), QString::fromUtf8(args));
+}
+
+} // namespace
+
+bool TfrmMain::runPageScript(const QString& script)
+{
+    bool done = false;
+    bool result = false;
+    WebBrowser1->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v.toBool();
+        done = true;
+    });
+    // A page that is being replaced may never answer; that is no match.
+    const QDeadlineTimer deadline(5000);
+    while (!done && !deadline.hasExpired())
+        sleepInEventLoop(20);
+    return done && result;
+}
+
+void TfrmMain::AutoInput(const QString& vsTAG, const QString& vsTYPE, const QString& vsName,
+                         const QString& vsInputValue)
+{
+    runPageScript(scriptFor("if (t === type && n === name) { e.value = value; e.setAttribute('value', value); hit = true; }",
+                            vsTAG, vsTYPE, vsName, vsInputValue));
+}
+
+bool TfrmMain::AutoInputCheck(const QString& vsTAG, const QString& vsTYPE, const QString& vsName,
+                              const QString& vsInputValue)
+{
+    return runPageScript(scriptFor("if (t === type && n === name && v === value) hit = true;", vsTAG, vsTYPE,
+                                   vsName, vsInputValue));
+}
+
+void TfrmMain::bMP3Click()
+{
+    const std::optional<QString> id = DisplayedVideo::videoId(WebBrowser1->LocationURL(), site().domain());
+    if (!id) {
+        Messages::notice(QStringLiteral("現在表示されているページは Youtube動画ページではありません"));
+        return;
+    }
+    const QString service = m_deploy.downloadServiceUrl;
+    if (service.isEmpty()) {
+        Messages::notice(QStringLiteral("ダウンロードサービスが設定されていません."));
+        return;
+    }
+    const QString watch = site().watchPage(*id);
+    const QString tag = QStringLiteral("input"), type = QStringLiteral("text"), name = QStringLiteral("track");
+    WaitNavigate(service);
+    AutoInput(tag, type, name, watch);
+    for (int pass = 0; pass < 20; ++pass) {
+        AutoInput(tag, type, name, watch);
+        WaitTime(static_cast<quint32>(autoInputCheckWaitMs));
+        if (AutoInputCheck(tag, type, name, watch))
+            return;
+        if (!WaitNavigate(service))
+            return;
+        WaitTime(static_cast<quint32>(autoInputRetryWaitMs));
+    }
+}

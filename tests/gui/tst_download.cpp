@@ -1,0 +1,162 @@
+#include "app/mainwindow.h"
+#include "browser/browserpane.h"
+#include "fakesite.h"
+#include "guitest.h"
+#include "platform/messages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QVariant evaluate(BrowserPane* pane, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    pane->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    waitUntil([&] { return done; }, 10000);
+    return result;
+}
+} // namespace
+
+class TestDownload : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fillsEveryMatchingFieldAtOnce_data();
+    void fillsEveryMatchingFieldAtOnce();
+    void refusingPageGetsTwentyPasses();
+    void notAVideoPage();
+    void noServiceConfigured();
+    void valuesReachThePageAsData();
+    void noDocumentMatchesNothing();
+
+private:
+    void show(const QString& address);
+
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<TfrmMain> m_window;
+    QString m_savedCwd;
+};
+
+void TestDownload::initTestCase()
+{
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+}
+
+void TestDownload::init()
+{
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site);
+    m_site->clearBehaviours();
+    m_site->clearRequests();
+    Messages::clearHistory();
+    m_window = startWindow(*m_folder);
+    m_window->navigateSettleMs = 200;
+    m_window->autoInputCheckWaitMs = 100;
+    m_window->autoInputRetryWaitMs = 50;
+    m_window->show();
+}
+
+void TestDownload::cleanup()
+{
+    m_window.reset();
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestDownload::show(const QString& address)
+{
+    m_window->WebBrowser1->Navigate(address);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->WebBrowser1->LocationURL(), address, 15000);
+}
+
+void TestDownload::fillsEveryMatchingFieldAtOnce_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("watch page") << "https://%1/watch?v=fsMusic0001&t=30";
+    QTest::newRow("player page hands over its watch address") << "http://%1/embed/fsMusic0001?rel=0&autoplay=1";
+}
+
+void TestDownload::fillsEveryMatchingFieldAtOnce()
+{
+    QFETCH(QString, shown);
+    show(shown.arg(m_site->hostPort()));
+    m_site->clearRequests();
+    m_window->bMP3Click();
+    const QString watch = m_site->httpsBase() + u"/watch?v=fsMusic0001"_s;
+    QCOMPARE(m_site->requestsTo(QUrl(m_site->downloadServiceUrl()).path()).size(), 1); // no reload
+    const QString values = evaluate(m_window->WebBrowser1,
+                                    u"['track1','track2','trackHidden','other'].map(function (i) {"
+                                    u" return document.getElementById(i).value; }).join('|')"_s).toString();
+    QCOMPARE(values, watch + u'|' + watch + u"||"_s);
+    QVERIFY(Messages::history().isEmpty());
+}
+
+void TestDownload::refusingPageGetsTwentyPasses()
+{
+    m_folder->pointAt(*m_site, u"[download]\nservice_url="_s + m_site->httpBase() + u"/download/stubborn"_s);
+    m_window = startWindow(*m_folder);
+    m_window->navigateSettleMs = 100;
+    m_window->autoInputCheckWaitMs = 150;
+    m_window->autoInputRetryWaitMs = 10;
+    m_window->show();
+    show(m_site->httpsBase() + u"/watch?v=fsCook00001"_s);
+    m_site->clearRequests();
+    m_window->bMP3Click();
+    // The first load, then one reload after each of the twenty failed checks.
+    QCOMPARE(m_site->requestsTo(u"/download/stubborn"_s).size(), 21);
+    QVERIFY(Messages::history().isEmpty());
+}
+
+void TestDownload::notAVideoPage()
+{
+    show(m_site->httpsBase() + u"/channel/UCfakesiteMusic000000001/videos"_s);
+    m_site->clearRequests();
+    m_window->bMP3Click();
+    QCOMPARE(Messages::history().value(0).text, u"現在表示されているページは Youtube動画ページではありません"_s);
+    QVERIFY(m_site->requestsTo(QUrl(m_site->downloadServiceUrl()).path()).isEmpty());
+}
+
+void TestDownload::noServiceConfigured()
+{
+    m_folder->pointAt(*m_site, u"[download]\nservice_url="_s);
+    m_window = startWindow(*m_folder);
+    m_window->show();
+    show(m_site->httpsBase() + u"/watch?v=fsCook00001"_s);
+    m_window->bMP3Click();
+    QCOMPARE(Messages::history().value(0).text, u"ダウンロードサービスが設定されていません."_s);
+}
+
+void TestDownload::valuesReachThePageAsData()
+{
+    QVERIFY(m_window->WaitNavigate(m_site->downloadServiceUrl()));
+    const QString hostile = u"x\"); window.pwned = 1; (\"\\ </script><script>window.pwned=2</script>"_s;
+    m_window->AutoInput(u"input"_s, u"text"_s, u"track"_s, hostile);
+    QVERIFY(m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, hostile));
+    QVERIFY(!m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u"x"_s));
+    QVERIFY(!m_window->AutoInputCheck(u"input"_s, u"hidden"_s, u"other"_s, hostile));
+    QCOMPARE(evaluate(m_window->WebBrowser1, u"String(window.pwned)"_s).toString(), u"undefined"_s);
+}
+
+void TestDownload::noDocumentMatchesNothing()
+{
+    m_window->AutoInput(u"input"_s, u"text"_s, u"track"_s, u"v"_s);
+    QVERIFY(!m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u"v"_s));
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestDownload)
+#include "tst_download.moc"
