@@ -20,16 +20,6 @@
 #include <cstdio>
 #include <sys/resource.h>
 
-namespace {
-double cpuSeconds(int who)
-{
-    rusage ru{};
-    getrusage(who, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-} // namespace
-
 int main(int argc, char** argv)
 {
     QTemporaryDir home;

@@ -20,16 +20,6 @@
 #include <cstdio>
 #include <sys/resource.h>
 
-namespace {
-double threadCpuSeconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_THREAD, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-} // namespace
-
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
@@ -61,12 +51,12 @@ int main(int argc, char** argv)
     window.setFavouriteWindow(&favourites);
     favourites.FormCreate();
 
-    const double cpuBefore = threadCpuSeconds();
+    const double cpuBefore = cpuSeconds(RUSAGE_THREAD);
     QElapsedTimer clock;
     clock.start();
     favourites.bChRefreshClick();
     const double wall = static_cast<double>(clock.elapsed()) / 1000.0 - 1.0; // less the closing pause
-    const double cpu = threadCpuSeconds() - cpuBefore;
+    const double cpu = cpuSeconds(RUSAGE_THREAD) - cpuBefore;
     std::printf("%d channels: %.2f s in all (%.1f ms a channel, 50 ms of it the feed's delay); "
                 "window thread CPU %.1f ms in all, %.2f ms a channel (aim < 2)\n",
                 channels, wall, wall * 1000.0 / channels, cpu * 1000.0, cpu * 1000.0 / channels);

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 void prepareBenchEnvironment(const QTemporaryDir& home)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -24,4 +26,12 @@ void makeProgramFolder(const QTemporaryDir& folder)
     QDir(folder.path()).mkpath(QStringLiteral("etc/list"));
     QDir(folder.path()).mkpath(QStringLiteral("etc/channel"));
     QFile::copy(QStringLiteral(DEMO_PROFILE), folder.filePath(QStringLiteral("etc/init.tbx")));
+}
+
+double cpuSeconds(int who)
+{
+    rusage ru{};
+    getrusage(who, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }

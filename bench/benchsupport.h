@@ -10,3 +10,7 @@ void prepareBenchEnvironment(const QTemporaryDir& home);
 
 // A program folder in `folder` with the demo profile and etc/list, etc/channel.
 void makeProgramFolder(const QTemporaryDir& folder);
+
+// CPU seconds used so far by the process (RUSAGE_SELF) or the calling thread
+// (RUSAGE_THREAD).
+double cpuSeconds(int who);

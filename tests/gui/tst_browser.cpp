@@ -17,18 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// What the page's own script reports once it ran.
-QVariant evaluate(BrowserPane* pane, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    pane->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    waitUntil([&] { return done; }, 10000);
-    return result;
-}
 
 bool anyDialogVisible()
 {
@@ -257,8 +245,8 @@ void TestBrowser::silentModeAnswersDialogs()
     QVERIFY(m_window->WaitNavigate(m_site->httpsBase() + u"/pages/dialogs"_s));
     QVERIFY(!anyDialogVisible());
     // The page's scripts went on after every dialog and after the error.
-    QTRY_VERIFY_WITH_TIMEOUT(!evaluate(m_window->WebBrowser1, u"document.title"_s).toString().isEmpty(), 10000);
-    const QString report = evaluate(m_window->WebBrowser1, u"document.title"_s).toString();
+    QTRY_VERIFY_WITH_TIMEOUT(!evaluateInPage(m_window->WebBrowser1, u"document.title"_s).toString().isEmpty(), 10000);
+    const QString report = evaluateInPage(m_window->WebBrowser1, u"document.title"_s).toString();
     QVERIFY2(report.contains(u"done"_s), qPrintable(report));
     QVERIFY(Messages::history().isEmpty());
 }
@@ -270,7 +258,7 @@ void TestBrowser::embeddedPlayerGetsRefererAndAutoplay()
     const auto requests = m_site->requestsTo(u"/embed/fsMusic0001"_s);
     QVERIFY(!requests.isEmpty());
     QCOMPARE(requests.first().header("Referer"), (u"http://%1/"_s.arg(m_site->hostPort())).toUtf8());
-    QCOMPARE(evaluate(m_window->WebBrowser1, u"document.getElementById('start').textContent"_s).toString(),
+    QCOMPARE(evaluateInPage(m_window->WebBrowser1, u"document.getElementById('start').textContent"_s).toString(),
              u"42"_s);
 }
 

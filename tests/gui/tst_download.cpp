@@ -11,20 +11,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QVariant evaluate(BrowserPane* pane, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    pane->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    waitUntil([&] { return done; }, 10000);
-    return result;
-}
-} // namespace
-
 class TestDownload : public QObject
 {
     Q_OBJECT
@@ -99,7 +85,7 @@ void TestDownload::fillsEveryMatchingFieldAtOnce()
     m_window->bMP3Click();
     const QString watch = m_site->httpsBase() + u"/watch?v=fsMusic0001"_s;
     QCOMPARE(m_site->requestsTo(QUrl(m_site->downloadServiceUrl()).path()).size(), 1); // no reload
-    const QString values = evaluate(m_window->WebBrowser1,
+    const QString values = evaluateInPage(m_window->WebBrowser1,
                                     u"['track1','track2','trackHidden','other'].map(function (i) {"
                                     u" return document.getElementById(i).value; }).join('|')"_s).toString();
     QCOMPARE(values, watch + u'|' + watch + u"||"_s);
@@ -149,7 +135,7 @@ void TestDownload::valuesReachThePageAsData()
     QVERIFY(m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, hostile));
     QVERIFY(!m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u"x"_s));
     QVERIFY(!m_window->AutoInputCheck(u"input"_s, u"hidden"_s, u"other"_s, hostile));
-    QCOMPARE(evaluate(m_window->WebBrowser1, u"String(window.pwned)"_s).toString(), u"undefined"_s);
+    QCOMPARE(evaluateInPage(m_window->WebBrowser1, u"String(window.pwned)"_s).toString(), u"undefined"_s);
 }
 
 void TestDownload::noDocumentMatchesNothing()

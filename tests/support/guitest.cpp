@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "browser/browserpane.h"
 #include "fakesite.h"
 
 #include <QApplication>
@@ -52,6 +53,18 @@ std::unique_ptr<TfrmMain> startWindow(const ProgramFolder& folder)
     w->FormCreate();
     w->timerSup->stop();
     return w;
+}
+
+QVariant evaluateInPage(BrowserPane* pane, const QString& script)
+{
+    QVariant result;
+    bool done = false;
+    pane->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    waitUntil([&] { return done; }, 10000);
+    return result;
 }
 
 int runGuiTest(int argc, char** argv, QObject* test)

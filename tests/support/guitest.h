@@ -3,10 +3,12 @@
 // Shared set-up for the tests that drive the real window.
 
 #include <QString>
+#include <QVariant>
 #include <QTemporaryDir>
 
 #include <memory>
 
+class BrowserPane;
 class FakeSite;
 class TfrmMain;
 
@@ -33,6 +35,9 @@ private:
 // A window started on `folder` as the entry routine starts one, but without
 // its start-up support routine: the tests drive the pane themselves.
 std::unique_ptr<TfrmMain> startWindow(const ProgramFolder& folder);
+
+// What a script gives in the page the pane shows (waits up to 10 s).
+QVariant evaluateInPage(BrowserPane* pane, const QString& script);
 
 // Pumps events until `condition` holds or `ms` pass; the result of the last check.
 template <typename F> bool waitUntil(F condition, int ms);
