@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/apptitle.h"
+#include "app/datafolder.h"
 #include "app/profile.h"
 #include "app/settingsfile.h"
 #include "browser/browserpane.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
@@ -90,8 +92,11 @@ void placeLabel(AnchorPanel* panel, QLabel* label, int x, int y,
 
 QString programFolderOf(const TfrmMain::Options& options)
 {
-    return options.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                           : options.programFolder;
+    if (!options.programFolder.isEmpty())
+        return options.programFolder;
+    const QString exe = QCoreApplication::applicationDirPath();
+    return DataFolder::choose(exe, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                              DataFolder::installedDefaults(exe));
 }
 
 } // namespace
@@ -99,7 +104,8 @@ QString programFolderOf(const TfrmMain::Options& options)
 TfrmMain::TfrmMain(const Options& options, QWidget* parent)
     : QMainWindow(parent),
       m_options(options),
-      m_deploy(DeploySettings::load(QDir(programFolderOf(options)).filePath(QString::fromLatin1(kDeployIniPath)))),
+      m_programFolder(programFolderOf(options)),
+      m_deploy(DeploySettings::load(QDir(m_programFolder).filePath(QString::fromLatin1(kDeployIniPath)))),
       m_site(m_deploy),
       m_random(options.seed.value_or(static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch())))
 {
@@ -515,7 +521,7 @@ void TfrmMain::setPaneFullScreen(bool on)
 void TfrmMain::FormCreate()
 {
     // 1. Every data path is relative to the program's folder.
-    QDir::setCurrent(programFolderOf(m_options));
+    QDir::setCurrent(m_programFolder);
     // 2.
     TimerTimeout->stop();
     timerSup->stop();

@@ -257,6 +257,7 @@ private:
     bool runPageScript(const QString& script);
 
     Options m_options;
+    QString m_programFolder; // becomes the working folder
     DeploySettings m_deploy;
     SiteAddress m_site;
     std::mt19937 m_random;
