@@ -37,6 +37,8 @@ TfrmFevChannel::TfrmFevChannel(TfrmMain* main) : QWidget(nullptr, Qt::Window), m
 {
     using A = AnchorPanel;
     setObjectName(QStringLiteral("frmFevChannel"));
+    // Closing the main window ends the program even while this one is shown.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("お気に入りチャンネルリスト"));
     setFont(main->font());
     setWindowIcon(main->windowIcon());
