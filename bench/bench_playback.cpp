@@ -45,11 +45,8 @@ int main(int argc, char** argv)
                      QStringLiteral("ch"), QStringLiteral("UC"), QStringLiteral("3")});
     PlaylistFile::writeRows(folder.filePath(PlaylistFile::listPathOf(QStringLiteral("未分類"))), rows);
 
-    TfrmMain::Options o;
-    o.programFolder = folder.path();
-    TfrmMain window(o);
-    window.FormCreate();
-    window.timerSup->stop();
+    const std::unique_ptr<TfrmMain> started = startBenchWindow(folder);
+    TfrmMain& window = *started;
     window.show();
     QElapsedTimer settle;
     settle.start();

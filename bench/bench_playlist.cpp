@@ -58,11 +58,8 @@ int main(int argc, char** argv)
                      QString::number(i % 3600)});
     PlaylistFile::writeRows(folder.filePath(PlaylistFile::listPathOf(QStringLiteral("未分類"))), rows);
 
-    TfrmMain::Options o;
-    o.programFolder = folder.path();
-    TfrmMain window(o);
-    window.FormCreate();
-    window.timerSup->stop();
+    const std::unique_ptr<TfrmMain> started = startBenchWindow(folder);
+    TfrmMain& window = *started;
     window.show();
     g_window = &window;
 

@@ -42,11 +42,8 @@ int main(int argc, char** argv)
         lines << QStringLiteral("2000/01/01\tchannel %1\t").arg(i) + catalog.at(i % catalog.size()).id;
     TextFile::writeLines(folder.filePath(QString::fromLatin1(kChannelListPath)), lines);
 
-    TfrmMain::Options o;
-    o.programFolder = folder.path();
-    TfrmMain window(o);
-    window.FormCreate();
-    window.timerSup->stop();
+    const std::unique_ptr<TfrmMain> started = startBenchWindow(folder);
+    TfrmMain& window = *started;
     TfrmFevChannel favourites(&window);
     window.setFavouriteWindow(&favourites);
     favourites.FormCreate();

@@ -1,10 +1,12 @@
 #include "benchsupport.h"
 
 #include "app/application.h"
+#include "app/mainwindow.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -34,4 +36,14 @@ double cpuSeconds(int who)
     getrusage(who, &ru);
     return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+std::unique_ptr<TfrmMain> startBenchWindow(const QTemporaryDir& folder)
+{
+    TfrmMain::Options o;
+    o.programFolder = folder.path();
+    auto window = std::make_unique<TfrmMain>(o);
+    window->FormCreate();
+    window->timerSup->stop();
+    return window;
 }

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+
 class QTemporaryDir;
+class TfrmMain;
 
 // Offscreen unless a display is set, user folders of the benchmark's own, and
 // the engine's switches. Runs before the application object exists.
@@ -14,3 +17,6 @@ void makeProgramFolder(const QTemporaryDir& folder);
 // CPU seconds used so far by the process (RUSAGE_SELF) or the calling thread
 // (RUSAGE_THREAD).
 double cpuSeconds(int who);
+
+// The main window started on `folder` without its start-up support routine.
+std::unique_ptr<TfrmMain> startBenchWindow(const QTemporaryDir& folder);
