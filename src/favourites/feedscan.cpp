@@ -23,6 +23,14 @@ QString escapeAttribute(const QString& text)
     return StrReplaceAll(escapeText(text), QStringLiteral("\""), QStringLiteral("&quot;"));
 }
 
+// Only a web address may become a link: a feed's "javascript:" one would run
+// in the pane when clicked.
+bool isWebAddress(const QString& href)
+{
+    return href.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+           href.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+}
+
 const QString kCharsetLine =
     QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">");
 
@@ -94,7 +102,7 @@ QString feedPage(const QString& channelName, const XmlDocument& document)
                 title = XmlDocument::singleText(child, &text) ? text : QString();
             } else if (name == QLatin1String("link")) {
                 const QString href = child.toElement().attribute(QStringLiteral("href"));
-                if (href.contains(QLatin1String("watch?")))
+                if (href.contains(QLatin1String("watch?")) && isWebAddress(href))
                     link = href;
             } else if (name == QLatin1String("published")) {
                 date = XmlDocument::singleText(child, &text) ? dateOf(text) : QString();
@@ -102,7 +110,8 @@ QString feedPage(const QString& channelName, const XmlDocument& document)
         }
         lines.append(QStringLiteral("<p><b><font size=\"+1\"><a href=\"") + escapeAttribute(link) +
                      QStringLiteral("\">") + escapeText(title) +
-                     QStringLiteral("</a></font></b><br>") + date + QStringLiteral("</p><br>"));
+                     QStringLiteral("</a></font></b><br>") + escapeText(date) +
+                     QStringLiteral("</p><br>"));
     }
     lines.append(QStringLiteral("</body>"));
     lines.append(QStringLiteral("</html>"));

@@ -99,18 +99,39 @@ std::optional<QByteArray> toCp932Exactly(const QString& text)
     return bytes;
 }
 
+namespace {
+
+// UTF-16 files may hold half of a pair; such a unit becomes U+FFFD, as the
+// other decoders do, so a save gives back exactly what was read.
+QString withoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+} // namespace
+
 QStringList decode(const QByteArray& bytes)
 {
     if (bytes.startsWith(kUtf8Bom)) {
-        return splitLines(QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3));
+        // Only the first mark is the file's; one after it is text (fromUtf8
+        // would drop it, and a save would lose it).
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return splitLines(decoder.decode(QByteArrayView(bytes).sliced(3)));
     }
     if (bytes.size() >= 2) {
         const auto b0 = static_cast<unsigned char>(bytes[0]);
         const auto b1 = static_cast<unsigned char>(bytes[1]);
         if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
-            QStringDecoder decoder(b0 == 0xFF ? QStringConverter::Utf16LE
-                                              : QStringConverter::Utf16BE);
-            return splitLines(decoder.decode(QByteArrayView(bytes).sliced(2)));
+            QStringDecoder decoder(b0 == 0xFF ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                                   QStringConverter::Flag::ConvertInitialBom);
+            return splitLines(withoutLoneSurrogates(decoder.decode(QByteArrayView(bytes).sliced(2))));
         }
     }
     return splitLines(fromCp932(bytes));

@@ -2,6 +2,8 @@
 
 #include "toolstd/toolstd.h"
 
+#include <QUrl>
+
 namespace SearchScan {
 
 namespace {
@@ -79,7 +81,9 @@ QString searchQuery(const QString& keyword, const QString& apiKey, const QString
                 trimText(order) + QStringLiteral("&videoDuration=") + trimText(duration) +
                 QStringLiteral("&type=video") + QStringLiteral("&maxResults=50");
     if (!pageToken.isEmpty())
-        q += QStringLiteral("&pageToken=") + pageToken;
+        // The token comes from the server's reply: encoded, it can only ever
+        // be this one parameter's value (the site's tokens are unchanged by it).
+        q += QStringLiteral("&pageToken=") + QString::fromLatin1(QUrl::toPercentEncoding(pageToken));
     return q;
 }
 

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void sortsLikeTheList();
     void feedPageWhole();
     void feedPageEncoding();
+    void feedTextIsNeverMarkup_data();
+    void feedTextIsNeverMarkup();
 };
 
 void TestFeedScan::latestDate_data()
@@ -120,6 +122,32 @@ void TestFeedScan::feedPageEncoding()
     const QByteArray utf8 = FeedScan::encodeFeedPage(FeedScan::feedPage(u"旅するチャンネル🚃"_s, doc));
     QVERIFY(utf8.contains("charset=UTF-8"));
     QVERIFY(utf8.contains(u"🚃"_s.toUtf8()));
+}
+
+// A feed is outside text: whatever it holds, the page shows it and runs nothing.
+void TestFeedScan::feedTextIsNeverMarkup_data()
+{
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QString>("shownLine");
+    QTest::newRow("markup in the date")
+        << entry(u"t"_s, u"https://h/watch?v=a"_s, u"&lt;img src=x onerror=alert(1)&gt;T00:00"_s)
+        << u"<p><b><font size=\"+1\"><a href=\"https://h/watch?v=a\">t</a></font></b><br>&lt;img src=x onerror=alert(1)&gt;</p><br>"_s;
+    QTest::newRow("a script address as the link")
+        << entry(u"t"_s, u"javascript:alert(1)//watch?v=a"_s, u"2016-03-24T04:47:09+00:00"_s)
+        << u"<p><b><font size=\"+1\"><a href=\"\">t</a></font></b><br>2016/03/24</p><br>"_s;
+    QTest::newRow("an upper-case web address stays")
+        << entry(u"t"_s, u"HTTPS://h/watch?v=a"_s, u"2016-03-24T04:47:09+00:00"_s)
+        << u"<p><b><font size=\"+1\"><a href=\"HTTPS://h/watch?v=a\">t</a></font></b><br>2016/03/24</p><br>"_s;
+}
+
+void TestFeedScan::feedTextIsNeverMarkup()
+{
+    QFETCH(QString, entries);
+    QFETCH(QString, shownLine);
+    XmlDocument doc;
+    doc.load(feed(entries));
+    const QStringList lines = FeedScan::feedPage(u"ch"_s, doc).split(u"\r\n"_s);
+    QVERIFY2(lines.contains(shownLine), qPrintable(lines.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestFeedScan)

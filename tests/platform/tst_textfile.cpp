@@ -49,6 +49,18 @@ void TestTextFile::decode_data()
                                     << QStringList{u"未"_s, "x"};
     QTest::newRow("UTF-16 BE mark") << QByteArray::fromHex("feff672a000d000a0078")
                                     << QStringList{u"未"_s, "x"};
+    // Unpaired halves read as the replacement character, so a save writes
+    // back what was read instead of turning them into "?".
+    QTest::newRow("UTF-16 LE lone low surrogate")
+        << QByteArray::fromHex("fffe4100fcdf4200") << QStringList{u"A\uFFFDB"_s};
+    QTest::newRow("UTF-16 BE high surrogate before a line break")
+        << QByteArray::fromHex("feffd83d000d0041") << QStringList{u"\uFFFD"_s, "A"};
+    QTest::newRow("a second UTF-8 mark is text") << "\xEF\xBB\xBF\xEF\xBB\xBFx"_ba
+                                                 << QStringList{u"\uFEFFx"_s};
+    QTest::newRow("a second UTF-16 mark is text") << QByteArray::fromHex("fffefffe7800")
+                                                  << QStringList{u"\uFEFFx"_s};
+    QTest::newRow("UTF-16 LE pair kept") << QByteArray::fromHex("fffe3cd8aedf")
+                                         << QStringList{u"🎮"_s};
 }
 
 void TestTextFile::decode()
@@ -63,6 +75,8 @@ void TestTextFile::decode()
     f.write(bytes);
     f.close();
     QCOMPARE(TextFile::readLines(path), lines);
+    // What was read survives a save.
+    QCOMPARE(TextFile::decode(TextFile::encode(lines)), lines);
 }
 
 void TestTextFile::encodeCp932_data()

@@ -89,6 +89,9 @@ void TestSearchScan::query()
              u"part=id%2Csnippet&q=a%2Bb&key=key1&order=date&videoDuration=long&type=video&maxResults=50"_s);
     QCOMPARE(SearchScan::searchQuery(u"x"_s, u"k"_s, u"relevance"_s, u"any"_s, u"CDIQAA"_s),
              u"part=id%2Csnippet&q=x&key=k&order=relevance&videoDuration=any&type=video&maxResults=50&pageToken=CDIQAA"_s);
+    // A token from a reply cannot add or replace a parameter.
+    QCOMPARE(SearchScan::searchQuery(u"x"_s, u"k"_s, u"relevance"_s, u"any"_s, u"a&key=other#x y"_s),
+             u"part=id%2Csnippet&q=x&key=k&order=relevance&videoDuration=any&type=video&maxResults=50&pageToken=a%26key%3Dother%23x%20y"_s);
 }
 
 void TestSearchScan::scan_data()
