@@ -2,8 +2,41 @@
 
 #include "platform/apperror.h"
 
+#include <QXmlStreamReader>
+
+namespace {
+
+// Feeds nest a few levels; the DOM parser's time grows with the square of
+// the depth, so a reply nested thousands deep would hold the window for
+// minutes. The stream reader finds the depth in one quick pass first.
+constexpr int kMaxDepth = 64;
+
+bool nestsTooDeep(const QString& text)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxDepth)
+                return true;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void XmlDocument::load(const QString& text)
 {
+    if (nestsTooDeep(text))
+        throw AppError(QStringLiteral("XML の入れ子が深すぎます (%1 段まで)").arg(kMaxDepth));
     QDomDocument document;
     QString error;
     int line = 0;

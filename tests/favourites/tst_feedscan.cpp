@@ -46,6 +46,13 @@ void TestFeedScan::latestDate_data()
         << "2016/03/20";
     QTest::newRow("calendar date as written, no time zone")
         << feed(entry("a", "w", "2016-03-20T23:30:00-09:00")) << "2016/03/20";
+    QTest::newRow("nesting far deeper than a feed's counts as not a feed")
+        << feed(entry("a", "w", "2016-03-20T23:30:00Z") + u"<x>"_s.repeated(100) + u"</x>"_s.repeated(100))
+        << "";
+    QTest::newRow("the nesting of a real feed is read")
+        << feed(u" <entry><published>2016-03-20T0</published><media:group xmlns:media=\"m\"><media:community>"
+                u"<media:starRating count=\"1\"/></media:community></media:group></entry>\n"_s)
+        << "2016/03/20";
     QTest::newRow("published without a T") << feed(entry("a", "w", "2016-03-20")) << "";
     QTest::newRow("entries without published")
         << feed(u" <entry><title>t</title></entry>\n"_s) << "";
