@@ -7,6 +7,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cerrno>
+#include <cstring>
+
 #include <unistd.h>
 
 namespace TextFile {
@@ -168,17 +171,24 @@ void writeLines(const QString& path, const QStringList& lines)
     auto fail = [&path](const QString& why) {
         throw AppError(QStringLiteral("ファイル %1 に保存できません: %2").arg(path, why));
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, and written until done: a disk that fills up cuts a write
+    // short without a reason, and only the next write says it is full.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        fail(why);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            const QString why = file.errorString();
+            file.cancelWriting();
+            fail(why);
+        }
+        done += n;
     }
     // On disk before the rename, so a power cut cannot leave an empty list.
     if (::fsync(file.handle()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
         file.cancelWriting();
-        fail(QStringLiteral("fsync failed"));
+        fail(why);
     }
     if (!file.commit())
         fail(file.errorString());
