@@ -132,6 +132,8 @@ public:
     // Distributor services.
     void timerSupTimer();
     void lblVerClick();
+    // The version check's read time-out, set on every check; tests make it shorter.
+    int versionCheckReadTimeoutMs = 30000;
     bool startUpdater(const QString& program, const QStringList& arguments, const QString& folder);
     void dsp_Kokoku();
     void ImgKokoku1Click();

@@ -43,7 +43,7 @@ void TfrmMain::timerSupTimer()
 
 void TfrmMain::lblVerClick()
 {
-    IdHTTP2->setReadTimeout(30000);
+    IdHTTP2->setReadTimeout(versionCheckReadTimeoutMs);
     auto noNewVersion = [this] {
         if (!mblnUDCheck)
             Messages::notice(QStringLiteral("新しいバージョンはありません."));

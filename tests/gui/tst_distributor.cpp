@@ -2,6 +2,7 @@
 #include "browser/browserpane.h"
 #include "fakesite.h"
 #include "guitest.h"
+#include "platform/httpclient.h"
 #include "platform/messages.h"
 #include "platform/textfile.h"
 
@@ -184,7 +185,10 @@ void TestDistributor::versionCheck()
     m_site->setBehaviour(kUpdateList, answer);
     m_window->mblnUDCheck = silent;
     m_answers = {{false, {}}}; // No to an offered update
+    m_window->IdHTTP2->setReadTimeout(5000);
     m_window->lblVerClick();
+    // The check waits up to 30 s for the maker's server, whatever the client had.
+    QCOMPARE(m_window->IdHTTP2->options().readTimeoutMs, 30000);
     const auto shown = Messages::history();
     QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) {
