@@ -14,6 +14,7 @@ constexpr int kMaxDepth = 64;
 bool nestsTooDeep(const QString& text)
 {
     QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
     int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
