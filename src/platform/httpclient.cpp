@@ -218,7 +218,9 @@ QString decodeAs(const QByteArray& body, const QByteArray& charset)
     return text;
 }
 
-QString decodeBody(const QByteArray& body, const QByteArray& contentType)
+} // namespace
+
+QString HttpClient::decodeBody(const QByteArray& body, const QByteArray& contentType)
 {
     QByteArray charset = headerParameter(contentType, "charset");
     if (charset.isEmpty() && contentType.toLower().contains("xml"))
@@ -227,8 +229,6 @@ QString decodeBody(const QByteArray& body, const QByteArray& contentType)
         return QString::fromLatin1(body);
     return decodeAs(body, charset);
 }
-
-} // namespace
 
 struct HttpClient::Impl
 {

@@ -57,6 +57,9 @@ public:
     QList<QByteArray> lastResponseHeaders() const;
 
     void setReadTimeout(int ms);
+
+    // How get() turns a body into text, given the reply's Content-Type value.
+    static QString decodeBody(const QByteArray& body, const QByteArray& contentType);
     const Options& options() const;
 
 private:
