@@ -39,6 +39,18 @@ bool addPemRoots(X509_STORE* store, const QString& path)
     return added > 0;
 }
 
+// The system's roots looked up by hash in its certificate folder when a
+// chain needs one, rather than parsing the whole bundle (some 30 ms) on
+// every verification; the bundle only where there is no such folder.
+bool addSystemRoots(X509_STORE* store)
+{
+    const char* dir = X509_get_default_cert_dir();
+    X509_LOOKUP* lookup = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir());
+    if (lookup && dir && X509_LOOKUP_add_dir(lookup, dir, X509_FILETYPE_PEM) == 1)
+        return true;
+    return X509_STORE_set_default_paths(store) == 1;
+}
+
 X509Ptr fromDer(const QByteArray& der)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
@@ -53,7 +65,7 @@ bool verifyChainWithExtraRoots(const QList<QByteArray>& derChain, const QString&
     if (derChain.isEmpty() || host.isEmpty())
         return false;
     StorePtr store(X509_STORE_new());
-    if (!store || X509_STORE_set_default_paths(store.get()) != 1)
+    if (!store || !addSystemRoots(store.get()))
         return false;
     if (!addPemRoots(store.get(), extraRootsPem))
         return false;
