@@ -1,11 +1,13 @@
 #include "platform/tlsverify.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -41,13 +43,18 @@ bool addPemRoots(X509_STORE* store, const QString& path)
 
 // The system's roots looked up by hash in its certificate folder when a
 // chain needs one, rather than parsing the whole bundle (some 30 ms) on
-// every verification; the bundle only where there is no such folder.
+// every verification; the bundle only where the folder holds no hashed names.
 bool addSystemRoots(X509_STORE* store)
 {
-    const char* dir = X509_get_default_cert_dir();
-    X509_LOOKUP* lookup = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir());
-    if (lookup && dir && X509_LOOKUP_add_dir(lookup, dir, X509_FILETYPE_PEM) == 1)
-        return true;
+    const char* fromEnvironment = std::getenv(X509_get_default_cert_dir_env());
+    const QString dir = QFile::decodeName(fromEnvironment && *fromEnvironment ? fromEnvironment
+                                                                              : X509_get_default_cert_dir());
+    const bool hashed = !QDir(dir).entryList({QStringLiteral("*.0")}, QDir::Files).isEmpty();
+    if (hashed) {
+        X509_LOOKUP* lookup = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir());
+        if (lookup && X509_LOOKUP_add_dir(lookup, QFile::encodeName(dir).constData(), X509_FILETYPE_PEM) == 1)
+            return true;
+    }
     return X509_STORE_set_default_paths(store) == 1;
 }
 
