@@ -57,10 +57,10 @@ public:
     QList<QByteArray> lastResponseHeaders() const;
 
     void setReadTimeout(int ms);
+    const Options& options() const;
 
     // How get() turns a body into text, given the reply's Content-Type value.
     static QString decodeBody(const QByteArray& body, const QByteArray& contentType);
-    const Options& options() const;
 
 private:
     struct Impl;

@@ -55,6 +55,20 @@ QString joinWithCrLf(const QStringList& lines)
     return text;
 }
 
+// UTF-16 files may hold half of a pair; such a unit becomes U+FFFD, as the
+// other decoders do, so a save gives back exactly what was read.
+QString withoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 } // namespace
 
 QString fromCp932(const QByteArray& bytes)
@@ -101,24 +115,6 @@ std::optional<QByteArray> toCp932Exactly(const QString& text)
         return std::nullopt;
     return bytes;
 }
-
-namespace {
-
-// UTF-16 files may hold half of a pair; such a unit becomes U+FFFD, as the
-// other decoders do, so a save gives back exactly what was read.
-QString withoutLoneSurrogates(QString text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            text[i] = QChar::ReplacementCharacter;
-    }
-    return text;
-}
-
-} // namespace
 
 QStringList decode(const QByteArray& bytes)
 {
