@@ -313,6 +313,9 @@ HttpClient::Impl::Impl(const Options& options) : m_options(options)
 
     if (m_options.connectTimeoutMs > 0)
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs));
+    // A server that sends a byte now and then never trips the read time-out.
+    if (m_options.totalTimeoutMs > 0)
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(m_options.totalTimeoutMs));
 
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
@@ -512,7 +515,8 @@ void HttpClient::Impl::fail(const QUrl& url, CURLcode rc) const
     case Abort::None:
         switch (rc) {
         case CURLE_OPERATION_TIMEDOUT:
-            reason = u"接続タイムアウト"_s;
+            // Connected and answering, but too slow in all.
+            reason = m_status != 0 ? u"タイムアウト"_s : u"接続タイムアウト"_s;
             break;
         case CURLE_COULDNT_RESOLVE_HOST:
             reason = u"ホストが見つかりません"_s;

@@ -35,6 +35,7 @@ public:
         bool allowHttps = true;      // false: plain http only
         int connectTimeoutMs = 30000;
         int readTimeoutMs = 30000;   // no byte for this long ends the request
+        int totalTimeoutMs = 60000;  // no request lasts longer, however its server drips
         QString extraCaFile;         // PEM roots trusted besides the system's
         qint64 maxTextBytes = 64 * 1024 * 1024;
         qint64 maxFileBytes = 64 * 1024 * 1024;

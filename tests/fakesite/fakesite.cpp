@@ -140,6 +140,7 @@ struct Plan
     QByteArray pattern; // what the body is made of
     qint64 total = 0;   // the body's length
     bool reset = false;
+    int dripMs = 0;
     bool head = false;
     bool close = false;
 };
@@ -306,6 +307,7 @@ private:
             }
             mergeHeaders(r.headers, b->headers);
             plan.reset = b->resetMidBody;
+            plan.dripMs = b->dripIntervalMs;
             if (b->repeatBodyTo > 0) {
                 plan.total = b->repeatBodyTo;
                 if (r.body.isEmpty())
@@ -359,6 +361,7 @@ private:
 
         m_closeAfter = plan.close;
         m_reset = plan.reset;
+        m_dripMs = plan.dripMs;
         m_pattern = plan.pattern;
         m_sent = 0;
         const qint64 body = (bodiless || plan.head) ? 0 : plan.total;
@@ -370,10 +373,10 @@ private:
     // Writes the body a piece at a time, so a long one never sits in memory whole.
     void pump()
     {
-        if (!m_streaming || !m_socket)
+        if (!m_streaming || !m_socket || m_dripWaiting)
             return;
         while (m_sent < m_stop && pending() < kHighWater) {
-            const qint64 n = std::min(kChunk, m_stop - m_sent);
+            const qint64 n = std::min(m_dripMs > 0 ? 1 : kChunk, m_stop - m_sent);
             QByteArray chunk;
             chunk.reserve(n);
             while (chunk.size() < n) {
@@ -383,6 +386,16 @@ private:
             }
             m_socket->write(chunk);
             m_sent += n;
+            if (m_dripMs > 0 && m_sent < m_stop) {
+                // Never silent long enough for a read time-out, never done.
+                m_socket->flush();
+                m_dripWaiting = true;
+                QTimer::singleShot(m_dripMs, this, [this] {
+                    m_dripWaiting = false;
+                    pump();
+                });
+                return;
+            }
         }
         if (m_sent < m_stop)
             return;
@@ -439,6 +452,8 @@ private:
     bool m_busy = false;
     bool m_closeAfter = false;
     bool m_reset = false;
+    int m_dripMs = 0;
+    bool m_dripWaiting = false;
     bool m_streaming = false;
     QByteArray m_pattern;
     qint64 m_sent = 0;

@@ -43,6 +43,7 @@ struct FakeBehaviour
     bool resetMidBody = false; // send the headers and half the body, then reset
     bool refuse = false;       // close the connection at once without a word
     qint64 repeatBodyTo = 0;   // when > 0, send `body` repeated up to this many bytes
+    int dripIntervalMs = 0;    // when > 0, send the body one byte per this many ms
     // Answer with the built-in content of the path (its status and body), with
     // `headers` replacing its headers of the same names and the timing and
     // breakage settings above applied to it; a status other than 200 here

@@ -60,12 +60,17 @@ enum class Fault {
     Empty,
     Huge,
     BadUtf8,
-    Untrusted
+    Untrusted,
+    Drip
 };
 
 // The time-out the tests give both clients and the page wait; a stalled
 // request must end near it, not near the program's 30 s.
 constexpr int kClientTimeoutMs = 1500;
+// The limit on a whole request, which a server that drips a byte at a time
+// (more often than the read time-out) meets instead.
+constexpr int kClientTotalMs = 3000;
+constexpr int kDripIntervalMs = 400;
 constexpr int kPageTimeoutMs = 2000;
 // Room for the clients' once-a-second time-out check and a loaded machine.
 constexpr int kMarginMs = 10000;
@@ -152,6 +157,8 @@ const char* faultName(Fault f)
         return "invalid UTF-8";
     case Fault::Untrusted:
         return "untrusted certificate";
+    case Fault::Drip:
+        return "a byte every 400 ms";
     }
     return "?";
 }
@@ -231,6 +238,7 @@ std::unique_ptr<HttpClient> shortClient(const HttpClient& like, bool untrusted)
     HttpClient::Options o = like.options();
     o.connectTimeoutMs = kClientTimeoutMs;
     o.readTimeoutMs = kClientTimeoutMs;
+    o.totalTimeoutMs = kClientTotalMs;
     if (o.allowHttps)
         o.extraCaFile = untrusted ? FakeSite::untrustedCaFile() : FakeSite::caFile();
     return std::make_unique<HttpClient>(o);
@@ -238,18 +246,20 @@ std::unique_ptr<HttpClient> shortClient(const HttpClient& like, bool untrusted)
 
 // The longest a site may take under a fault: its time-outs, its own fixed
 // waits, and the margin.
-qint64 limitMs(Site site)
+qint64 limitMs(Site site, Fault fault)
 {
-    int timeout = kClientTimeoutMs;
+    // A dripping server is ended by the limit on the whole request.
+    const int request = fault == Fault::Drip ? kClientTotalMs : kClientTimeoutMs;
+    int timeout = request;
     switch (site) {
     case Site::UpdateCheck:
-        timeout = kChannelRows.size() * kClientTimeoutMs + 1000; // and its closing pause
+        timeout = kChannelRows.size() * request + 1000; // and its closing pause
         break;
     case Site::Startup:
-        timeout = kClientTimeoutMs + kVersionCheckTimeoutMs;
+        timeout = 2 * request; // the usage report and the version check
         break;
     case Site::VersionCheck:
-        timeout = kVersionCheckTimeoutMs;
+        timeout = fault == Fault::Drip ? kClientTotalMs : kVersionCheckTimeoutMs;
         break;
     case Site::PageWait:
         timeout = kPageTimeoutMs + 100; // and its settle time
@@ -463,6 +473,14 @@ FakeBehaviour TestFaults::behaviourFor(Site site, Fault fault) const
         b.body = kBadUtf8;
         b.headers = {{"Content-Type", "text/html; charset=utf-8"}};
         break;
+    case Fault::Drip:
+        // Never silent for a read time-out, never done.
+        b.body = "x";
+        b.repeatBodyTo = kHugeBytes;
+        b.dripIntervalMs = kDripIntervalMs;
+        if (site == Site::Advert)
+            b.headers = {{"Content-Type", "image/gif"}};
+        break;
     }
     // The first page comes through whole.
     if (site == Site::LaterPage)
@@ -667,7 +685,7 @@ void TestFaults::checkFailurePath(Site site, Fault fault)
     case Site::PageWait:
         // A load that fails still arrives, as an error page; silence, and a
         // page far too big for the engine to finish in time, time out.
-        QCOMPARE(m_arrived, fault != Fault::Stall && fault != Fault::Huge);
+        QCOMPARE(m_arrived, fault != Fault::Stall && fault != Fault::Huge && fault != Fault::Drip);
         QVERIFY(!m_main->TimerTimeout->isActive());
         QVERIFY(!m_main->CancelF);
         break;
@@ -730,7 +748,7 @@ void TestFaults::everySiteUnderEveryFault_data()
                                Site::VersionCheck, Site::PageWait};
     const QList<Fault> faults = {Fault::Refused,  Fault::Stall,       Fault::Reset, Fault::Moved,
                                  Fault::NotFound, Fault::ServerError, Fault::Empty, Fault::Huge,
-                                 Fault::BadUtf8,  Fault::Untrusted};
+                                 Fault::BadUtf8,  Fault::Untrusted,    Fault::Drip};
     for (Site site : sites) {
         for (Fault fault : faults) {
             // The advertisement, the usage report and the version check are
@@ -788,7 +806,7 @@ void TestFaults::everySiteUnderEveryFault()
     QCOMPARE(shown, messages);
 
     // Within the time-out, not the program's own 30 s, nor forever.
-    const qint64 limit = limitMs(site);
+    const qint64 limit = limitMs(site, fault);
     QVERIFY2(elapsed <= limit, qPrintable(u"took %1 ms, limit %2 ms"_s.arg(elapsed).arg(limit)));
 
     // The fault was met: the request reached the site, or, refused or

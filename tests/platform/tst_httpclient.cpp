@@ -489,6 +489,10 @@ void TestHttpClient::transportFailures_data()
     QTest::newRow("stalled server") << u"stall"_s << false << false << u"タイムアウト"_s;
     QTest::newRow("stalled server, https") << u"stall"_s << true << false << u"タイムアウト"_s;
     QTest::newRow("stalled server, stream") << u"stall"_s << false << true << u"タイムアウト"_s;
+    // A byte every 200 ms is never silent for the read time-out; only the
+    // limit on the whole request ends it.
+    QTest::newRow("dripping server") << u"drip"_s << false << false << u"タイムアウト"_s;
+    QTest::newRow("dripping server, stream") << u"drip"_s << false << true << u"タイムアウト"_s;
     QTest::newRow("reset mid-body") << u"reset"_s << false << false << u"接続が切れました"_s;
     QTest::newRow("reset mid-body, stream") << u"reset"_s << false << true << u"接続が切れました"_s;
     QTest::newRow("reset mid-body, https") << u"reset"_s << true << false << u"接続が切れました"_s;
@@ -508,6 +512,7 @@ void TestHttpClient::transportFailures()
     b.stall = kind == "stall"_L1;
     b.resetMidBody = kind == "reset"_L1;
     b.refuse = kind == "refuse"_L1;
+    b.dripIntervalMs = kind == "drip"_L1 ? 200 : 0;
     m_site->setBehaviour(u"/broken"_s, b);
 
     const QString host =
@@ -515,7 +520,9 @@ void TestHttpClient::transportFailures()
     const QString url = (https ? u"https://"_s : u"http://"_s) + host + u"/broken"_s;
 
     // The default read time-out is long; the one set later is what counts.
-    HttpClient client(optionsG());
+    HttpClient::Options o = optionsG();
+    o.totalTimeoutMs = 2000;
+    HttpClient client(o);
     client.setReadTimeout(500);
     QBuffer out;
     out.open(QIODevice::WriteOnly);
@@ -529,7 +536,7 @@ void TestHttpClient::transportFailures()
     QVERIFY2(error->message().contains(reason), qPrintable(error->message()));
     QVERIFY2(error->message().contains(host + u"/broken"_s), qPrintable(error->message()));
     // A stall or a reset comes after the request was read, so it did arrive.
-    if (b.stall || b.resetMidBody)
+    if (b.stall || b.resetMidBody || b.dripIntervalMs > 0)
         QVERIFY(m_site->waitForRequest(u"/broken"_s, 5000));
 }
 
