@@ -87,6 +87,8 @@ public:
     void bMP3Click();
     int autoInputCheckWaitMs = 2000;
     int autoInputRetryWaitMs = 1000;
+    // How long a page script may take to answer; tests make it shorter.
+    int pageScriptWaitMs = 5000;
 
     // Video search.
     void bYkensakuClick();

@@ -2,10 +2,10 @@
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
 #include "platform/messages.h"
+#include "platform/pendinganswer.h"
 #include "playlist/displayedvideo.h"
 #include "toolstd/toolstd.h"
 
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -37,17 +37,12 @@ QString scriptFor(const char* body, const QString& tag, const QString& type, con
 
 bool TfrmMain::runPageScript(const QString& script)
 {
-    bool done = false;
-    bool result = false;
-    WebBrowser1->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v.toBool();
-        done = true;
-    });
-    // A page that is being replaced may never answer; that is no match.
-    const QDeadlineTimer deadline(5000);
-    while (!done && !deadline.hasExpired())
-        sleepInEventLoop(20);
-    return done && result;
+    PendingAnswer answer;
+    WebBrowser1->page()->runJavaScript(script, answer.receiver());
+    // A page that is being replaced, or whose script is busy, may answer
+    // late or never; that is no match.
+    const std::optional<QVariant> result = answer.wait(pageScriptWaitMs);
+    return result && result->toBool();
 }
 
 void TfrmMain::AutoInput(const QString& vsTAG, const QString& vsTYPE, const QString& vsName,

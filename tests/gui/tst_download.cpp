@@ -27,6 +27,7 @@ private Q_SLOTS:
     void noServiceConfigured();
     void valuesReachThePageAsData();
     void noDocumentMatchesNothing();
+    void lateAnswerOfABusyPageIsDropped();
 
 private:
     void show(const QString& address);
@@ -142,6 +143,22 @@ void TestDownload::noDocumentMatchesNothing()
 {
     m_window->AutoInput(u"input"_s, u"text"_s, u"track"_s, u"v"_s);
     QVERIFY(!m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u"v"_s));
+}
+
+// A page that keeps its script thread busy answers after the wait gave up;
+// that answer must not land in the finished call.
+void TestDownload::lateAnswerOfABusyPageIsDropped()
+{
+    QVERIFY(m_window->WaitNavigate(m_site->downloadServiceUrl()));
+    m_window->pageScriptWaitMs = 300;
+    m_window->WebBrowser1->page()->runJavaScript(
+        u"setTimeout(function () { var t = Date.now(); while (Date.now() - t < 1500) {} }, 0);"_s);
+    QTest::qWait(100);
+    QVERIFY(!m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u""_s));
+    // The answer comes meanwhile, into state of its own; the page answers again after.
+    QTest::qWait(2000);
+    m_window->pageScriptWaitMs = 5000;
+    QVERIFY(m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u""_s));
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestDownload)
