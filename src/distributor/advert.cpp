@@ -61,10 +61,16 @@ void TfrmMain::dsp_Kokoku()
     if (!QFile::rename(download, moved))
         return;
     ImgKokoku1->show();
-    // A kind Qt cannot read (emf, wmf) fails to load like a damaged picture.
-    QImageReader reader(moved);
-    reader.setDecideFormatFromContent(true);
-    const QPixmap picture = QPixmap::fromImage(reader.read());
+    // Decoded as the kind the reply declared and nothing else, so a tampered
+    // reply cannot choose which decoder runs; a kind Qt cannot read (emf,
+    // wmf), or a content of another kind, fails like a damaged picture.
+    const QByteArray format = DistributorRules::pictureFormat(extension);
+    QPixmap picture;
+    if (!format.isEmpty()) {
+        QImageReader reader(moved, format);
+        reader.setAutoDetectImageFormat(false);
+        picture = QPixmap::fromImage(reader.read());
+    }
     if (picture.isNull()) {
         ImgKokoku1->clear();
         return;
@@ -97,6 +103,8 @@ void TfrmMain::bHaifuChClick()
 
 void TfrmMain::openInBrowser(const QString& address)
 {
+    if (!DistributorRules::isWebAddress(address))
+        return; // file: and other handlers are never opened
     if (openUrlHook) {
         openUrlHook(address);
         return;

@@ -1,5 +1,7 @@
 #include "distributor/distributorrules.h"
 
+#include <QUrl>
+
 #include "platform/textfile.h"
 #include "toolstd/toolstd.h"
 
@@ -54,6 +56,27 @@ bool isPictureKind(const QString& extension)
                                     QStringLiteral("emf"), QStringLiteral("wmf"), QStringLiteral("tif"),
                                     QStringLiteral("tiff")};
     return kKinds.contains(extension.toLower());
+}
+
+QByteArray pictureFormat(const QString& extension)
+{
+    const QString kind = extension.toLower();
+    if (kind == QLatin1String("jpg") || kind == QLatin1String("jpeg"))
+        return "jpeg";
+    if (kind == QLatin1String("tif") || kind == QLatin1String("tiff"))
+        return "tiff";
+    if (kind == QLatin1String("gif") || kind == QLatin1String("png") || kind == QLatin1String("bmp") ||
+        kind == QLatin1String("ico"))
+        return kind.toLatin1();
+    return {}; // emf, wmf: no decoder here
+}
+
+bool isWebAddress(const QString& address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QString affiliateClickUrl(const QString& baseUrl, const QString& afCode, const QString& itemNumber)

@@ -32,6 +32,14 @@ QString adExtension(const QList<QByteArray>& headerLines);
 // Whether a picture of this extension is one the program shows; only these
 // ever become part of a file name.
 bool isPictureKind(const QString& extension);
+// The image format a picture of this extension is decoded as (the names of
+// QImageReader's formats); empty for a kind the program cannot decode. A
+// picture is decoded as this kind only, whatever its content looks like.
+QByteArray pictureFormat(const QString& extension);
+
+// Whether an address may be handed to the user's web browser: http and
+// https only, so a profile or a reply cannot open files or other handlers.
+bool isWebAddress(const QString& address);
 
 QString affiliateClickUrl(const QString& baseUrl, const QString& afCode, const QString& itemNumber);
 

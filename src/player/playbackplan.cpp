@@ -2,6 +2,9 @@
 
 #include "toolstd/toolstd.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace PlaybackPlan {
 
 Bounds firstPass(Mode mode, int selectedRow, int rowCount)
@@ -20,8 +23,9 @@ Bounds firstPass(Mode mode, int selectedRow, int rowCount)
 int slotTicks(const QString& lengthText)
 {
     const int length = toIntDef(trimText(lengthText), 3);
-    // A hand-edited file may hold a negative length; it plays as none.
-    return std::max(length, 0) + 3;
+    // A hand-edited file may hold a negative length; it plays as none. A
+    // huge one is held below the largest slot, so adding the 3 cannot overflow.
+    return std::clamp(length, 0, std::numeric_limits<int>::max() - 3) + 3;
 }
 
 } // namespace PlaybackPlan

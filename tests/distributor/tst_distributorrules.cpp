@@ -14,6 +14,10 @@ private Q_SLOTS:
     void laterRun_data();
     void laterRun();
     void welcomeAndUpdater();
+    void webAddress_data();
+    void webAddress();
+    void pictureFormat_data();
+    void pictureFormat();
 };
 
 void TestDistributorRules::newestVersion_data()
@@ -60,6 +64,48 @@ void TestDistributorRules::welcomeAndUpdater()
              u"是非、次の画面で当アプリ配布者のチャンネル登録をよろしくお願いいたします。"_s);
     QCOMPARE(DistributorRules::updaterArguments(u"http://m/pocoplay/up/"_s, u"pocoplay"_s),
              (QStringList{u"http://m/pocoplay/up/"_s, u"./pocoplay"_s}));
+}
+
+void TestDistributorRules::webAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("web");
+    QTest::newRow("https") << "https://www.example.com/lp?x=1" << true;
+    QTest::newRow("http, upper case scheme") << "HTTP://example.com/" << true;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("a local path") << "/home/user/run.sh" << false;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("another handler") << "mailto:someone@example.com" << false;
+    QTest::newRow("smb") << "smb://server/share" << false;
+    QTest::newRow("no host") << "http:///path" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestDistributorRules::webAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, web);
+    QCOMPARE(DistributorRules::isWebAddress(address), web);
+}
+
+void TestDistributorRules::pictureFormat_data()
+{
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("gif") << "gif" << QByteArray("gif");
+    QTest::newRow("JPG") << "JPG" << QByteArray("jpeg");
+    QTest::newRow("jpeg") << "jpeg" << QByteArray("jpeg");
+    QTest::newRow("tif") << "tif" << QByteArray("tiff");
+    QTest::newRow("png") << "png" << QByteArray("png");
+    QTest::newRow("emf: none") << "emf" << QByteArray();
+    QTest::newRow("unknown") << "svg" << QByteArray();
+}
+
+void TestDistributorRules::pictureFormat()
+{
+    QFETCH(QString, extension);
+    QFETCH(QByteArray, format);
+    QCOMPARE(DistributorRules::pictureFormat(extension), format);
 }
 
 QTEST_GUILESS_MAIN(TestDistributorRules)

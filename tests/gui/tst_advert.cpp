@@ -29,6 +29,7 @@ private Q_SLOTS:
     void advertisement_data();
     void advertisement();
     void linksOpenTheirAddresses();
+    void onlyWebAddressesAreOpened();
     void distributorChannelButton();
 
 private:
@@ -103,6 +104,10 @@ void TestAdvert::advertisement_data()
     QTest::newRow("404") << 404 << QByteArray("image/gif") << FakeSite::adImage() << false << QSize();
     QTest::newRow("a picture that fails to decode") << 200 << QByteArray("image/png") << QByteArray("not a png")
                                                     << true << QSize();
+    // The declared kind picks the decoder, never the content.
+    QTest::newRow("a GIF declared as PNG") << 200 << QByteArray("image/png") << FakeSite::adImage() << true
+                                           << QSize();
+    QTest::newRow("a JPEG declared as GIF") << 200 << QByteArray("image/gif") << jpeg << true << QSize();
     QTest::newRow("server down") << -1 << QByteArray() << QByteArray() << false << QSize();
 }
 
@@ -145,6 +150,24 @@ void TestAdvert::linksOpenTheirAddresses()
     Q_EMIT w->ImgKokoku1->clicked();
     QCOMPARE(opened, (QStringList{m_site->affiliateBaseUrl() + u"/click.php?aid=d7emo&iid="_s + FakeSite::affiliateItemNumber(),
                                   u"https://www.example.com/"_s, m_site->adLinkUrl()}));
+}
+
+// A profile's landing page, or a reply's link, of another scheme is never
+// handed to the desktop (file:, other handlers).
+void TestAdvert::onlyWebAddressesAreOpened()
+{
+    m_folder->pointAt(*m_site, u"[maker]\nad_link_url=file:///etc/passwd\n[affiliate]\nbase_url=smb://server/share"_s);
+    auto w = startWindow(*m_folder);
+    QStringList opened;
+    w->openUrlHook = [&](const QString& a) { opened << a; };
+    w->mstrLPURL = u"file:///home/user/.bashrc"_s;
+    Q_EMIT w->ImgAd2->clicked();
+    Q_EMIT w->imgLPLink->clicked();
+    Q_EMIT w->ImgKokoku1->clicked();
+    QCOMPARE(opened, QStringList());
+    w->mstrLPURL = u"https://www.example.com/lp"_s;
+    Q_EMIT w->imgLPLink->clicked();
+    QCOMPARE(opened, QStringList{u"https://www.example.com/lp"_s});
 }
 
 void TestAdvert::distributorChannelButton()

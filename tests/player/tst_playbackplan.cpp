@@ -48,6 +48,9 @@ void TestPlaybackPlan::slotTicks_data()
     QTest::newRow("empty") << "" << 6;
     QTest::newRow("not a number") << "4:13" << 6;
     QTest::newRow("negative counts as none") << "-20" << 3;
+    QTest::newRow("largest number, a very long slot") << "2147483647" << 2147483647;
+    QTest::newRow("just below the largest") << "2147483645" << 2147483647;
+    QTest::newRow("largest that fits exactly") << "2147483644" << 2147483647;
 }
 
 void TestPlaybackPlan::slotTicks()
