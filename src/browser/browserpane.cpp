@@ -44,15 +44,12 @@ BrowserPage::BrowserPage(QWebEngineProfile* profile, QObject* parent)
 {
     connect(this, &QWebEnginePage::certificateError, this, &BrowserPage::onCertificateError);
     // Log-in prompts are cancelled by leaving the authenticator untouched.
+    // The site needs no permission: notifications, mouse lock, capture and
+    // location are all denied without asking. Full screen comes through its
+    // own request, not through this one.
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             [this](const QUrl& origin, Feature feature) {
-                if (feature == MediaAudioCapture || feature == MediaVideoCapture ||
-                    feature == MediaAudioVideoCapture || feature == DesktopVideoCapture ||
-                    feature == DesktopAudioVideoCapture || feature == Geolocation) {
-                    setFeaturePermission(origin, feature, PermissionDeniedByUser);
-                } else {
-                    setFeaturePermission(origin, feature, PermissionGrantedByUser);
-                }
+                setFeaturePermission(origin, feature, PermissionDeniedByUser);
             });
 }
 
@@ -200,6 +197,9 @@ QWebEngineProfile* createBrowserProfile(const QString& siteHost, QObject* parent
     s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    // Pages never read or write the user's clipboard.
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
     return profile;
 }
 

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void embeddedPlayerGetsRefererAndAutoplay();
     void newWindowOpensInThePane();
     void certificateTrustedOnlyThroughExtraRoots();
+    void pagesGetNoPermissions();
 
 private:
     int loadsOf(const QString& path, const QString& v = {}) const;
@@ -282,6 +283,26 @@ void TestBrowser::certificateTrustedOnlyThroughExtraRoots()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
     QCOMPARE(finished.first().at(0).toBool(), false);
     QVERIFY(m_site->requestsTo(u"/"_s).isEmpty());
+}
+
+// The site needs none of them: each is denied without a word.
+void TestBrowser::pagesGetNoPermissions()
+{
+    QVERIFY(m_window->WaitNavigate(m_site->httpsBase() + u"/pages/newwindow"_s));
+    m_window->WebBrowser1->page()->runJavaScript(
+        u"window.__asked = {};"
+        u"Notification.requestPermission().then(function (p) { window.__asked.notify = p; });"
+        u"navigator.clipboard.readText().then(function () { window.__asked.clip = 'read'; },"
+        u"  function () { window.__asked.clip = 'refused'; });"
+        u"navigator.geolocation.getCurrentPosition(function () { window.__asked.geo = 'given'; },"
+        u"  function () { window.__asked.geo = 'refused'; });"_s);
+    const QString asked = u"[window.__asked.notify, window.__asked.clip, window.__asked.geo].join('|')"_s;
+    QTRY_VERIFY_WITH_TIMEOUT(!evaluateInPage(m_window->WebBrowser1, asked).toString().contains(u"||"_s) &&
+                                 !evaluateInPage(m_window->WebBrowser1, asked).toString().endsWith(u'|'),
+                             10000);
+    QCOMPARE(evaluateInPage(m_window->WebBrowser1, asked).toString(), u"denied|refused|refused"_s);
+    QCOMPARE(evaluateInPage(m_window->WebBrowser1, u"Notification.permission"_s).toString(), u"denied"_s);
+    QVERIFY(!anyDialogVisible());
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestBrowser)
