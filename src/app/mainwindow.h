@@ -46,6 +46,9 @@ public:
         // The folder that becomes the working folder; every data path is
         // relative to it. Empty: the executable's folder.
         QString programFolder;
+        // The folder of the program's executable, where the updater sits.
+        // Empty: the real one.
+        QString executableFolder;
         // The pseudo-random generator's seed (the clock when not set) and
         // the clock's second of the minute, which advances it.
         std::optional<std::uint32_t> seed;

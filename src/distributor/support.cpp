@@ -61,12 +61,16 @@ void TfrmMain::lblVerClick()
     }
     if (!Messages::askYesNo(QStringLiteral("新しいバージョンがあります. 更新しますか？"), Messages::Icon::Information))
         return;
-    // The updater sits in the program's folder; the window closes whether or
-    // not it could be started.
-    const QString folder = QDir::currentPath();
+    // The updater sits beside the executable, which is not the data folder
+    // of an installed copy; it runs there. The program ends only once it runs.
+    const QString folder = m_options.executableFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                : m_options.executableFolder;
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    startUpdater(QStringLiteral("./") + m_deploy.updater,
-                 DistributorRules::updaterArguments(m_deploy.updateFolderUrl, executable), folder);
+    if (!startUpdater(QStringLiteral("./") + m_deploy.updater,
+                      DistributorRules::updaterArguments(m_deploy.updateFolderUrl, executable), folder)) {
+        Messages::notice(QStringLiteral("更新プログラムを起動できませんでした."), Messages::Icon::Error);
+        return;
+    }
     m_closeRequested = true;
     // Closed from the event loop: this may run inside the start-up routine.
     QTimer::singleShot(0, this, &QWidget::close);
@@ -74,5 +78,8 @@ void TfrmMain::lblVerClick()
 
 bool TfrmMain::startUpdater(const QString& program, const QStringList& arguments, const QString& folder)
 {
+    const QFileInfo file(QDir(folder).filePath(program));
+    if (m_deploy.updater.isEmpty() || !file.isFile() || !file.isExecutable())
+        return false;
     return QProcess::startDetached(program, arguments, folder);
 }

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void versionCheck_data();
     void versionCheck();
     void acceptedUpdateStartsTheUpdaterAndCloses();
+    void updaterThatCannotStartKeepsTheProgram_data();
+    void updaterThatCannotStartKeepsTheProgram();
 
 private:
     std::unique_ptr<FakeSite> m_site;
@@ -81,7 +83,8 @@ void TestDistributor::init()
     Messages::clearHistory();
     m_answers.clear();
     setFirstMark({});
-    m_window = startWindow(*m_folder);
+    QDir(m_folder->path()).mkpath(u"bin"_s);
+    m_window = startWindow(*m_folder, m_folder->file(u"bin"_s));
     m_window->show();
 }
 
@@ -205,7 +208,8 @@ void TestDistributor::versionCheck()
 
 void TestDistributor::acceptedUpdateStartsTheUpdaterAndCloses()
 {
-    const QString script = m_folder->file(u"fake-updater.sh"_s);
+    // Beside the executable, not in the data folder.
+    const QString script = m_folder->file(u"bin/fake-updater.sh"_s);
     {
         QFile f(script);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -218,11 +222,48 @@ void TestDistributor::acceptedUpdateStartsTheUpdaterAndCloses()
     m_answers = {{true, {}}};
     m_window->lblVerClick();
     QTRY_VERIFY(!m_window->isVisible());
-    QTRY_VERIFY(QFile::exists(m_folder->file(u"updater-args.txt"_s)));
-    QTRY_VERIFY(!m_folder->read(u"updater-args.txt"_s).isEmpty());
-    const QString args = QString::fromUtf8(m_folder->read(u"updater-args.txt"_s));
-    QCOMPARE(args, u"./fake-updater.sh|%1|./tst_distributor|%2"_s.arg(m_site->updateFolderUrl(),
-                                                                        QFileInfo(m_folder->path()).canonicalFilePath()));
+    QTRY_VERIFY(QFile::exists(m_folder->file(u"bin/updater-args.txt"_s)));
+    QTRY_VERIFY(!m_folder->read(u"bin/updater-args.txt"_s).isEmpty());
+    const QString args = QString::fromUtf8(m_folder->read(u"bin/updater-args.txt"_s));
+    QCOMPARE(args, u"./fake-updater.sh|%1|./tst_distributor|%2"_s.arg(
+                       m_site->updateFolderUrl(), QFileInfo(m_folder->file(u"bin"_s)).canonicalFilePath()));
+}
+
+// An updater that is missing, or cannot run, is said so, and the program
+// goes on instead of ending.
+void TestDistributor::updaterThatCannotStartKeepsTheProgram_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("missing") << QString();
+    QTest::newRow("only in the data folder") << u"fake-updater.sh"_s;
+    QTest::newRow("not executable") << u"bin/fake-updater.sh"_s;
+}
+
+void TestDistributor::updaterThatCannotStartKeepsTheProgram()
+{
+    QFETCH(QString, where);
+    if (!where.isEmpty()) {
+        QFile f(m_folder->file(where));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ntouch ran.txt\n");
+        f.close();
+        if (where.startsWith(u"fake"_s))
+            QFile::setPermissions(f.fileName(), f.permissions() | QFileDevice::ExeOwner);
+        else
+            QFile::setPermissions(f.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    FakeBehaviour newer;
+    newer.body = "101\r\n";
+    m_site->setBehaviour(kUpdateList, newer);
+    m_answers = {{true, {}}};
+    m_window->lblVerClick();
+    QTest::qWait(200);
+    QVERIFY(m_window->isVisible());
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1].text, u"更新プログラムを起動できませんでした."_s);
+    QVERIFY(!QFile::exists(m_folder->file(u"ran.txt"_s)));
+    QVERIFY(!QFile::exists(m_folder->file(u"bin/ran.txt"_s)));
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestDistributor)

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
 #include "fakesite.h"
+#include "platform/pendinganswer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,10 +46,11 @@ QByteArray ProgramFolder::read(const QString& relative) const
     return f.readAll();
 }
 
-std::unique_ptr<TfrmMain> startWindow(const ProgramFolder& folder)
+std::unique_ptr<TfrmMain> startWindow(const ProgramFolder& folder, const QString& executableFolder)
 {
     TfrmMain::Options o;
     o.programFolder = folder.path();
+    o.executableFolder = executableFolder;
     auto w = std::make_unique<TfrmMain>(o);
     w->FormCreate();
     w->timerSup->stop();
@@ -57,14 +59,9 @@ std::unique_ptr<TfrmMain> startWindow(const ProgramFolder& folder)
 
 QVariant evaluateInPage(BrowserPane* pane, const QString& script)
 {
-    QVariant result;
-    bool done = false;
-    pane->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    waitUntil([&] { return done; }, 10000);
-    return result;
+    PendingAnswer answer;
+    pane->page()->runJavaScript(script, answer.receiver());
+    return answer.wait(10000).value_or(QVariant());
 }
 
 int runGuiTest(int argc, char** argv, QObject* test)

@@ -34,7 +34,8 @@ private:
 
 // A window started on `folder` as the entry routine starts one, but without
 // its start-up support routine: the tests drive the pane themselves.
-std::unique_ptr<TfrmMain> startWindow(const ProgramFolder& folder);
+// executableFolder stands for the folder of the program's executable.
+std::unique_ptr<TfrmMain> startWindow(const ProgramFolder& folder, const QString& executableFolder = {});
 
 // What a script gives in the page the pane shows (waits up to 10 s).
 QVariant evaluateInPage(BrowserPane* pane, const QString& script);
