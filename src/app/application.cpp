@@ -37,7 +37,8 @@ int runApplication(int argc, char** argv)
 {
     // One instance per log-on: a second start raises the first one's window.
     SingleInstance instance(QStringLiteral("EX_pocoplay"));
-    if (!instance.tryLock()) {
+    const SingleInstance::Lock lock = instance.tryLock();
+    if (lock == SingleInstance::Lock::HeldElsewhere) {
         instance.sendRaiseRequest();
         return 0;
     }
@@ -63,12 +64,27 @@ int runApplication(int argc, char** argv)
         Messages::notice(QStringLiteral("スタイル \"Amethyst Kamri\" を適用できませんでした。"),
                          Messages::Icon::Error);
     setApplicationTitle(QString::fromUtf16(kProductTitle));
+    // Only a live copy's lock means another copy runs; a lock that cannot be
+    // made at all is said, and this copy runs unguarded.
+    if (lock == SingleInstance::Lock::Failed)
+        Messages::notice(QStringLiteral("二重起動を防ぐロックを作れません: %1").arg(instance.lockError()),
+                         Messages::Icon::Warning);
 
-    TfrmMain window(TfrmMain::Options{});
+    // Nothing raised before the event loop may abort the program: it is
+    // reported, and start-up goes on or ends cleanly.
+    std::unique_ptr<TfrmMain> main;
+    guarded([&] { main = std::make_unique<TfrmMain>(TfrmMain::Options{}); });
+    if (!main)
+        return 0;
+    TfrmMain& window = *main;
     guarded([&] { window.FormCreate(); });
     if (window.startRefused())
         return 0;
-    TfrmFevChannel favourites(&window);
+    std::unique_ptr<TfrmFevChannel> favouriteWindow;
+    guarded([&] { favouriteWindow = std::make_unique<TfrmFevChannel>(&window); });
+    if (!favouriteWindow)
+        return 0;
+    TfrmFevChannel& favourites = *favouriteWindow;
     window.setFavouriteWindow(&favourites);
     guarded([&] { favourites.FormCreate(); });
 
@@ -88,5 +104,6 @@ int runApplication(int argc, char** argv)
     guarded([&] { window.FormDestroy(); });
     guarded([&] { favourites.FormDestroy(); });
     window.setFavouriteWindow(nullptr);
+    favouriteWindow.reset(); // it refers to the main window
     return 0;
 }

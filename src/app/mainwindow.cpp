@@ -5,7 +5,9 @@
 #include "app/profile.h"
 #include "app/settingsfile.h"
 #include "browser/browserpane.h"
+#include "favourites/fevchannel.h"
 #include "platform/anchors.h"
+#include "platform/apperror.h"
 #include "platform/clicklabel.h"
 #include "platform/guard.h"
 #include "platform/httpclient.h"
@@ -90,6 +92,18 @@ void placeLabel(AnchorPanel* panel, QLabel* label, int x, int y,
     panel->place(label, QRect(QPoint(x, y), size), anchors);
 }
 
+// A file that is there but cannot be read (a folder of that name, no read
+// permission) is reported, and the built-in settings hold.
+DeploySettings deploySettingsIn(const QString& programFolder)
+{
+    try {
+        return DeploySettings::load(QDir(programFolder).filePath(QString::fromLatin1(kDeployIniPath)));
+    } catch (const AppError& e) {
+        Messages::notice(e.message(), Messages::Icon::Error);
+        return DeploySettings::defaults();
+    }
+}
+
 QString programFolderOf(const TfrmMain::Options& options)
 {
     if (!options.programFolder.isEmpty())
@@ -105,7 +119,7 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
     : QMainWindow(parent),
       m_options(options),
       m_programFolder(programFolderOf(options)),
-      m_deploy(DeploySettings::load(QDir(m_programFolder).filePath(QString::fromLatin1(kDeployIniPath)))),
+      m_deploy(deploySettingsIn(m_programFolder)),
       m_site(m_deploy),
       m_random(options.seed.value_or(static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch())))
 {
@@ -129,6 +143,14 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
     TimerTimeout->setInterval(60000);
     TimerTimeout->setSingleShot(false);
     TimerTimeout->setTimerType(Qt::PreciseTimer); // a wait never ends before its limit
+    m_heldClose = new QTimer(this);
+    m_heldClose->setInterval(50);
+    connect(m_heldClose, &QTimer::timeout, this, [this] {
+        if (mblnMoveing || !isEnabled() || m_pageWaits > 0)
+            return;
+        m_heldClose->stop();
+        close();
+    });
 
     buildWindow();
     connectHandlers();
@@ -636,15 +658,33 @@ void TfrmMain::FormResize()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    // Playback runs inside a handler; the window goes once it has returned.
-    // Stopping it at once keeps the close from hanging on a repeating list.
-    if (mblnMoveing) {
+    // Playback, the update check (which disables this window) and a page
+    // wait run inside a handler; the window goes once that has returned, so
+    // nothing runs on behind a closed window. What can stop is stopped at
+    // once: playback, the check's cancel, the wait's time-out path.
+    const bool pageWait = m_pageWaits > 0;
+    if (mblnMoveing || !isEnabled() || pageWait) {
         m_closeRequested = true;
-        CancelF = true;
+        if (mblnMoveing)
+            CancelF = true;
+        if (pageWait)
+            blnTimeOut = true;
+        Q_EMIT closeHeld();
+        m_heldClose->start();
         event->ignore();
         return;
     }
+    m_heldClose->stop();
     event->accept();
+}
+
+void TfrmMain::setFavouriteWindow(TfrmFevChannel* window)
+{
+    if (m_favouriteWindow)
+        disconnect(this, &TfrmMain::closeHeld, m_favouriteWindow, nullptr);
+    m_favouriteWindow = window;
+    if (window)
+        connect(this, &TfrmMain::closeHeld, window, [window] { window->CancelF = true; });
 }
 
 void TfrmMain::bEndClick()

@@ -126,7 +126,7 @@ public:
     // One tick of the time bar; tests make it shorter.
     int playbackTickMs = 1000;
     // The favourite channel window, hidden when a list starts playing.
-    void setFavouriteWindow(TfrmFevChannel* window) { m_favouriteWindow = window; }
+    void setFavouriteWindow(TfrmFevChannel* window);
     TfrmFevChannel* favouriteWindow() const { return m_favouriteWindow; }
 
     // Favourite channels and the feed page.
@@ -242,6 +242,10 @@ public:
     QString psADImgURL;
     QString psADLinkURL;
 
+Q_SIGNALS:
+    // A close request came while a step runs; what can stop, stops.
+    void closeHeld();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -274,5 +278,7 @@ private:
     bool m_startRefused = false;
     bool m_wasMaximized = false;
     bool m_closeRequested = false;
+    int m_pageWaits = 0;        // page waits under way
+    QTimer* m_heldClose = nullptr; // closes a held close request once idle
     TfrmFevChannel* m_favouriteWindow = nullptr;
 };

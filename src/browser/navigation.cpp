@@ -64,6 +64,15 @@ void TfrmMain::TimerTimeoutTimer()
 
 bool TfrmMain::WaitNavigate(const QString& vstrURL)
 {
+    // A program that is closing starts no page wait: it takes the time-out path.
+    if (m_closeRequested)
+        return false;
+    ++m_pageWaits;
+    struct Count
+    {
+        int& n;
+        ~Count() { --n; }
+    } count{m_pageWaits};
     blnNaviOk = false;
     blnTimeOut = false;
     try {

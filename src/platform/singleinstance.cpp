@@ -1,6 +1,7 @@
 #include "platform/singleinstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -18,28 +19,53 @@ QString runtimeFolder()
 }
 } // namespace
 
-SingleInstance::SingleInstance(const QString& name) : m_name(name) {}
+SingleInstance::SingleInstance(const QString& name, const QString& folder)
+    : m_name(name), m_folder(folder.isEmpty() ? runtimeFolder() : folder)
+{
+}
 
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::lockPath() const
 {
-    return QDir(runtimeFolder()).filePath(m_name + QStringLiteral(".lock"));
+    return QDir(m_folder).filePath(m_name + QStringLiteral(".lock"));
 }
 
 QString SingleInstance::serverName() const
 {
     // The user's runtime folder is private to the user; the uid keeps two
     // users apart where the temporary folder is shared.
-    return QDir(runtimeFolder()).filePath(QStringLiteral("%1-%2.sock").arg(m_name).arg(::getuid()));
+    return QDir(m_folder).filePath(QStringLiteral("%1-%2.sock").arg(m_name).arg(::getuid()));
 }
 
-bool SingleInstance::tryLock()
+SingleInstance::Lock SingleInstance::tryLock()
 {
+    m_lockError.clear();
     m_lock = std::make_unique<QLockFile>(lockPath());
     // No age makes a lock stale: only a holder that no longer runs does.
     m_lock->setStaleLockTime(0);
-    return m_lock->tryLock(0);
+    if (m_lock->tryLock(0))
+        return Lock::Taken;
+    if (m_lock->error() == QLockFile::LockFailedError)
+        return Lock::HeldElsewhere;
+    // A folder that cannot take the file (missing, not writable, full) is no
+    // running copy. QLockFile keeps the system's reason to itself; a file of
+    // our own beside it tells it.
+    QString reason;
+    QFile probe(lockPath() + QStringLiteral(".probe"));
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        reason = probe.errorString();
+    else if (probe.write("x", 1) != 1 || !probe.flush())
+        reason = probe.errorString();
+    if (probe.isOpen()) {
+        probe.close();
+        probe.remove();
+    }
+    if (reason.isEmpty())
+        reason = m_lock->error() == QLockFile::PermissionError ? QStringLiteral("Permission denied")
+                                                               : QStringLiteral("Unknown error");
+    m_lockError = QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(m_folder), reason);
+    return Lock::Failed;
 }
 
 bool SingleInstance::sendRaiseRequest(int timeoutMs)

@@ -16,13 +16,20 @@ class SingleInstance final : public QObject
 {
     Q_OBJECT
 public:
-    // name: the lock's and the socket's name.
-    explicit SingleInstance(const QString& name);
+    // name: the lock's and the socket's name; folder: where both live (the
+    // user's runtime folder when empty).
+    explicit SingleInstance(const QString& name, const QString& folder = {});
     ~SingleInstance() override;
 
-    // True when this process now holds the lock. A lock left by a process
-    // that no longer runs is taken over.
-    bool tryLock();
+    enum class Lock {
+        Taken,        // this process holds it now
+        HeldElsewhere, // a live copy holds it: another copy runs
+        Failed,       // it could not be made at all (see lockError)
+    };
+    // A lock left by a process that no longer runs is taken over.
+    Lock tryLock();
+    // Why the last tryLock failed: the folder and the reason.
+    QString lockError() const { return m_lockError; }
     // For a second start: asks the running instance to raise its window.
     // Works without an application object. True when the request was sent.
     bool sendRaiseRequest(int timeoutMs = 2000);
@@ -34,6 +41,8 @@ public:
 
 private:
     QString m_name;
+    QString m_folder;
+    QString m_lockError;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
     std::function<void()> m_onRaise;

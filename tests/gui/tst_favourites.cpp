@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void feedPageShownInThePane();
     void feedPageFailures();
     void channelPageOpens();
+    void closeDuringTheUpdateCheckWaitsForIt();
+    void closeDuringAPageWaitEndsItThenCloses();
 
 private:
     void start();
@@ -293,6 +296,56 @@ void TestFavourites::cancelOnTheThirdOfFive()
     QVERIFY(!rows.contains(u"2000/01/05|A|"_s + kMusic)); // updated
     QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).size(), 5);
     QCOMPARE(m_fav->bChRefresh->text(), u"チャンネル更新状況更新"_s);
+}
+
+// The close box is honoured only once the check has returned: the check is
+// cancelled at its next channel, the list saved, then the window goes.
+void TestFavourites::closeDuringTheUpdateCheckWaitsForIt()
+{
+    writeChannels({u"2000/01/05\tA\t"_s + kMusic, u"2000/01/04\tB\t"_s + kGames, u"2000/01/03\tC\t"_s + kCooking,
+                   u"2000/01/02\tD\t"_s + kTravel, u"2000/01/01\tE\tUCfakesiteMany0000000006"_s});
+    start();
+    FakeBehaviour slow;
+    slow.useBuiltIn = true;
+    slow.delayMs = 200;
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
+    bool visibleWhileChecking = false;
+    QTimer::singleShot(100, this, [&] {
+        QVERIFY(!m_main->isEnabled());
+        m_main->close();
+        visibleWhileChecking = m_main->isVisible();
+    });
+    m_fav->bChRefreshClick();
+    QVERIFY(visibleWhileChecking);
+    QVERIFY(m_main->isVisible()); // the check has only just returned
+    QCOMPARE(m_site->requestsTo(u"/feeds/videos.xml"_s).size(), 1); // cancelled at the next channel
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).size(), 5);
+    QTRY_VERIFY(!m_main->isVisible());
+}
+
+void TestFavourites::closeDuringAPageWaitEndsItThenCloses()
+{
+    start();
+    m_main->TimerTimeout->setInterval(30000);
+    FakeBehaviour stall;
+    stall.stall = true;
+    m_site->setBehaviour(u"/stalled"_s, stall);
+    bool visibleWhileWaiting = false;
+    QTimer::singleShot(300, this, [&] {
+        m_main->close();
+        visibleWhileWaiting = m_main->isVisible();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!m_main->WaitNavigate(m_site->httpsBase() + u"/stalled"_s));
+    QVERIFY(clock.elapsed() < 20000); // ended by the close, not by its 30 s
+    QVERIFY(visibleWhileWaiting);
+    QTRY_VERIFY(!m_main->isVisible());
+    // A page wait asked for while closing does not start.
+    m_site->clearRequests();
+    QVERIFY(!m_main->WaitNavigate(m_site->httpsBase() + u"/"_s));
+    QTest::qWait(300);
+    QVERIFY(m_site->requestsTo(u"/"_s).isEmpty());
 }
 
 void TestFavourites::feedPageShownInThePane()

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void editBoxKeysMoveFocus();
     void overlayFollowsResizeOnlyWhilePlaying();
     void guardShowsUncaughtErrorAndGoesOn();
+    void unreadableDeploySettingsAreReported();
     void questionDefaultsToNo();
 
 private:
@@ -427,6 +428,24 @@ void TestMainWindow::overlayFollowsResizeOnlyWhilePlaying()
     w->resize(1400, 800);
     QTRY_COMPARE(w->NkTransparent1->geometry(), w->WebBrowser1->geometry());
     QVERIFY(w->NkTransparent1->geometry() != design);
+}
+
+// A deploy.ini that is there but cannot be read names itself and its reason;
+// the window is built on the built-in settings instead of aborting.
+void TestMainWindow::unreadableDeploySettingsAreReported()
+{
+    const QString ini = m_folder->file(u"etc/deploy.ini"_s);
+    QVERIFY(QFile::remove(ini));
+    QVERIFY(QDir().mkpath(ini));
+    std::unique_ptr<TfrmMain> w;
+    QVERIFY_THROWS_NO_EXCEPTION(w = makeWindow(*m_folder));
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, Messages::Icon::Error);
+    QVERIFY2(shown[0].text.contains(ini), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.contains(u"directory"_s, Qt::CaseInsensitive), qPrintable(shown[0].text));
+    QCOMPARE(w->deploy().siteHost, DeploySettings::defaults().siteHost);
+    QCOMPARE(w->deploy().passphrase, DeploySettings::defaults().passphrase);
 }
 
 void TestMainWindow::guardShowsUncaughtErrorAndGoesOn()

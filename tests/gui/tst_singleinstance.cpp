@@ -20,6 +20,7 @@ class TestSingleInstance : public QObject
 private Q_SLOTS:
     void secondLockFailsAndRaiseReachesFirst();
     void lockOfAProcessThatIsGoneIsTakenOver();
+    void lockThatCannotBeMadeIsNoRunningCopy();
     void secondStartOfTheProgramExitsQuietly();
     void floatingPointExceptionsMaskedThenRestored();
 };
@@ -27,12 +28,12 @@ private Q_SLOTS:
 void TestSingleInstance::secondLockFailsAndRaiseReachesFirst()
 {
     SingleInstance first(u"tst_instance"_s);
-    QVERIFY(first.tryLock());
+    QCOMPARE(first.tryLock(), SingleInstance::Lock::Taken);
     int raised = 0;
     first.listen([&] { ++raised; });
 
     SingleInstance second(u"tst_instance"_s);
-    QVERIFY(!second.tryLock());
+    QCOMPARE(second.tryLock(), SingleInstance::Lock::HeldElsewhere);
     QVERIFY(second.sendRaiseRequest());
     QTRY_COMPARE(raised, 1);
 }
@@ -50,7 +51,24 @@ void TestSingleInstance::lockOfAProcessThatIsGoneIsTakenOver()
     QVERIFY(lock.open(QIODevice::WriteOnly));
     lock.write(QByteArray::number(pid) + "\npocoplay\n" + QSysInfo::machineHostName().toUtf8() + "\n");
     lock.close();
-    QVERIFY(probe.tryLock());
+    QCOMPARE(probe.tryLock(), SingleInstance::Lock::Taken);
+}
+
+// A folder that cannot hold the lock is no running copy: the failure says
+// where and why, and nothing stands for another copy.
+void TestSingleInstance::lockThatCannotBeMadeIsNoRunningCopy()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"not-a-folder"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    // Even root cannot make a file under a plain file.
+    const QString folder = dir.filePath(u"not-a-folder/run"_s);
+    SingleInstance instance(u"tst_unlockable"_s, folder);
+    QCOMPARE(instance.tryLock(), SingleInstance::Lock::Failed);
+    QVERIFY2(instance.lockError().contains(folder), qPrintable(instance.lockError()));
+    QVERIFY2(instance.lockError().contains(u"Not a directory"_s) || instance.lockError().contains(u"No such file"_s),
+             qPrintable(instance.lockError()));
 }
 
 void TestSingleInstance::secondStartOfTheProgramExitsQuietly()
