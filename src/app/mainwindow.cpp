@@ -498,6 +498,9 @@ void TfrmMain::connectHandlers()
     connect(WebBrowser1, &BrowserPane::downloadComplete, this,
             [this] { guarded([&] { WebBrowser1DownloadComplete(); }); });
     setNavigateCompleteConnected(true);
+    // The address box follows every change of the pane's address, the
+    // page's own included, whether a handler is connected or not.
+    connect(WebBrowser1, &QWebEngineView::urlChanged, this, [this] { showPaneAddress(); });
     connect(TimerTimeout, &QTimer::timeout, this, [this] { guarded([&] { TimerTimeoutTimer(); }); });
     onClick(bHaifuCh, &TfrmMain::bHaifuChClick);
     onClick(bMP3, &TfrmMain::bMP3Click);
@@ -515,8 +518,9 @@ void TfrmMain::setNavigateCompleteConnected(bool connected)
     if (connected == static_cast<bool>(m_navigateComplete))
         return;
     if (connected) {
-        m_navigateComplete = connect(WebBrowser1, &BrowserPane::navigateComplete, this,
-                                     [this] { guarded([&] { WebBrowser1NavigateComplete2(); }); });
+        m_navigateComplete = connect(WebBrowser1, &BrowserPane::navigateComplete, this, [this](const QString&, bool arrived) {
+            guarded([&] { WebBrowser1NavigateComplete2(arrived); });
+        });
     } else {
         disconnect(m_navigateComplete);
         m_navigateComplete = {};

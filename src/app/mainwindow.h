@@ -75,7 +75,7 @@ public:
     void bRefClick();
     void bStopClick();
     void eURLKeyPress(QChar key);
-    void WebBrowser1NavigateComplete2();
+    void WebBrowser1NavigateComplete2(bool arrived);
     void WebBrowser1DownloadComplete();
     void WebBrowser1ScriptError();
     void TimerTimeoutTimer();
@@ -258,6 +258,7 @@ private:
     void buildBottomBar();
     void connectHandlers();
     void setNavigateCompleteConnected(bool connected);
+    void showPaneAddress();
     void createClients();
     void setPaneFullScreen(bool on);
     void showPlaylistRows(const QList<VideoRow>& rows);

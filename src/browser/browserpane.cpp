@@ -2,10 +2,13 @@
 
 #include "platform/tlsverify.h"
 
+#include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QWebEngineCertificateError>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestInfo>
@@ -40,8 +43,10 @@ private:
 } // namespace
 
 BrowserPage::BrowserPage(QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent)
+    : QWebEnginePage(profile, parent),
+      m_token(QString::number(QRandomGenerator::system()->generate64(), 36))
 {
+    installWatcher();
     connect(this, &QWebEnginePage::certificateError, this, &BrowserPage::onCertificateError);
     // Log-in prompts are cancelled by leaving the authenticator untouched.
     // The site needs no permission: notifications, mouse lock, capture and
@@ -74,10 +79,45 @@ bool BrowserPage::javaScriptPrompt(const QUrl& origin, const QString& msg,
     return QWebEnginePage::javaScriptPrompt(origin, msg, defaultValue, result);
 }
 
-void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+void BrowserPage::installWatcher()
+{
+    // The engine signals a committed document only through an address change,
+    // which a reload or the same address again does not make; a script that
+    // runs as each main-frame document is created does, before anything of
+    // the page loads. It also reports the page's own address changes.
+    QWebEngineScript watcher;
+    watcher.setName(QStringLiteral("pocoplay-watcher"));
+    watcher.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    watcher.setWorldId(QWebEngineScript::MainWorld);
+    watcher.setRunsOnSubFrames(false);
+    watcher.setSourceCode(QStringLiteral(
+        "(function () {"
+        " var log = console.log.bind(console), tag = '%1 ';"
+        " log(tag + 'document ' + location.href);"
+        " var same = function () { log(tag + 'same'); };"
+        " ['pushState', 'replaceState'].forEach(function (name) {"
+        "  var original = history[name];"
+        "  history[name] = function () { var r = original.apply(this, arguments); same(); return r; };"
+        " });"
+        " window.addEventListener('popstate', same);"
+        " window.addEventListener('hashchange', same);"
+        "})();")
+                              .arg(m_token));
+    scripts().insert(watcher);
+}
+
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
                                            const QString&)
 {
-    // Script errors and console output of pages are never shown or logged.
+    // Script errors and console output of pages are never shown or logged;
+    // only the watcher's lines are read.
+    if (!message.startsWith(m_token + u' '))
+        return;
+    const QStringView rest = QStringView(message).mid(m_token.size() + 1);
+    if (rest.startsWith(u"document "))
+        Q_EMIT documentCommitted(rest.mid(9).toString());
+    else if (rest == u"same")
+        Q_EMIT addressChangedInPage();
 }
 
 QWebEnginePage* BrowserPage::createWindow(WebWindowType)
@@ -105,9 +145,19 @@ BrowserPane::BrowserPane(QWebEngineProfile* profile, QWidget* parent)
     : QWebEngineView(parent), m_page(new BrowserPage(profile, this))
 {
     setPage(m_page);
-    connect(m_page, &QWebEnginePage::loadStarted, this, &BrowserPane::onLoadStarted);
     connect(m_page, &QWebEnginePage::loadFinished, this, &BrowserPane::onLoadFinished);
-    connect(m_page, &QWebEnginePage::urlChanged, this, &BrowserPane::onUrlChanged);
+    connect(m_page, &BrowserPage::documentCommitted, this, [this](const QString& href) {
+        m_lastAddress = LocationURL();
+        Q_EMIT navigateComplete(m_lastAddress, !href.startsWith(QLatin1String("chrome-error:")));
+    });
+    connect(m_page, &BrowserPage::addressChangedInPage, this, [this] {
+        // A state pushed with the address it already had is no navigation.
+        const QString now = LocationURL();
+        if (now == m_lastAddress)
+            return;
+        m_lastAddress = now;
+        Q_EMIT navigateComplete(now, true);
+    });
     connect(m_page, &QWebEnginePage::fullScreenRequested, this,
             [this](QWebEngineFullScreenRequest request) {
                 request.accept();
@@ -166,23 +216,9 @@ void BrowserPane::setSilent(bool silent)
     m_page->setSilent(silent);
 }
 
-void BrowserPane::onLoadStarted()
-{
-    m_loading = true;
-}
-
 void BrowserPane::onLoadFinished(bool)
 {
-    m_loading = false;
-    Q_EMIT navigateComplete(LocationURL());
     Q_EMIT downloadComplete();
-}
-
-void BrowserPane::onUrlChanged(const QUrl& url)
-{
-    // An address change inside the page loads nothing, so no load will finish.
-    if (!m_loading)
-        Q_EMIT navigateComplete(url.toString());
 }
 
 QWebEngineProfile* createBrowserProfile(const QString& siteHost, QObject* parent)

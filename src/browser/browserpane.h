@@ -20,6 +20,13 @@ public:
     // Roots from a PEM file trusted besides the system's (the [tls] setting).
     void trustExtraRoots(const QString& pemFile) { m_extraRootsFile = pemFile; }
 
+Q_SIGNALS:
+    // From the watcher script every main-frame document runs first: a new
+    // document was committed (its address; the engine's own error page
+    // reads "chrome-error:"), or the page changed its address in place.
+    void documentCommitted(const QString& href);
+    void addressChangedInPage();
+
 protected:
     void javaScriptAlert(const QUrl& origin, const QString& msg) override;
     bool javaScriptConfirm(const QUrl& origin, const QString& msg) override;
@@ -31,13 +38,19 @@ protected:
 
 private:
     void onCertificateError(QWebEngineCertificateError error);
+    void installWatcher();
     bool m_silent = false;
     QString m_extraRootsFile;
+    // Marks the watcher's own console lines; pages cannot know it.
+    QString m_token;
 };
 
 // The pane `WebBrowser1`. navigateComplete comes once for every main-frame
 // navigation (a new address, the same one again, a reload, a failed load, an
-// address change inside the page); downloadComplete when a load ends.
+// address change inside the page) as soon as the new document is committed,
+// before its images and scripts; `arrived` is false for a failed load (the
+// engine's error page). An aborted load raises none. downloadComplete comes
+// when a load ends.
 class BrowserPane final : public QWebEngineView
 {
     Q_OBJECT
@@ -59,18 +72,16 @@ public:
     BrowserPage* browserPage() const { return m_page; }
 
 Q_SIGNALS:
-    void navigateComplete(const QString& url);
+    void navigateComplete(const QString& url, bool arrived);
     void downloadComplete();
     // A page asked to show its video on the whole screen, or to stop.
     void fullScreenChanged(bool on);
 
 private:
-    void onLoadStarted();
     void onLoadFinished(bool ok);
-    void onUrlChanged(const QUrl& url);
 
     BrowserPage* m_page;
-    bool m_loading = false;
+    QString m_lastAddress; // as last reported, for in-page changes
 };
 
 // The pane's engine profile: its own persistent cookies and storage, video

@@ -32,9 +32,20 @@ void TfrmMain::eURLKeyPress(QChar key)
         WebBrowser1->Navigate(eURL->text());
 }
 
-void TfrmMain::WebBrowser1NavigateComplete2()
+void TfrmMain::showPaneAddress()
 {
+    // Text the user is typing is not overwritten under their hands.
+    if (eURL->hasFocus() && eURL->isModified())
+        return;
     eURL->setText(WebBrowser1->LocationURL());
+}
+
+void TfrmMain::WebBrowser1NavigateComplete2(bool arrived)
+{
+    showPaneAddress();
+    // The engine's error page is an event but no arrival of the page.
+    if (!arrived)
+        return;
     blnNaviOk = true;
     // A watch page reached for the first time is loaded once more.
     if (WebBrowser1->LocationURL() != mstrNowURL && eURL->text().contains(QLatin1String("watch?"))) {
@@ -48,7 +59,7 @@ void TfrmMain::WebBrowser1NavigateComplete2()
 
 void TfrmMain::WebBrowser1DownloadComplete()
 {
-    eURL->setText(WebBrowser1->LocationURL());
+    showPaneAddress();
 }
 
 void TfrmMain::WebBrowser1ScriptError()

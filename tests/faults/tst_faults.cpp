@@ -683,9 +683,9 @@ void TestFaults::checkFailurePath(Site site, Fault fault)
         QVERIFY(m_main->isVisible()); // the program goes on
         break;
     case Site::PageWait:
-        // A load that fails still arrives, as an error page; silence, and a
-        // page far too big for the engine to finish in time, time out.
-        QCOMPARE(m_arrived, fault != Fault::Stall && fault != Fault::Huge && fault != Fault::Drip);
+        // A page arrives when its document does, whatever its status; a load
+        // that fails (the engine's error page) and silence time out.
+        QCOMPARE(m_arrived, fault != Fault::Stall && fault != Fault::Refused && fault != Fault::Untrusted);
         QVERIFY(!m_main->TimerTimeout->isActive());
         QVERIFY(!m_main->CancelF);
         break;

@@ -42,6 +42,10 @@ private Q_SLOTS:
     void waitNavigateArrives();
     void waitNavigateTimesOut();
     void waitNavigateWithStopRequestSet();
+    void arrivalComesBeforeAStalledImage();
+    void stopOrAFailedLoadIsNoArrival_data();
+    void stopOrAFailedLoadIsNoArrival();
+    void addressBoxFollowsInPageChanges();
     void watchPageReloadedOncePerAddress();
     void noReloadAfterWaitNavigateButAddressFollows();
     void enterInAddressBoxReloadsAndBackWithoutHistoryIsQuiet();
@@ -104,6 +108,7 @@ void TestBrowser::navigateCompleteOncePerNavigation_data()
     QTest::newRow("reload") << "reload";
     QTest::newRow("failed load") << "failed";
     QTest::newRow("address change inside the page") << "push";
+    QTest::newRow("reload while an image still loads") << "reload-stalled";
 }
 
 void TestBrowser::navigateCompleteOncePerNavigation()
@@ -117,10 +122,18 @@ void TestBrowser::navigateCompleteOncePerNavigation()
     QSignalSpy complete(&pane, &BrowserPane::navigateComplete);
     QSignalSpy finished(&pane, &BrowserPane::downloadComplete);
 
-    const QString first = m_site->httpsBase() + u"/pages/slow?ms=10"_s;
+    FakeBehaviour stall;
+    stall.stall = true;
+    m_site->setBehaviour(u"/pages/stalled.png"_s, stall);
+    FakeBehaviour withImage;
+    withImage.body = "<html><body><img src=\"/pages/stalled.png\"></body></html>";
+    m_site->setBehaviour(u"/pages/withimage"_s, withImage);
+    const bool stalled = kind == u"reload-stalled"_s;
+    const QString first = m_site->httpsBase() + (stalled ? u"/pages/withimage"_s : u"/pages/slow?ms=10"_s);
     pane.Navigate(first);
     QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+    if (!stalled)
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
     complete.clear();
     finished.clear();
 
@@ -128,7 +141,7 @@ void TestBrowser::navigateCompleteOncePerNavigation()
         pane.Navigate(m_site->httpsBase() + u"/"_s);
     else if (kind == u"same"_s)
         pane.Navigate(first);
-    else if (kind == u"reload"_s)
+    else if (kind == u"reload"_s || stalled)
         pane.Refresh();
     else if (kind == u"failed"_s)
         pane.Navigate(u"http://127.0.0.1:%1/"_s.arg(FakeSite::closedPort()));
@@ -139,9 +152,10 @@ void TestBrowser::navigateCompleteOncePerNavigation()
     // No second event for the same navigation.
     QTest::qWait(1000);
     QCOMPARE(complete.count(), 1);
+    QCOMPARE(complete.first().at(1).toBool(), kind != u"failed"_s);
     if (kind == u"push"_s)
         QVERIFY(pane.LocationURL().endsWith(u"/watch?v=pushed0001"_s));
-    else
+    else if (!stalled)
         QCOMPARE(finished.count(), 1);
 }
 
@@ -185,6 +199,67 @@ void TestBrowser::waitNavigateWithStopRequestSet()
     // The pane still shows the page when it arrives.
     QTRY_VERIFY_WITH_TIMEOUT(m_window->eURL->text().contains(u"/pages/slow"_s), 15000);
     m_window->CancelF = false;
+}
+
+// The page is there as soon as its document is: an image that never comes
+// neither holds the wait nor delays the event.
+void TestBrowser::arrivalComesBeforeAStalledImage()
+{
+    FakeBehaviour stall;
+    stall.stall = true;
+    m_site->setBehaviour(u"/pages/stalled.png"_s, stall);
+    FakeBehaviour page;
+    page.body = "<html><body><p id=\"here\">here</p><img src=\"/pages/stalled.png\"></body></html>";
+    m_site->setBehaviour(u"/pages/withimage"_s, page);
+    m_window->TimerTimeout->setInterval(20000);
+    m_window->navigateSettleMs = 100;
+    QElapsedTimer clock;
+    clock.start();
+    const bool arrived = m_window->WaitNavigate(m_site->httpsBase() + u"/pages/withimage"_s);
+    const qint64 took = clock.elapsed();
+    m_window->TimerTimeout->setInterval(60000);
+    m_window->navigateSettleMs = 3000;
+    QVERIFY(arrived);
+    QVERIFY2(took < 15000, qPrintable(QString::number(took))); // not the wait's limit
+    QVERIFY(m_site->waitForRequest(u"/pages/stalled.png"_s, 5000)); // the image is still on its way
+    m_window->WebBrowser1->Stop();
+}
+
+void TestBrowser::stopOrAFailedLoadIsNoArrival_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("stop button during the wait") << "stop";
+    QTest::newRow("connection refused") << "refused";
+}
+
+// Stop ends the loading, not the wait; an error page is no page that came.
+void TestBrowser::stopOrAFailedLoadIsNoArrival()
+{
+    QFETCH(QString, kind);
+    FakeBehaviour stall;
+    stall.stall = true;
+    m_site->setBehaviour(u"/pages/never"_s, stall);
+    const QString address = kind == u"stop"_s ? m_site->httpsBase() + u"/pages/never"_s
+                                               : u"http://127.0.0.1:%1/"_s.arg(FakeSite::closedPort());
+    if (kind == u"stop"_s)
+        QTimer::singleShot(500, m_window.get(), [this] { m_window->bStopClick(); });
+    m_window->TimerTimeout->setInterval(2500);
+    const bool arrived = m_window->WaitNavigate(address);
+    m_window->TimerTimeout->setInterval(60000);
+    QVERIFY(!arrived);
+    QVERIFY(m_window->blnTimeOut);
+    QVERIFY(!m_window->blnNaviOk);
+}
+
+// The site changes its address without loading a page; the box follows,
+// also after a page wait has left the handler disconnected.
+void TestBrowser::addressBoxFollowsInPageChanges()
+{
+    QVERIFY(m_window->WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=1"_s));
+    m_window->WebBrowser1->page()->runJavaScript(u"history.pushState(null, '', '/watch?v=pushed0002')"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->eURL->text(), m_site->httpsBase() + u"/watch?v=pushed0002"_s, 10000);
+    m_window->WebBrowser1->page()->runJavaScript(u"history.back()"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->eURL->text(), m_site->httpsBase() + u"/pages/slow?ms=1"_s, 10000);
 }
 
 void TestBrowser::watchPageReloadedOncePerAddress()
