@@ -44,12 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(page.count(u'<') == 19 + 10 * entries);
 
         // The bytes say in which code page they are, and decode to the page.
-        const QByteArray bytes = FeedScan::encodeFeedPage(page);
+        const FeedScan::EncodedPage encoded = FeedScan::encodeFeedPage(page);
+        const QByteArray& bytes = encoded.bytes;
         if (TextFile::toCp932Exactly(page)) {
+            FUZZ_CHECK(encoded.charset == "Shift_JIS");
             FUZZ_CHECK(TextFile::fromCp932(bytes) == page);
         } else if (!hasLoneSurrogate(page)) {
             QString declared = page;
             declared.replace(QLatin1String(kShiftJisLine), QLatin1String(kUtf8Line));
+            FUZZ_CHECK(encoded.charset == "UTF-8");
             FUZZ_CHECK(QString::fromUtf8(bytes) == declared);
         }
     }

@@ -47,7 +47,10 @@ int runApplication(int argc, char** argv)
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("pocoplay"));
-    QApplication::setApplicationDisplayName(QString::fromUtf16(kProductTitle));
+    // No display name: on X11 and Wayland Qt appends it to the caption of
+    // every window that does not end with it. The desktop entry names the
+    // program to the desktop instead.
+    QGuiApplication::setDesktopFileName(QStringLiteral("pocoplay"));
     QFont font(QStringLiteral("Tahoma"));
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK JP"),
                       QStringLiteral("IPAGothic"), QStringLiteral("sans-serif")});

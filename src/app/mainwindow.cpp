@@ -601,7 +601,6 @@ bool TfrmMain::get_idFile()
     if (!p.title.isEmpty()) {
         setWindowTitle(p.title);
         setApplicationTitle(p.title);
-        QGuiApplication::setApplicationDisplayName(p.title);
     }
     return true;
 }

@@ -12,7 +12,9 @@
 namespace {
 
 // The texts reach the page's script as JSON data, never as script text, so
-// an address holding quotes or backslashes cannot run code in the page.
+// an address holding quotes or backslashes cannot run code in the page. The
+// attributes are compared as written: an input without a type is no "text"
+// field here, nor is one of type "TEXT".
 QString scriptFor(const char* body, const QString& tag, const QString& type, const QString& name,
                   const QString& value)
 {
@@ -23,9 +25,9 @@ QString scriptFor(const char* body, const QString& tag, const QString& type, con
                " var all = document.getElementsByTagName(tag);"
                " for (var i = 0; i < all.length; ++i) {"
                "  var e = all[i];"
-               "  var t = e.type !== undefined ? String(e.type) : String(e.getAttribute('type') || '');"
+               "  var t = String(e.getAttribute('type') || '');"
                "  var n = String(e.getAttribute('name') || '');"
-               "  var v = e.value !== undefined ? String(e.value) : String(e.getAttribute('value') || '');"
+               "  var v = String(e.getAttribute('value') || '');"
                "  %1"
                " }"
                " return hit;"

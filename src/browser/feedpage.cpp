@@ -18,7 +18,6 @@ void TfrmMain::ShowXml(const QString& vstrURLstring)
     const QString channelName = m_favouriteWindow ? m_favouriteWindow->selectedChannelName() : QString();
     // Not well-formed: the error reaches the user's error box.
     XMLDocument1.load(reply);
-    const QByteArray page = FeedScan::encodeFeedPage(FeedScan::feedPage(channelName, XMLDocument1));
-    const QByteArray charset = page.contains("charset=UTF-8") ? "UTF-8" : "Shift_JIS";
-    WebBrowser1->loadDocument(page, charset);
+    const FeedScan::EncodedPage page = FeedScan::encodeFeedPage(FeedScan::feedPage(channelName, XMLDocument1));
+    WebBrowser1->loadDocument(page.bytes, page.charset);
 }

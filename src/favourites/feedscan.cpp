@@ -121,13 +121,13 @@ QString feedPage(const QString& channelName, const XmlDocument& document)
     return page;
 }
 
-QByteArray encodeFeedPage(const QString& page)
+EncodedPage encodeFeedPage(const QString& page)
 {
     if (std::optional<QByteArray> cp932 = TextFile::toCp932Exactly(page))
-        return *cp932;
+        return {*cp932, "Shift_JIS"};
     QString utf8 = page;
     utf8.replace(kCharsetLine, QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"));
-    return utf8.toUtf8();
+    return {utf8.toUtf8(), "UTF-8"};
 }
 
 void sortLines(QStringList& lines)

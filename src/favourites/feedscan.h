@@ -21,9 +21,16 @@ std::optional<QString> latestDate(XmlDocument& document, const QString& reply);
 
 // The page for a parsed feed, lines ended by CR LF.
 QString feedPage(const QString& channelName, const XmlDocument& document);
-// Code page 932 as the page declares, or UTF-8 (declared so) when a
-// character does not fit.
-QByteArray encodeFeedPage(const QString& page);
+// The page's bytes and the encoding they are in: code page 932 as the page
+// declares, or UTF-8 (declared so) when a character does not fit. The
+// caller takes the charset from here, never from the page's text, which
+// holds the feed's titles.
+struct EncodedPage
+{
+    QByteArray bytes;
+    QByteArray charset; // "Shift_JIS" or "UTF-8"
+};
+EncodedPage encodeFeedPage(const QString& page);
 
 // Whole lines in ascending order, ignoring case, under the user's locale.
 void sortLines(QStringList& lines);

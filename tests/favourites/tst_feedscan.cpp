@@ -1,4 +1,5 @@
 #include "favourites/feedscan.h"
+#include "platform/textfile.h"
 #include "platform/xmldocument.h"
 
 #include <QtTest>
@@ -123,12 +124,18 @@ void TestFeedScan::feedPageEncoding()
 {
     XmlDocument doc;
     doc.load(feed(QString()));
-    const QByteArray sjis = FeedScan::encodeFeedPage(FeedScan::feedPage(u"音楽"_s, doc));
-    QVERIFY(sjis.contains("charset=Shift_JIS"));
-    QVERIFY(sjis.contains(QByteArray::fromHex("89b98a79"))); // 音楽 in code page 932
-    const QByteArray utf8 = FeedScan::encodeFeedPage(FeedScan::feedPage(u"旅するチャンネル🚃"_s, doc));
-    QVERIFY(utf8.contains("charset=UTF-8"));
-    QVERIFY(utf8.contains(u"🚃"_s.toUtf8()));
+    const FeedScan::EncodedPage sjis = FeedScan::encodeFeedPage(FeedScan::feedPage(u"音楽"_s, doc));
+    QCOMPARE(sjis.charset, QByteArray("Shift_JIS"));
+    QVERIFY(sjis.bytes.contains("charset=Shift_JIS"));
+    QVERIFY(sjis.bytes.contains(QByteArray::fromHex("89b98a79"))); // 音楽 in code page 932
+    const FeedScan::EncodedPage utf8 = FeedScan::encodeFeedPage(FeedScan::feedPage(u"旅するチャンネル🚃"_s, doc));
+    QCOMPARE(utf8.charset, QByteArray("UTF-8"));
+    QVERIFY(utf8.bytes.contains("charset=UTF-8"));
+    QVERIFY(utf8.bytes.contains(u"🚃"_s.toUtf8()));
+    // A title that reads like the declaration decides nothing.
+    const FeedScan::EncodedPage titled = FeedScan::encodeFeedPage(FeedScan::feedPage(u"charset=UTF-8 の設定方法"_s, doc));
+    QCOMPARE(titled.charset, QByteArray("Shift_JIS"));
+    QCOMPARE(TextFile::fromCp932(titled.bytes), FeedScan::feedPage(u"charset=UTF-8 の設定方法"_s, doc));
 }
 
 // A feed is outside text: whatever it holds, the page shows it and runs nothing.

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void valuesReachThePageAsData();
     void noDocumentMatchesNothing();
     void lateAnswerOfABusyPageIsDropped();
+    void attributesComparedAsWritten();
 
 private:
     void show(const QString& address);
@@ -159,6 +160,29 @@ void TestDownload::lateAnswerOfABusyPageIsDropped()
     QTest::qWait(2000);
     m_window->pageScriptWaitMs = 5000;
     QVERIFY(m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u""_s));
+}
+
+// An input without a type, or of type "TEXT", is a text field to the engine
+// but not to the comparison, which takes the attributes as written.
+void TestDownload::attributesComparedAsWritten()
+{
+    FakeBehaviour fields;
+    fields.body = "<html><body><form>"
+                  "<input name=\"track\" id=\"untyped\">"
+                  "<input type=\"TEXT\" name=\"track\" id=\"upper\">"
+                  "<input type=\"text\" name=\"track\" id=\"exact\">"
+                  "</form></body></html>";
+    m_site->setBehaviour(u"/download/fields"_s, fields);
+    QVERIFY(m_window->WaitNavigate(m_site->httpBase() + u"/download/fields"_s));
+    m_window->AutoInput(u"input"_s, u"text"_s, u"track"_s, u"v"_s);
+    QCOMPARE(evaluateInPage(m_window->WebBrowser1, u"['untyped','upper','exact'].map(function (i) {"
+                                                  u" return document.getElementById(i).value; }).join('|')"_s)
+                 .toString(),
+             u"||v"_s);
+    QVERIFY(m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u"v"_s));
+    QVERIFY(!m_window->AutoInputCheck(u"input"_s, u"TEXT"_s, u"track"_s, u"v"_s));
+    // A missing type reads as empty text.
+    QVERIFY(m_window->AutoInputCheck(u"input"_s, u""_s, u"track"_s, u""_s));
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestDownload)

@@ -3,6 +3,8 @@
 #include "favourites/fevchannel.h"
 #include "fakesite.h"
 #include "guitest.h"
+#include "app/deploysettings.h"
+#include "app/profile.h"
 #include "platform/messages.h"
 #include "platform/textfile.h"
 #include "playlist/playlistfile.h"
@@ -46,9 +48,11 @@ private Q_SLOTS:
     void firstOpeningChecksLaterOnesOnlyShow();
     void updateCheckSkipsFailuresAndEndsIdle();
     void cancelOnTheThirdOfFive();
+    void feedPageShownInThePane_data();
     void feedPageShownInThePane();
     void feedPageFailures();
     void channelPageOpens();
+    void captionIsExactlyItsOwn();
     void closeDuringTheUpdateCheckWaitsForIt();
     void closeDuringAPageWaitEndsItThenCloses();
 
@@ -298,6 +302,22 @@ void TestFavourites::cancelOnTheThirdOfFive()
     QCOMPARE(m_fav->bChRefresh->text(), u"チャンネル更新状況更新"_s);
 }
 
+// On X11 and Wayland Qt appends the application's display name to every
+// caption that does not end with it; a distributor's title must not become
+// one, nor may the product name.
+void TestFavourites::captionIsExactlyItsOwn()
+{
+    TextFile::writeLines(m_folder->file(u"etc/init.tbx"_s),
+                         {ProfileCodec::encipher({u"1"_s, u"d7emo"_s, u"7"_s, u"配布者の動画プレイヤー"_s,
+                                                  u"UCpocoplayDemoChannel0001"_s, u"https://www.example.com/"_s},
+                                                 DeploySettings::defaults().passphrase)});
+    start();
+    QVERIFY(!m_main->startRefused());
+    QCOMPARE(m_main->windowTitle(), u"配布者の動画プレイヤー"_s);
+    QCOMPARE(m_fav->windowTitle(), u"お気に入りチャンネルリスト"_s);
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName()); // none set
+}
+
 // The close box is honoured only once the check has returned: the check is
 // cancelled at its next channel, the list saved, then the window goes.
 void TestFavourites::closeDuringTheUpdateCheckWaitsForIt()
@@ -348,9 +368,18 @@ void TestFavourites::closeDuringAPageWaitEndsItThenCloses()
     QVERIFY(m_site->requestsTo(u"/"_s).isEmpty());
 }
 
+void TestFavourites::feedPageShownInThePane_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("markup characters") << u"料理 & くらし"_s;
+    // Text that reads like the page's declaration chooses no encoding.
+    QTest::newRow("a name like a charset") << u"charset=UTF-8 の設定方法"_s;
+}
+
 void TestFavourites::feedPageShownInThePane()
 {
-    writeChannels({u"2000/01/01\t料理 & くらし\t"_s + kCooking});
+    QFETCH(QString, name);
+    writeChannels({u"2000/01/01\t"_s + name + u"\t"_s + kCooking});
     start();
     m_fav->bChsyosai->click();
     QString text;
@@ -360,7 +389,7 @@ void TestFavourites::feedPageShownInThePane()
         waitUntil([&] { return done; }, 5000);
         return text.contains(u"簡単カレーの作り方"_s);
     }()), 15000);
-    QVERIFY(text.contains(u"料理 & くらし"_s));
+    QVERIFY(text.contains(name));
     QVERIFY(text.contains(u"2023/05/05"_s));
     QCOMPARE(m_main->WebBrowser1->LocationURL(), u"about:blank"_s);
     QTRY_COMPARE(m_main->WebBrowser1->LocationURL(), u"about:blank"_s);
