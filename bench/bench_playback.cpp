@@ -53,12 +53,12 @@ int main(int argc, char** argv)
     while (settle.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
-    QTimer::singleShot(seconds * 1000, &window, [&window] { window.b2Click(); });
+    QTimer::singleShot(seconds * 1000, &window, [&window] { window.player().b2Click(); });
     const double processBefore = cpuSeconds(RUSAGE_SELF);
     const double threadBefore = cpuSeconds(RUSAGE_THREAD);
     QElapsedTimer clock;
     clock.start();
-    window.b1Click();
+    window.player().b1Click();
     const double minutes = static_cast<double>(clock.elapsed()) / 60000.0;
     const double process = (cpuSeconds(RUSAGE_SELF) - processBefore) / minutes;
     const double thread = (cpuSeconds(RUSAGE_THREAD) - threadBefore) / minutes;

@@ -20,11 +20,11 @@ TfrmMain* g_window = nullptr;
 void BM_LoadAndShowList(benchmark::State& state)
 {
     for (auto _ : state) {
-        g_window->Read_MovieList();
-        g_window->lvItiran->viewport()->repaint();
+        g_window->playlist().Read_MovieList();
+        control<QTreeWidget>(*g_window, "lvItiran")->viewport()->repaint();
         QCoreApplication::processEvents();
     }
-    if (g_window->lvItiran->topLevelItemCount() != 10000)
+    if (control<QTreeWidget>(*g_window, "lvItiran")->topLevelItemCount() != 10000)
         state.SkipWithError("expected 10,000 rows");
 }
 BENCHMARK(BM_LoadAndShowList)->Unit(benchmark::kMillisecond);
@@ -32,7 +32,7 @@ BENCHMARK(BM_LoadAndShowList)->Unit(benchmark::kMillisecond);
 void BM_SaveList(benchmark::State& state)
 {
     for (auto _ : state)
-        g_window->Save_MovieList();
+        g_window->playlist().Save_MovieList();
 }
 BENCHMARK(BM_SaveList)->Unit(benchmark::kMillisecond);
 

@@ -44,7 +44,7 @@ int main(int argc, char** argv)
 
     const std::unique_ptr<TfrmMain> started = startBenchWindow(folder);
     TfrmMain& window = *started;
-    TfrmFevChannel favourites(&window);
+    TfrmFevChannel favourites(window.context(), window.navigator());
     window.setFavouriteWindow(&favourites);
     favourites.FormCreate();
 

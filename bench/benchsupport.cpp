@@ -44,6 +44,6 @@ std::unique_ptr<TfrmMain> startBenchWindow(const QTemporaryDir& folder)
     o.programFolder = folder.path();
     auto window = std::make_unique<TfrmMain>(o);
     window->FormCreate();
-    window->timerSup->stop();
+    window->banner().stopSupport();
     return window;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windowparts.h"
+
 #include <QString>
 
 #include <memory>

@@ -63,10 +63,11 @@ int runApplication(int argc, char** argv)
             QApplication::installTranslator(translator);
     }
 
+    setApplicationTitle(QString::fromUtf16(kProductTitle));
+    Messages::setCaption(applicationTitle());
     if (!applyNamedStyle(app, QStringLiteral("Amethyst Kamri")))
         Messages::notice(QStringLiteral("スタイル \"Amethyst Kamri\" を適用できませんでした。"),
                          Messages::Icon::Error);
-    setApplicationTitle(QString::fromUtf16(kProductTitle));
     // Only a live copy's lock means another copy runs; a lock that cannot be
     // made at all is said, and this copy runs unguarded.
     if (lock == SingleInstance::Lock::Failed)
@@ -84,7 +85,7 @@ int runApplication(int argc, char** argv)
     if (window.startRefused())
         return 0;
     std::unique_ptr<TfrmFevChannel> favouriteWindow;
-    guarded([&] { favouriteWindow = std::make_unique<TfrmFevChannel>(&window); });
+    guarded([&] { favouriteWindow = std::make_unique<TfrmFevChannel>(window.context(), window.navigator()); });
     if (!favouriteWindow)
         return 0;
     TfrmFevChannel& favourites = *favouriteWindow;

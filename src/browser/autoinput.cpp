@@ -1,6 +1,8 @@
 // Filling a field of the page the pane shows, and the download button.
-#include "app/mainwindow.h"
+#include "browser/navigator.h"
+
 #include "browser/browserpane.h"
+#include "common/windowcontext.h"
 #include "platform/messages.h"
 #include "platform/pendinganswer.h"
 #include "playlist/displayedvideo.h"
@@ -37,43 +39,43 @@ QString scriptFor(const char* body, const QString& tag, const QString& type, con
 
 } // namespace
 
-bool TfrmMain::runPageScript(const QString& script)
+bool Navigator::runPageScript(const QString& script)
 {
     PendingAnswer answer;
-    WebBrowser1->page()->runJavaScript(script, answer.receiver());
+    m_pane->page()->runJavaScript(script, answer.receiver());
     // A page that is being replaced, or whose script is busy, may answer
     // late or never; that is no match.
     const std::optional<QVariant> result = answer.wait(pageScriptWaitMs);
     return result && result->toBool();
 }
 
-void TfrmMain::AutoInput(const QString& vsTAG, const QString& vsTYPE, const QString& vsName,
+void Navigator::AutoInput(const QString& vsTAG, const QString& vsTYPE, const QString& vsName,
                          const QString& vsInputValue)
 {
     runPageScript(scriptFor("if (t === type && n === name) { e.value = value; e.setAttribute('value', value); hit = true; }",
                             vsTAG, vsTYPE, vsName, vsInputValue));
 }
 
-bool TfrmMain::AutoInputCheck(const QString& vsTAG, const QString& vsTYPE, const QString& vsName,
+bool Navigator::AutoInputCheck(const QString& vsTAG, const QString& vsTYPE, const QString& vsName,
                               const QString& vsInputValue)
 {
     return runPageScript(scriptFor("if (t === type && n === name && v === value) hit = true;", vsTAG, vsTYPE,
                                    vsName, vsInputValue));
 }
 
-void TfrmMain::bMP3Click()
+void Navigator::bMP3Click()
 {
-    const std::optional<QString> id = DisplayedVideo::videoId(WebBrowser1->LocationURL(), site().domain());
+    const std::optional<QString> id = DisplayedVideo::videoId(m_pane->LocationURL(), m_context.site().domain());
     if (!id) {
         Messages::notice(QStringLiteral("現在表示されているページは Youtube動画ページではありません"));
         return;
     }
-    const QString service = m_deploy.downloadServiceUrl;
+    const QString service = m_context.deploy().downloadServiceUrl;
     if (service.isEmpty()) {
         Messages::notice(QStringLiteral("ダウンロードサービスが設定されていません."));
         return;
     }
-    const QString watch = site().watchPage(*id);
+    const QString watch = m_context.site().watchPage(*id);
     const QString tag = QStringLiteral("input"), type = QStringLiteral("text"), name = QStringLiteral("track");
     WaitNavigate(service);
     AutoInput(tag, type, name, watch);

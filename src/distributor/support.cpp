@@ -1,7 +1,9 @@
 // The start-up support routine and the version check.
+#include "distributor/bannerbar.h"
+
 #include "app/apptitle.h"
-#include "app/mainwindow.h"
-#include "browser/browserpane.h"
+#include "browser/navigator.h"
+#include "common/windowcontext.h"
 #include "distributor/distributorrules.h"
 #include "platform/apperror.h"
 #include "platform/httpclient.h"
@@ -14,43 +16,58 @@
 #include <QSettings>
 #include <QTimer>
 
-void TfrmMain::timerSupTimer()
+void BannerBar::startSupport()
 {
-    timerSup->stop();
+    m_timerSup->start();
+}
+
+void BannerBar::stopSupport()
+{
+    m_timerSup->stop();
+}
+
+bool BannerBar::supportPending() const
+{
+    return m_timerSup->isActive();
+}
+
+void BannerBar::timerSupTimer()
+{
+    m_timerSup->stop();
     // The usage report: its answer and its failures do not matter.
     try {
-        IdHTTP2->get(m_deploy.usageReportUrl);
+        m_context.IdHTTP2->get(m_context.deploy().usageReportUrl);
     } catch (const AppError&) {
     }
-    mblnUDCheck = true;
+    m_silentCheck = true;
     lblVerClick();
-    mblnUDCheck = false;
-    if (m_closeRequested)
+    m_silentCheck = false;
+    if (m_updating)
         return; // an update was accepted: the program is ending
 
     QSettings store(QStringLiteral("trvnk"), QStringLiteral("pcply"));
     store.beginGroup(QStringLiteral("setting"));
     if (DistributorRules::isLaterRun(store.value(QStringLiteral("first")).toString())) {
-        WebBrowser1->Navigate(site().homePage());
+        m_navigator.Navigate(m_context.site().homePage());
         return;
     }
     // Marked before the greeting, so a program ended meanwhile greets no more.
     store.setValue(QStringLiteral("first"), QStringLiteral("1"));
     store.sync();
     Messages::notice(DistributorRules::welcomeText(applicationTitle()));
-    WebBrowser1->Navigate(site().subscribePrompt(mstrChId));
+    m_navigator.Navigate(m_context.site().subscribePrompt(m_context.mstrChId));
 }
 
-void TfrmMain::lblVerClick()
+void BannerBar::lblVerClick()
 {
-    IdHTTP2->setReadTimeout(versionCheckReadTimeoutMs);
+    m_context.IdHTTP2->setReadTimeout(versionCheckReadTimeoutMs);
     auto noNewVersion = [this] {
-        if (!mblnUDCheck)
+        if (!m_silentCheck)
             Messages::notice(QStringLiteral("新しいバージョンはありません."));
     };
     QString list;
     try {
-        list = IdHTTP2->get(m_deploy.updateListUrl);
+        list = m_context.IdHTTP2->get(m_context.deploy().updateListUrl);
     } catch (const AppError&) {
         noNewVersion();
         return;
@@ -63,23 +80,24 @@ void TfrmMain::lblVerClick()
         return;
     // The updater sits beside the executable, which is not the data folder
     // of an installed copy; it runs there. The program ends only once it runs.
-    const QString folder = m_options.executableFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                                : m_options.executableFolder;
+    const QString folder =
+        m_executableFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_executableFolder;
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    if (!startUpdater(QStringLiteral("./") + m_deploy.updater,
-                      DistributorRules::updaterArguments(m_deploy.updateFolderUrl, executable), folder)) {
+    if (!startUpdater(QStringLiteral("./") + m_context.deploy().updater,
+                      DistributorRules::updaterArguments(m_context.deploy().updateFolderUrl, executable), folder)) {
         Messages::notice(QStringLiteral("更新プログラムを起動できませんでした."), Messages::Icon::Error);
         return;
     }
-    m_closeRequested = true;
-    // Closed from the event loop: this may run inside the start-up routine.
-    QTimer::singleShot(0, this, &QWidget::close);
+    m_updating = true;
+    // The window closes from the event loop: this may run inside the
+    // start-up routine.
+    QTimer::singleShot(0, this, &BannerBar::updaterStarted);
 }
 
-bool TfrmMain::startUpdater(const QString& program, const QStringList& arguments, const QString& folder)
+bool BannerBar::startUpdater(const QString& program, const QStringList& arguments, const QString& folder)
 {
     const QFileInfo file(QDir(folder).filePath(program));
-    if (m_deploy.updater.isEmpty() || !file.isFile() || !file.isExecutable())
+    if (m_context.deploy().updater.isEmpty() || !file.isFile() || !file.isExecutable())
         return false;
     return QProcess::startDetached(program, arguments, folder);
 }

@@ -1,25 +1,25 @@
-// The main window's side of the favourite channels.
-#include "app/mainwindow.h"
-#include "favourites/feedscan.h"
+// How the favourite channels meet the main window: its button and the offer
+// after a video was added.
 #include "favourites/fevchannel.h"
+
+#include "common/windowcontext.h"
+#include "favourites/feedscan.h"
 #include "platform/apperror.h"
 #include "platform/httpclient.h"
 #include "platform/messages.h"
 
-void TfrmMain::bFevChClick()
+void TfrmFevChannel::bFevChClick()
 {
-    if (!m_favouriteWindow)
-        return;
-    m_favouriteWindow->showAtTopLeft();
-    if (mintChUpdateCount == 0) {
-        mintChUpdateCount = 1;
-        m_favouriteWindow->bChRefreshClick();
+    showAtTopLeft();
+    if (m_updateCount == 0) {
+        m_updateCount = 1;
+        bChRefreshClick();
     }
 }
 
-void TfrmMain::offerChannelRegistration(const QString& channelName, const QString& channelId)
+void TfrmFevChannel::offerChannelRegistration(const QString& channelName, const QString& channelId)
 {
-    if (!m_favouriteWindow || m_favouriteWindow->containsChannel(channelId))
+    if (containsChannel(channelId))
         return;
     if (!Messages::askYesNo(QStringLiteral("お気に入りチャンネルリストに登録しますか？.\r"
                                            "チャンネル更新状況が確認できるようになります.\r"
@@ -28,7 +28,7 @@ void TfrmMain::offerChannelRegistration(const QString& channelName, const QStrin
         return;
     QString reply;
     try {
-        reply = IdHTTPG->get(site().channelFeed(channelId));
+        reply = m_context.IdHTTPG->get(m_context.site().channelFeed(channelId));
     } catch (const AppError&) {
         Messages::notice(QStringLiteral("チャンネル情報が取得できませんでした."));
         return;
@@ -38,8 +38,8 @@ void TfrmMain::offerChannelRegistration(const QString& channelName, const QStrin
         Messages::notice(QStringLiteral("チャンネル情報が取得できませんでした. 2"));
         return;
     }
-    m_favouriteWindow->addChannel(*date, channelName, channelId);
-    m_favouriteWindow->Save_List();
-    m_favouriteWindow->Load_List();
-    m_favouriteWindow->showAtTopLeft();
+    addChannel(*date, channelName, channelId);
+    Save_List();
+    Load_List();
+    showAtTopLeft();
 }

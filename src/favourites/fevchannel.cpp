@@ -1,7 +1,7 @@
 #include "favourites/fevchannel.h"
 
-#include "app/mainwindow.h"
-#include "browser/browserpane.h"
+#include "browser/navigator.h"
+#include "common/windowcontext.h"
 #include "favourites/feedscan.h"
 #include "platform/anchors.h"
 #include "platform/apperror.h"
@@ -33,15 +33,14 @@ QPushButton* button(const QString& caption, const char* name)
 }
 } // namespace
 
-TfrmFevChannel::TfrmFevChannel(TfrmMain* main) : QWidget(nullptr, Qt::Window), m_main(main)
+TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
+    : QWidget(nullptr, Qt::Window), m_context(context), m_navigator(navigator)
 {
     using A = AnchorPanel;
     setObjectName(QStringLiteral("frmFevChannel"));
     // Closing the main window ends the program even while this one is shown.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("お気に入りチャンネルリスト"));
-    setFont(main->font());
-    setWindowIcon(main->windowIcon());
 
     auto* top = new AnchorPanel(QSize(664, 41));
     top->setFixedHeight(41);
@@ -197,8 +196,8 @@ void TfrmFevChannel::bChVeiwClick()
     const std::optional<QString> id = selectedChannelId();
     if (!id)
         return;
-    m_main->WaitNavigate(m_main->site().channelVideos(*id));
-    m_main->WebBrowser1->page()->runJavaScript(QStringLiteral("window.scrollTo(0, 0);"));
+    m_navigator.WaitNavigate(m_context.site().channelVideos(*id));
+    m_navigator.scrollToTop();
 }
 
 void TfrmFevChannel::bChsyosaiClick()
@@ -206,7 +205,7 @@ void TfrmFevChannel::bChsyosaiClick()
     const std::optional<QString> id = selectedChannelId();
     if (!id)
         return;
-    m_main->ShowXml(m_main->site().channelFeed(*id));
+    m_navigator.ShowXml(m_context.site().channelFeed(*id), selectedChannelName());
 }
 
 void TfrmFevChannel::bChDelClick()
@@ -264,7 +263,7 @@ void TfrmFevChannel::bChRefreshClick()
     CancelF = false;
     ProgressBar1->setMaximum(std::max(lvItiran->topLevelItemCount(), 1));
     ProgressBar1->setValue(0);
-    m_main->setEnabled(false);
+    Q_EMIT updateCheckRunning(true);
     for (QPushButton* b : {bChVeiw, bChsyosai, bChDel, bClose})
         b->setEnabled(false);
     // Idle again whatever happens inside: the window must never stay locked.
@@ -276,7 +275,7 @@ void TfrmFevChannel::bChRefreshClick()
             w->ProgressBar1->setValue(0);
             w->bChRefresh->setText(kRefreshCaption);
             w->lblIng->hide();
-            w->m_main->setEnabled(true);
+            Q_EMIT w->updateCheckRunning(false);
             for (QPushButton* b : {w->bChVeiw, w->bChsyosai, w->bChDel, w->bClose})
                 b->setEnabled(true);
         }
@@ -293,7 +292,7 @@ void TfrmFevChannel::bChRefreshClick()
             break;
         QString reply;
         try {
-            reply = m_main->IdHTTPG->get(m_main->site().channelFeed(row->text(2)));
+            reply = m_context.IdHTTPG->get(m_context.site().channelFeed(row->text(2)));
         } catch (const AppError&) {
             ProgressBar1->setValue(i + 1);
             continue;

@@ -9,17 +9,19 @@ class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTreeWidget;
-class TfrmMain;
+class Navigator;
+class WindowContext;
 
 inline constexpr char kChannelListPath[] = "etc/channel/channel.lst";
 
 // The favourite channels, newest upload first. Made hidden at start-up;
-// closing it only hides it.
+// closing it only hides it. It opens pages through the navigator and makes
+// its requests with the window's clients.
 class TfrmFevChannel final : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmFevChannel(TfrmMain* main);
+    TfrmFevChannel(WindowContext& context, Navigator& navigator);
 
     void FormCreate();
     void FormDestroy();
@@ -33,7 +35,14 @@ public:
     void bCloseClick();
     void bChRefreshClick();
 
-    // Channel ID of row i (sub-item 1) and the others, for the main window.
+    // The main window's button: shows the list, and checks it on the first opening.
+    void bFevChClick();
+    int mintChUpdateCount() const { return m_updateCount; }
+    // After a video was added: offers its channel for the list.
+    void offerChannelRegistration(const QString& channelName, const QString& channelId);
+    // The window is closing: a running check stops at its next channel.
+    void cancelUpdateCheck() { CancelF = true; }
+
     bool containsChannel(const QString& channelId) const;
     void addChannel(const QString& date, const QString& name, const QString& channelId);
     // The channel name of the first selected row, or empty.
@@ -53,6 +62,10 @@ public:
     XmlDocument XMLDocument1;
     bool CancelF = false;
 
+Q_SIGNALS:
+    // The update check runs (the main window is locked meanwhile), or ended.
+    void updateCheckRunning(bool running);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -61,5 +74,7 @@ private:
     // The two checks of the page and feed buttons; the row's channel ID.
     std::optional<QString> selectedChannelId();
 
-    TfrmMain* m_main;
+    WindowContext& m_context;
+    Navigator& m_navigator;
+    int m_updateCount = 0; // mintChUpdateCount
 };

@@ -1,7 +1,5 @@
 #include "platform/messages.h"
 
-#include "app/apptitle.h"
-
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -13,6 +11,7 @@ namespace {
 struct State
 {
     QPointer<QWidget> parent;
+    QString caption;
     Responder responder;
     QList<Request> history;
 };
@@ -51,7 +50,7 @@ QString forDisplay(const QString& text)
 
 Reply ask(Request request)
 {
-    request.caption = applicationTitle();
+    request.caption = state().caption;
     state().history.append(request);
     if (state().responder)
         return state().responder(request);
@@ -91,6 +90,11 @@ bool askYesNo(const QString& text, Icon icon)
 Reply inputText(const QString& title, const QString& prompt, const QString& defaultText)
 {
     return ask({Kind::Input, {}, prompt, Icon::None, title, defaultText});
+}
+
+void setCaption(const QString& caption)
+{
+    state().caption = caption;
 }
 
 void setParentWindow(QWidget* window)

@@ -9,7 +9,7 @@ class QWidget;
 
 // Every box the program shows goes through here: plain OK boxes, Yes/No
 // questions with No as the default, the one-line input dialog. The caption is
-// always the application title. Tests install a responder that answers
+// always the application title, which the shell hands in. Tests install a responder that answers
 // instead of a person; then nothing is shown.
 namespace Messages {
 
@@ -38,6 +38,8 @@ bool askYesNo(const QString& text, Icon icon);
 // The text typed, or false in `accepted` when the dialog was cancelled.
 Reply inputText(const QString& title, const QString& prompt, const QString& defaultText);
 
+// The caption of every box: the application title, given by the shell.
+void setCaption(const QString& caption);
 // The parent of the boxes (the main window), so they stay on top of it.
 void setParentWindow(QWidget* window);
 

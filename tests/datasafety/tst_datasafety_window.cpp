@@ -104,11 +104,11 @@ void TestDataSafetyWindow::saveOnAFullDisk()
     SavedLists::save(m_folder->path(), content);
 
     m_main = startWindow(*m_folder);
-    m_fav = std::make_unique<TfrmFevChannel>(m_main.get());
+    m_fav = std::make_unique<TfrmFevChannel>(m_main->context(), m_main->navigator());
     m_main->setFavouriteWindow(m_fav.get());
     m_fav->FormCreate();
-    QCOMPARE(m_main->cboCate->currentText(), SavedLists::category());
-    QVERIFY(m_main->lvItiran->topLevelItemCount() > 0 && m_fav->lvItiran->topLevelItemCount() > 0);
+    QCOMPARE(control<QComboBox>(*m_main, "cboCate")->currentText(), SavedLists::category());
+    QVERIFY(control<QTreeWidget>(*m_main, "lvItiran")->topLevelItemCount() > 0 && m_fav->lvItiran->topLevelItemCount() > 0);
 
     const QByteArray before = m_folder->read(file);
     const QString filled = m_fs.fill(etc + u"/filler"_s, 0);
@@ -117,12 +117,12 @@ void TestDataSafetyWindow::saveOnAFullDisk()
 
     switch (action) {
     case MoveRowDown:
-        m_main->lvItiran->setCurrentItem(m_main->lvItiran->topLevelItem(0));
-        m_main->lvItiran->topLevelItem(0)->setSelected(true);
-        m_main->bDown->click();
+        control<QTreeWidget>(*m_main, "lvItiran")->setCurrentItem(control<QTreeWidget>(*m_main, "lvItiran")->topLevelItem(0));
+        control<QTreeWidget>(*m_main, "lvItiran")->topLevelItem(0)->setSelected(true);
+        control<QPushButton>(*m_main, "bDown")->click();
         break;
     case AddCategory:
-        m_main->bCateAdd->click();
+        control<QPushButton>(*m_main, "bCateAdd")->click();
         break;
     case DeleteChannel:
         m_fav->bChDel->click();

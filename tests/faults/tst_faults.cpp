@@ -419,7 +419,7 @@ QStringList TestFaults::faultedPaths(Site site) const
     case Site::VersionCheck:
         return {kUpdateListPath};
     case Site::PageWait:
-        return {u"/channel/"_s + m_main->mstrChId + u"/videos"_s};
+        return {u"/channel/"_s + m_main->context().mstrChId + u"/videos"_s};
     }
     return {};
 }
@@ -501,12 +501,12 @@ void TestFaults::createWindow(Site site, Fault fault)
     TfrmMain::Options o;
     o.programFolder = m_folder->path();
     m_main = std::make_unique<TfrmMain>(o);
-    m_main->IdHTTPG =
-        shortClient(*m_main->IdHTTPG, site == Site::WarmUp && fault == Fault::Untrusted);
-    m_main->IdHTTP2 = shortClient(*m_main->IdHTTP2, false);
-    m_main->TimerTimeout->setInterval(kPageTimeoutMs);
-    m_main->navigateSettleMs = 100;
-    m_main->versionCheckReadTimeoutMs = kVersionCheckTimeoutMs;
+    m_main->context().IdHTTPG =
+        shortClient(*m_main->context().IdHTTPG, site == Site::WarmUp && fault == Fault::Untrusted);
+    m_main->context().IdHTTP2 = shortClient(*m_main->context().IdHTTP2, false);
+    m_main->navigator().TimerTimeout()->setInterval(kPageTimeoutMs);
+    m_main->navigator().navigateSettleMs = 100;
+    m_main->banner().versionCheckReadTimeoutMs = kVersionCheckTimeoutMs;
     m_main->show();
 }
 
@@ -515,9 +515,9 @@ void TestFaults::showWatchPage()
     // Over plain http, so the page shows whatever the clients trust; marked
     // as already reloaded, so the pane loads it once.
     const QString watch = m_site->httpBase() + u"/watch?v="_s + kVideo;
-    m_main->mstrNowURL = watch;
-    m_main->WebBrowser1->Navigate(watch);
-    QTRY_COMPARE_WITH_TIMEOUT(m_main->WebBrowser1->LocationURL(), watch, 15000);
+    m_main->navigator().setNowURL(watch);
+    m_main->navigator().WebBrowser1()->Navigate(watch);
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->navigator().WebBrowser1()->LocationURL(), watch, 15000);
 }
 
 QStringList TestFaults::channelRows() const
@@ -561,9 +561,9 @@ qint64 TestFaults::runSite(Site site, Fault fault)
         QTest::qFail("the start was refused", __FILE__, __LINE__);
         return 0;
     }
-    m_startRanToItsEnd = m_main->timerSup->isActive(); // its last step
-    m_main->timerSup->stop();
-    m_fav = std::make_unique<TfrmFevChannel>(m_main.get());
+    m_startRanToItsEnd = m_main->banner().supportPending(); // its last step
+    m_main->banner().stopSupport();
+    m_fav = std::make_unique<TfrmFevChannel>(m_main->context(), m_main->navigator());
     m_main->setFavouriteWindow(m_fav.get());
     guarded([&] { m_fav->FormCreate(); });
     m_rowsBefore = channelRows();
@@ -578,10 +578,10 @@ qint64 TestFaults::runSite(Site site, Fault fault)
     if (site == Site::Registration) {
         // The details come through; the feed request after the question meets the fault.
         if (fault == Fault::Untrusted)
-            m_onQuestion = [this] { m_main->IdHTTPG = shortClient(*m_main->IdHTTPG, true); };
+            m_onQuestion = [this] { m_main->context().IdHTTPG = shortClient(*m_main->context().IdHTTPG, true); };
         m_mayBeWritten = {PlaylistFile::listPathOf(QString::fromUtf16(kDefaultCategory))};
     } else if (fault == Fault::Untrusted) {
-        m_main->IdHTTPG = shortClient(*m_main->IdHTTPG, true);
+        m_main->context().IdHTTPG = shortClient(*m_main->context().IdHTTPG, true);
     }
     m_site->clearRequests();
     installFault(site, fault);
@@ -589,33 +589,33 @@ qint64 TestFaults::runSite(Site site, Fault fault)
     m_filesBefore = filesUnder(m_folder->path());
     m_enabledBefore = enabledWidgets({m_main.get(), m_fav.get()});
     m_paneLoads =
-        std::make_unique<QSignalSpy>(m_main->WebBrowser1->page(), &QWebEnginePage::loadStarted);
+        std::make_unique<QSignalSpy>(m_main->navigator().WebBrowser1()->page(), &QWebEnginePage::loadStarted);
 
     clock.start();
     switch (site) {
     case Site::Search:
     case Site::LaterPage:
-        m_main->eKwd->setText(site == Site::Search ? kSearchWord : FakeSite::pagingWord());
-        m_main->bYkensaku->click();
+        control<KeyEdit>(*m_main, "eKwd")->setText(site == Site::Search ? kSearchWord : FakeSite::pagingWord());
+        control<QPushButton>(*m_main, "bYkensaku")->click();
         break;
     case Site::Details:
     case Site::Registration:
-        m_main->bAddList->click();
+        control<QPushButton>(*m_main, "bAddList")->click();
         break;
     case Site::UpdateCheck:
-        m_main->bFevCh->click();
+        control<QPushButton>(*m_main, "bFevCh")->click();
         break;
     case Site::FeedPage:
         m_fav->bChsyosai->click();
         break;
     case Site::Startup:
-        guarded([&] { m_main->timerSupTimer(); });
+        guarded([&] { m_main->banner().timerSupTimer(); });
         break;
     case Site::VersionCheck:
-        Q_EMIT m_main->lblVer->clicked();
+        Q_EMIT control<ClickLabel>(*m_main, "lblVer")->clicked();
         break;
     case Site::PageWait:
-        m_arrived = m_main->WaitNavigate(m_main->site().channelVideos(m_main->mstrChId));
+        m_arrived = m_main->navigator().WaitNavigate(m_main->context().site().channelVideos(m_main->context().mstrChId));
         break;
     case Site::WarmUp:
     case Site::Advert:
@@ -630,38 +630,38 @@ void TestFaults::checkFailurePath(Site site, Fault fault)
     switch (site) {
     case Site::WarmUp:
         QVERIFY(m_startRanToItsEnd);
-        QVERIFY(!m_main->mstrGApiKey.isEmpty());
+        QVERIFY(!m_main->context().mstrGApiKey.isEmpty());
         break;
     case Site::Advert:
         // A picture that does not decode leaves the control shown and empty.
-        QCOMPARE(m_main->ImgKokoku1->isVisibleTo(m_main.get()), fault == Fault::Huge);
-        QVERIFY(m_main->ImgKokoku1->pixmap().isNull());
+        QCOMPARE(control<ClickLabel>(*m_main, "ImgKokoku1")->isVisibleTo(m_main.get()), fault == Fault::Huge);
+        QVERIFY(control<ClickLabel>(*m_main, "ImgKokoku1")->pixmap().isNull());
         QVERIFY(m_startRanToItsEnd);
         break;
     case Site::Search:
-        QCOMPARE(m_main->cboMv->count(), 0);
-        QVERIFY(m_main->mlstVideoList.isEmpty());
+        QCOMPARE(control<QComboBox>(*m_main, "cboMv")->count(), 0);
+        QVERIFY(m_main->searchBox().mlstVideoList().isEmpty());
         QVERIFY(!m_paneLoads->wait(300)); // nothing opened
         break;
     case Site::LaterPage:
         // Silently: what the first page found is listed and the first opened.
         QCOMPARE(m_site->requestsTo(kSearchPath).size(), 2);
-        QCOMPARE(m_main->cboMv->count(), 50);
-        QCOMPARE(m_main->mlstVideoList.size(), 50);
+        QCOMPARE(control<QComboBox>(*m_main, "cboMv")->count(), 50);
+        QCOMPARE(m_main->searchBox().mlstVideoList().size(), 50);
         QVERIFY(m_paneLoads->count() > 0 || m_paneLoads->wait(5000));
         break;
     case Site::Details:
-        QCOMPARE(m_main->lvItiran->topLevelItemCount(), 0);
+        QCOMPARE(control<QTreeWidget>(*m_main, "lvItiran")->topLevelItemCount(), 0);
         QVERIFY(m_site->requestsTo(kFeedPath).isEmpty()); // no channel offered
         break;
     case Site::Registration:
-        QCOMPARE(m_main->lvItiran->topLevelItemCount(), 1); // the video stays added
+        QCOMPARE(control<QTreeWidget>(*m_main, "lvItiran")->topLevelItemCount(), 1); // the video stays added
         QCOMPARE(m_fav->lvItiran->topLevelItemCount(), 0);
         QVERIFY(m_fav->isHidden());
         break;
     case Site::UpdateCheck:
         QCOMPARE(channelRows(), m_rowsBefore); // failed channels keep their dates
-        QCOMPARE(m_main->mintChUpdateCount, 1);
+        QCOMPARE(m_main->favouriteWindow()->mintChUpdateCount(), 1);
         QCOMPARE(m_fav->bChRefresh->text(), u"チャンネル更新状況更新"_s);
         QVERIFY(m_fav->lblIng->isHidden());
         QCOMPARE(m_fav->ProgressBar1->value(), 0);
@@ -673,8 +673,8 @@ void TestFaults::checkFailurePath(Site site, Fault fault)
         QVERIFY(!m_paneLoads->wait(300)); // the pane keeps what it shows
         break;
     case Site::Startup:
-        QVERIFY(!m_main->timerSup->isActive());
-        QVERIFY(!m_main->mblnUDCheck);
+        QVERIFY(!m_main->banner().supportPending());
+        QVERIFY(!m_main->banner().mblnUDCheck());
         // It goes on to the first page; a fault of the maker's server ends nothing.
         QVERIFY(m_site->waitForRequest(u"/"_s, 15000));
         break;
@@ -686,8 +686,8 @@ void TestFaults::checkFailurePath(Site site, Fault fault)
         // A page arrives when its document does, whatever its status; a load
         // that fails (the engine's error page) and silence time out.
         QCOMPARE(m_arrived, fault != Fault::Stall && fault != Fault::Refused && fault != Fault::Untrusted);
-        QVERIFY(!m_main->TimerTimeout->isActive());
-        QVERIFY(!m_main->CancelF);
+        QVERIFY(!m_main->navigator().TimerTimeout()->isActive());
+        QVERIFY(!m_main->context().CancelF);
         break;
     }
 }
@@ -723,16 +723,16 @@ void TestFaults::checkStillWorking(Site site)
 {
     m_site->clearBehaviours();
     try {
-        m_main->IdHTTPG->get(m_site->httpBase() + u"/warmup"_s);
-        m_main->IdHTTP2->get(m_site->usageReportUrl());
+        m_main->context().IdHTTPG->get(m_site->httpBase() + u"/warmup"_s);
+        m_main->context().IdHTTP2->get(m_site->usageReportUrl());
     } catch (const AppError& e) {
         QFAIL(qPrintable(e.message()));
     }
     if (site == Site::PageWait) {
         const QString home = m_site->httpBase() + u"/"_s;
-        m_main->TimerTimeout->setInterval(15000);
-        QVERIFY(m_main->WaitNavigate(home));
-        QCOMPARE(m_main->WebBrowser1->LocationURL(), home);
+        m_main->navigator().TimerTimeout()->setInterval(15000);
+        QVERIFY(m_main->navigator().WaitNavigate(home));
+        QCOMPARE(m_main->navigator().WebBrowser1()->LocationURL(), home);
     }
 }
 

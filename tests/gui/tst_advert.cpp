@@ -132,11 +132,11 @@ void TestAdvert::advertisement()
     auto w = startWindow(*m_folder);
     QVERIFY(!w->startRefused());
     QCOMPARE(m_site->requestsTo(QUrl(m_site->adImageUrl()).path()).size(), 1);
-    QCOMPARE(w->ImgKokoku1->isVisibleTo(w.get()), shown);
-    const QPixmap shownPicture = w->ImgKokoku1->pixmap();
+    QCOMPARE(control<ClickLabel>(*w, "ImgKokoku1")->isVisibleTo(w.get()), shown);
+    const QPixmap shownPicture = control<ClickLabel>(*w, "ImgKokoku1")->pixmap();
     QCOMPARE(shownPicture.isNull() ? QSize() : shownPicture.size(), picture);
     if (picture.isValid())
-        QCOMPARE(w->ImgKokoku1->size(), picture);
+        QCOMPARE(control<ClickLabel>(*w, "ImgKokoku1")->size(), picture);
     QCOMPARE(QDir(m_folder->file(u"etc"_s)).entryList({u"adimg*"_s}, QDir::Files), QStringList());
 }
 
@@ -144,10 +144,10 @@ void TestAdvert::linksOpenTheirAddresses()
 {
     auto w = startWindow(*m_folder);
     QStringList opened;
-    w->openUrlHook = [&](const QString& a) { opened << a; };
-    Q_EMIT w->ImgAd2->clicked();
-    Q_EMIT w->imgLPLink->clicked();
-    Q_EMIT w->ImgKokoku1->clicked();
+    w->banner().openUrlHook = [&](const QString& a) { opened << a; };
+    Q_EMIT control<ClickLabel>(*w, "ImgAd2")->clicked();
+    Q_EMIT control<ClickLabel>(*w, "imgLPLink")->clicked();
+    Q_EMIT control<ClickLabel>(*w, "ImgKokoku1")->clicked();
     QCOMPARE(opened, (QStringList{m_site->affiliateBaseUrl() + u"/click.php?aid=d7emo&iid="_s + FakeSite::affiliateItemNumber(),
                                   u"https://www.example.com/"_s, m_site->adLinkUrl()}));
 }
@@ -159,14 +159,14 @@ void TestAdvert::onlyWebAddressesAreOpened()
     m_folder->pointAt(*m_site, u"[maker]\nad_link_url=file:///etc/passwd\n[affiliate]\nbase_url=smb://server/share"_s);
     auto w = startWindow(*m_folder);
     QStringList opened;
-    w->openUrlHook = [&](const QString& a) { opened << a; };
-    w->mstrLPURL = u"file:///home/user/.bashrc"_s;
-    Q_EMIT w->ImgAd2->clicked();
-    Q_EMIT w->imgLPLink->clicked();
-    Q_EMIT w->ImgKokoku1->clicked();
+    w->banner().openUrlHook = [&](const QString& a) { opened << a; };
+    w->context().mstrLPURL = u"file:///home/user/.bashrc"_s;
+    Q_EMIT control<ClickLabel>(*w, "ImgAd2")->clicked();
+    Q_EMIT control<ClickLabel>(*w, "imgLPLink")->clicked();
+    Q_EMIT control<ClickLabel>(*w, "ImgKokoku1")->clicked();
     QCOMPARE(opened, QStringList());
-    w->mstrLPURL = u"https://www.example.com/lp"_s;
-    Q_EMIT w->imgLPLink->clicked();
+    w->context().mstrLPURL = u"https://www.example.com/lp"_s;
+    Q_EMIT control<ClickLabel>(*w, "imgLPLink")->clicked();
     QCOMPARE(opened, QStringList{u"https://www.example.com/lp"_s});
 }
 
@@ -174,8 +174,8 @@ void TestAdvert::distributorChannelButton()
 {
     auto w = startWindow(*m_folder);
     w->show();
-    w->bHaifuCh->click();
-    QCOMPARE(w->WebBrowser1->LocationURL(), m_site->httpsBase() + u"/channel/UCpocoplayDemoChannel0001/videos"_s);
+    control<QPushButton>(*w, "bHaifuCh")->click();
+    QCOMPARE(w->navigator().WebBrowser1()->LocationURL(), m_site->httpsBase() + u"/channel/UCpocoplayDemoChannel0001/videos"_s);
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestAdvert)

@@ -96,7 +96,7 @@ void TestBrowser::init()
 {
     m_site->clearBehaviours();
     m_site->clearRequests();
-    m_window->CancelF = false;
+    m_window->context().CancelF = false;
     Messages::clearHistory();
 }
 
@@ -163,12 +163,12 @@ void TestBrowser::waitNavigateArrives()
 {
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(m_window->WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=1000"_s));
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=1000"_s));
     // The page's arrival, then three more seconds for it to finish.
     QVERIFY(clock.elapsed() >= 4000);
-    QVERIFY(m_window->blnNaviOk);
-    QVERIFY(!m_window->TimerTimeout->isActive());
-    QVERIFY(m_window->eURL->text().contains(u"/pages/slow"_s));
+    QVERIFY(m_window->navigator().blnNaviOk());
+    QVERIFY(!m_window->navigator().TimerTimeout()->isActive());
+    QVERIFY(control<KeyEdit>(*m_window, "eURL")->text().contains(u"/pages/slow"_s));
 }
 
 void TestBrowser::waitNavigateTimesOut()
@@ -176,29 +176,29 @@ void TestBrowser::waitNavigateTimesOut()
     FakeBehaviour stall;
     stall.stall = true;
     m_site->setBehaviour(u"/pages/never"_s, stall);
-    m_window->TimerTimeout->setInterval(1500);
+    m_window->navigator().TimerTimeout()->setInterval(1500);
     QElapsedTimer clock;
     clock.start();
-    const bool arrived = m_window->WaitNavigate(m_site->httpsBase() + u"/pages/never"_s);
-    m_window->TimerTimeout->setInterval(60000);
+    const bool arrived = m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/never"_s);
+    m_window->navigator().TimerTimeout()->setInterval(60000);
     QVERIFY(!arrived);
-    QVERIFY(m_window->blnTimeOut);
+    QVERIFY(m_window->navigator().blnTimeOut());
     QVERIFY(clock.elapsed() >= 1500);
-    QVERIFY(!m_window->TimerTimeout->isActive());
-    m_window->WebBrowser1->Stop();
+    QVERIFY(!m_window->navigator().TimerTimeout()->isActive());
+    m_window->navigator().WebBrowser1()->Stop();
 }
 
 void TestBrowser::waitNavigateWithStopRequestSet()
 {
-    m_window->CancelF = true;
+    m_window->context().CancelF = true;
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!m_window->WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=500"_s));
+    QVERIFY(!m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=500"_s));
     QVERIFY(clock.elapsed() < 3000); // it did not wait for the page nor the settle time
-    QVERIFY(m_window->CancelF);      // and left the request set
+    QVERIFY(m_window->context().CancelF);      // and left the request set
     // The pane still shows the page when it arrives.
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->eURL->text().contains(u"/pages/slow"_s), 15000);
-    m_window->CancelF = false;
+    QTRY_VERIFY_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text().contains(u"/pages/slow"_s), 15000);
+    m_window->context().CancelF = false;
 }
 
 // The page is there as soon as its document is: an image that never comes
@@ -211,18 +211,18 @@ void TestBrowser::arrivalComesBeforeAStalledImage()
     FakeBehaviour page;
     page.body = "<html><body><p id=\"here\">here</p><img src=\"/pages/stalled.png\"></body></html>";
     m_site->setBehaviour(u"/pages/withimage"_s, page);
-    m_window->TimerTimeout->setInterval(20000);
-    m_window->navigateSettleMs = 100;
+    m_window->navigator().TimerTimeout()->setInterval(20000);
+    m_window->navigator().navigateSettleMs = 100;
     QElapsedTimer clock;
     clock.start();
-    const bool arrived = m_window->WaitNavigate(m_site->httpsBase() + u"/pages/withimage"_s);
+    const bool arrived = m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/withimage"_s);
     const qint64 took = clock.elapsed();
-    m_window->TimerTimeout->setInterval(60000);
-    m_window->navigateSettleMs = 3000;
+    m_window->navigator().TimerTimeout()->setInterval(60000);
+    m_window->navigator().navigateSettleMs = 3000;
     QVERIFY(arrived);
     QVERIFY2(took < 15000, qPrintable(QString::number(took))); // not the wait's limit
     QVERIFY(m_site->waitForRequest(u"/pages/stalled.png"_s, 5000)); // the image is still on its way
-    m_window->WebBrowser1->Stop();
+    m_window->navigator().WebBrowser1()->Stop();
 }
 
 void TestBrowser::stopOrAFailedLoadIsNoArrival_data()
@@ -242,24 +242,24 @@ void TestBrowser::stopOrAFailedLoadIsNoArrival()
     const QString address = kind == u"stop"_s ? m_site->httpsBase() + u"/pages/never"_s
                                                : u"http://127.0.0.1:%1/"_s.arg(FakeSite::closedPort());
     if (kind == u"stop"_s)
-        QTimer::singleShot(500, m_window.get(), [this] { m_window->bStopClick(); });
-    m_window->TimerTimeout->setInterval(2500);
-    const bool arrived = m_window->WaitNavigate(address);
-    m_window->TimerTimeout->setInterval(60000);
+        QTimer::singleShot(500, m_window.get(), [this] { m_window->navigator().bStopClick(); });
+    m_window->navigator().TimerTimeout()->setInterval(2500);
+    const bool arrived = m_window->navigator().WaitNavigate(address);
+    m_window->navigator().TimerTimeout()->setInterval(60000);
     QVERIFY(!arrived);
-    QVERIFY(m_window->blnTimeOut);
-    QVERIFY(!m_window->blnNaviOk);
+    QVERIFY(m_window->navigator().blnTimeOut());
+    QVERIFY(!m_window->navigator().blnNaviOk());
 }
 
 // The site changes its address without loading a page; the box follows,
 // also after a page wait has left the handler disconnected.
 void TestBrowser::addressBoxFollowsInPageChanges()
 {
-    QVERIFY(m_window->WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=1"_s));
-    m_window->WebBrowser1->page()->runJavaScript(u"history.pushState(null, '', '/watch?v=pushed0002')"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->eURL->text(), m_site->httpsBase() + u"/watch?v=pushed0002"_s, 10000);
-    m_window->WebBrowser1->page()->runJavaScript(u"history.back()"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->eURL->text(), m_site->httpsBase() + u"/pages/slow?ms=1"_s, 10000);
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=1"_s));
+    m_window->navigator().WebBrowser1()->page()->runJavaScript(u"history.pushState(null, '', '/watch?v=pushed0002')"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text(), m_site->httpsBase() + u"/watch?v=pushed0002"_s, 10000);
+    m_window->navigator().WebBrowser1()->page()->runJavaScript(u"history.back()"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text(), m_site->httpsBase() + u"/pages/slow?ms=1"_s, 10000);
 }
 
 void TestBrowser::watchPageReloadedOncePerAddress()
@@ -273,36 +273,36 @@ void TestBrowser::watchPageReloadedOncePerAddress()
     const QString a = m_site->httpsBase() + u"/watch?v=fsMusic0001"_s;
     const QString b = m_site->httpsBase() + u"/watch?v=fsCook00001"_s;
 
-    w.WebBrowser1->Navigate(a);
+    w.navigator().WebBrowser1()->Navigate(a);
     QTRY_COMPARE_WITH_TIMEOUT(loadsOf(u"/watch"_s, u"fsMusic0001"_s), 2, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.mstrNowURL, a, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.navigator().mstrNowURL(), a, 10000);
 
-    w.WebBrowser1->Navigate(a);
+    w.navigator().WebBrowser1()->Navigate(a);
     QTRY_COMPARE_WITH_TIMEOUT(loadsOf(u"/watch"_s, u"fsMusic0001"_s), 3, 20000);
     QTest::qWait(3000);
     QCOMPARE(loadsOf(u"/watch"_s, u"fsMusic0001"_s), 3);
 
-    w.WebBrowser1->Navigate(b);
+    w.navigator().WebBrowser1()->Navigate(b);
     QTRY_COMPARE_WITH_TIMEOUT(loadsOf(u"/watch"_s, u"fsCook00001"_s), 2, 20000);
     QDir::setCurrent(m_savedCwd);
 }
 
 void TestBrowser::noReloadAfterWaitNavigateButAddressFollows()
 {
-    QVERIFY(m_window->WaitNavigate(m_site->httpsBase() + u"/"_s));
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/"_s));
     const QString c = m_site->httpsBase() + u"/watch?v=fsTrip00001"_s;
-    m_window->WebBrowser1->Navigate(c);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->eURL->text(), c, 15000);
+    m_window->navigator().WebBrowser1()->Navigate(c);
+    QTRY_COMPARE_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text(), c, 15000);
     QTest::qWait(3000);
     QCOMPARE(loadsOf(u"/watch"_s, u"fsTrip00001"_s), 1);
 }
 
 void TestBrowser::enterInAddressBoxReloadsAndBackWithoutHistoryIsQuiet()
 {
-    QVERIFY(m_window->WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=1"_s));
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=1"_s));
     m_site->clearRequests();
-    m_window->eURL->setFocus();
-    QTest::keyClick(m_window->eURL, Qt::Key_Return);
+    control<KeyEdit>(*m_window, "eURL")->setFocus();
+    QTest::keyClick(control<KeyEdit>(*m_window, "eURL"), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(m_site->requestsTo(u"/pages/slow"_s).size(), 1, 15000);
 
     QWebEngineProfile profile;
@@ -318,11 +318,11 @@ void TestBrowser::enterInAddressBoxReloadsAndBackWithoutHistoryIsQuiet()
 
 void TestBrowser::silentModeAnswersDialogs()
 {
-    QVERIFY(m_window->WaitNavigate(m_site->httpsBase() + u"/pages/dialogs"_s));
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/dialogs"_s));
     QVERIFY(!anyDialogVisible());
     // The page's scripts went on after every dialog and after the error.
-    QTRY_VERIFY_WITH_TIMEOUT(!evaluateInPage(m_window->WebBrowser1, u"document.title"_s).toString().isEmpty(), 10000);
-    const QString report = evaluateInPage(m_window->WebBrowser1, u"document.title"_s).toString();
+    QTRY_VERIFY_WITH_TIMEOUT(!evaluateInPage(m_window->navigator().WebBrowser1(), u"document.title"_s).toString().isEmpty(), 10000);
+    const QString report = evaluateInPage(m_window->navigator().WebBrowser1(), u"document.title"_s).toString();
     QVERIFY2(report.contains(u"done"_s), qPrintable(report));
     QVERIFY(Messages::history().isEmpty());
 }
@@ -330,22 +330,22 @@ void TestBrowser::silentModeAnswersDialogs()
 void TestBrowser::embeddedPlayerGetsRefererAndAutoplay()
 {
     const QString embed = u"http://%1/embed/fsMusic0001?rel=0&autoplay=1&start=42"_s.arg(m_site->hostPort());
-    QVERIFY(m_window->WaitNavigate(embed));
+    QVERIFY(m_window->navigator().WaitNavigate(embed));
     const auto requests = m_site->requestsTo(u"/embed/fsMusic0001"_s);
     QVERIFY(!requests.isEmpty());
     QCOMPARE(requests.first().header("Referer"), (u"http://%1/"_s.arg(m_site->hostPort())).toUtf8());
-    QCOMPARE(evaluateInPage(m_window->WebBrowser1, u"document.getElementById('start').textContent"_s).toString(),
+    QCOMPARE(evaluateInPage(m_window->navigator().WebBrowser1(), u"document.getElementById('start').textContent"_s).toString(),
              u"42"_s);
 }
 
 void TestBrowser::newWindowOpensInThePane()
 {
-    QVERIFY(m_window->WaitNavigate(m_site->httpsBase() + u"/pages/newwindow"_s));
-    const QString before = m_window->WebBrowser1->LocationURL();
-    m_window->WebBrowser1->page()->runJavaScript(
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/newwindow"_s));
+    const QString before = m_window->navigator().WebBrowser1()->LocationURL();
+    m_window->navigator().WebBrowser1()->page()->runJavaScript(
         u"window.open('/watch?v=fsCook00002', '_blank')"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->WebBrowser1->LocationURL().contains(u"fsCook00002"_s), 15000);
-    QVERIFY(before != m_window->WebBrowser1->LocationURL());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL().contains(u"fsCook00002"_s), 15000);
+    QVERIFY(before != m_window->navigator().WebBrowser1()->LocationURL());
 }
 
 void TestBrowser::certificateTrustedOnlyThroughExtraRoots()
@@ -363,8 +363,8 @@ void TestBrowser::certificateTrustedOnlyThroughExtraRoots()
 // The site needs none of them: each is denied without a word.
 void TestBrowser::pagesGetNoPermissions()
 {
-    QVERIFY(m_window->WaitNavigate(m_site->httpsBase() + u"/pages/newwindow"_s));
-    m_window->WebBrowser1->page()->runJavaScript(
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/newwindow"_s));
+    m_window->navigator().WebBrowser1()->page()->runJavaScript(
         u"window.__asked = {};"
         u"Notification.requestPermission().then(function (p) { window.__asked.notify = p; });"
         u"navigator.clipboard.readText().then(function () { window.__asked.clip = 'read'; },"
@@ -372,11 +372,11 @@ void TestBrowser::pagesGetNoPermissions()
         u"navigator.geolocation.getCurrentPosition(function () { window.__asked.geo = 'given'; },"
         u"  function () { window.__asked.geo = 'refused'; });"_s);
     const QString asked = u"[window.__asked.notify, window.__asked.clip, window.__asked.geo].join('|')"_s;
-    QTRY_VERIFY_WITH_TIMEOUT(!evaluateInPage(m_window->WebBrowser1, asked).toString().contains(u"||"_s) &&
-                                 !evaluateInPage(m_window->WebBrowser1, asked).toString().endsWith(u'|'),
+    QTRY_VERIFY_WITH_TIMEOUT(!evaluateInPage(m_window->navigator().WebBrowser1(), asked).toString().contains(u"||"_s) &&
+                                 !evaluateInPage(m_window->navigator().WebBrowser1(), asked).toString().endsWith(u'|'),
                              10000);
-    QCOMPARE(evaluateInPage(m_window->WebBrowser1, asked).toString(), u"denied|refused|refused"_s);
-    QCOMPARE(evaluateInPage(m_window->WebBrowser1, u"Notification.permission"_s).toString(), u"denied"_s);
+    QCOMPARE(evaluateInPage(m_window->navigator().WebBrowser1(), asked).toString(), u"denied|refused|refused"_s);
+    QCOMPARE(evaluateInPage(m_window->navigator().WebBrowser1(), u"Notification.permission"_s).toString(), u"denied"_s);
     QVERIFY(!anyDialogVisible());
 }
 

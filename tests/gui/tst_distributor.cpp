@@ -112,18 +112,18 @@ void TestDistributor::firstRunGreetsAndOpensTheSubscribePage()
         markWhenGreeted = firstMark();
         return Messages::Reply{};
     });
-    m_window->timerSupTimer();
+    m_window->banner().timerSupTimer();
     Messages::setResponder([this](const Messages::Request&) {
         return m_answers.isEmpty() ? Messages::Reply{false, {}} : m_answers.takeFirst();
     });
-    QVERIFY(!m_window->timerSup->isActive());
+    QVERIFY(!m_window->banner().supportPending());
     const auto shown = Messages::history();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, kWelcome);
     QCOMPARE(shown[0].kind, Messages::Kind::Notice);
     QCOMPARE(markWhenGreeted, u"1"_s); // marked before the greeting
     QCOMPARE(firstMark(), u"1"_s);
-    const QString subscribe = u"/channel/"_s + m_window->mstrChId;
+    const QString subscribe = u"/channel/"_s + m_window->context().mstrChId;
     QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(subscribe).isEmpty(), 15000);
     QCOMPARE(m_site->requestsTo(subscribe).first().target, subscribe + u"?sub_confirmation=1"_s);
     QVERIFY(m_site->requestsTo(subscribe).first().tls);
@@ -133,13 +133,13 @@ void TestDistributor::firstRunGreetsAndOpensTheSubscribePage()
     QVERIFY(!report[0].tls);
     QCOMPARE(report[0].header("User-Agent"), QByteArray("zebrik"));
     QCOMPARE(m_site->requestsTo(kUpdateList).size(), 1);
-    QVERIFY(!m_window->mblnUDCheck);
+    QVERIFY(!m_window->banner().mblnUDCheck());
 }
 
 void TestDistributor::laterRunOpensTheHomePage()
 {
     setFirstMark(u"1"_s);
-    m_window->timerSupTimer();
+    m_window->banner().timerSupTimer();
     QVERIFY(Messages::history().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/"_s).isEmpty(), 15000);
     QVERIFY(m_site->requestsTo(u"/"_s).first().tls);
@@ -152,7 +152,7 @@ void TestDistributor::makersServerDownGoesOnQuietly()
     down.refuse = true;
     m_site->setBehaviour(u"/pocoplay/hozon/uselog.php"_s, down);
     m_site->setBehaviour(kUpdateList, down);
-    m_window->timerSupTimer();
+    m_window->banner().timerSupTimer();
     QVERIFY(Messages::history().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/"_s).isEmpty(), 15000);
     QVERIFY(m_site->requestsTo(u"/"_s).first().tls);
@@ -186,12 +186,12 @@ void TestDistributor::versionCheck()
         answer.body = body;
     answer.headers = {{"Content-Type", "text/html"}};
     m_site->setBehaviour(kUpdateList, answer);
-    m_window->mblnUDCheck = silent;
+    m_window->banner().setUDCheck(silent);
     m_answers = {{false, {}}}; // No to an offered update
-    m_window->IdHTTP2->setReadTimeout(5000);
-    m_window->lblVerClick();
+    m_window->context().IdHTTP2->setReadTimeout(5000);
+    m_window->banner().lblVerClick();
     // The check waits up to 30 s for the maker's server, whatever the client had.
-    QCOMPARE(m_window->IdHTTP2->options().readTimeoutMs, 30000);
+    QCOMPARE(m_window->context().IdHTTP2->options().readTimeoutMs, 30000);
     const auto shown = Messages::history();
     QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) {
@@ -220,7 +220,7 @@ void TestDistributor::acceptedUpdateStartsTheUpdaterAndCloses()
     newer.body = "101\r\n";
     m_site->setBehaviour(kUpdateList, newer);
     m_answers = {{true, {}}};
-    m_window->lblVerClick();
+    m_window->banner().lblVerClick();
     QTRY_VERIFY(!m_window->isVisible());
     QTRY_VERIFY(QFile::exists(m_folder->file(u"bin/updater-args.txt"_s)));
     QTRY_VERIFY(!m_folder->read(u"bin/updater-args.txt"_s).isEmpty());
@@ -256,7 +256,7 @@ void TestDistributor::updaterThatCannotStartKeepsTheProgram()
     newer.body = "101\r\n";
     m_site->setBehaviour(kUpdateList, newer);
     m_answers = {{true, {}}};
-    m_window->lblVerClick();
+    m_window->banner().lblVerClick();
     QTest::qWait(200);
     QVERIFY(m_window->isVisible());
     const auto shown = Messages::history();

@@ -54,9 +54,9 @@ void TestDownload::init()
     m_site->clearRequests();
     Messages::clearHistory();
     m_window = startWindow(*m_folder);
-    m_window->navigateSettleMs = 200;
-    m_window->autoInputCheckWaitMs = 100;
-    m_window->autoInputRetryWaitMs = 50;
+    m_window->navigator().navigateSettleMs = 200;
+    m_window->navigator().autoInputCheckWaitMs = 100;
+    m_window->navigator().autoInputRetryWaitMs = 50;
     m_window->show();
 }
 
@@ -68,8 +68,8 @@ void TestDownload::cleanup()
 
 void TestDownload::show(const QString& address)
 {
-    m_window->WebBrowser1->Navigate(address);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->WebBrowser1->LocationURL(), address, 15000);
+    m_window->navigator().WebBrowser1()->Navigate(address);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), address, 15000);
 }
 
 void TestDownload::fillsEveryMatchingFieldAtOnce_data()
@@ -84,10 +84,10 @@ void TestDownload::fillsEveryMatchingFieldAtOnce()
     QFETCH(QString, shown);
     show(shown.arg(m_site->hostPort()));
     m_site->clearRequests();
-    m_window->bMP3Click();
+    m_window->navigator().bMP3Click();
     const QString watch = m_site->httpsBase() + u"/watch?v=fsMusic0001"_s;
     QCOMPARE(m_site->requestsTo(QUrl(m_site->downloadServiceUrl()).path()).size(), 1); // no reload
-    const QString values = evaluateInPage(m_window->WebBrowser1,
+    const QString values = evaluateInPage(m_window->navigator().WebBrowser1(),
                                     u"['track1','track2','trackHidden','other'].map(function (i) {"
                                     u" return document.getElementById(i).value; }).join('|')"_s).toString();
     QCOMPARE(values, watch + u'|' + watch + u"||"_s);
@@ -98,13 +98,13 @@ void TestDownload::refusingPageGetsTwentyPasses()
 {
     m_folder->pointAt(*m_site, u"[download]\nservice_url="_s + m_site->httpBase() + u"/download/stubborn"_s);
     m_window = startWindow(*m_folder);
-    m_window->navigateSettleMs = 100;
-    m_window->autoInputCheckWaitMs = 150;
-    m_window->autoInputRetryWaitMs = 10;
+    m_window->navigator().navigateSettleMs = 100;
+    m_window->navigator().autoInputCheckWaitMs = 150;
+    m_window->navigator().autoInputRetryWaitMs = 10;
     m_window->show();
     show(m_site->httpsBase() + u"/watch?v=fsCook00001"_s);
     m_site->clearRequests();
-    m_window->bMP3Click();
+    m_window->navigator().bMP3Click();
     // The first load, then one reload after each of the twenty failed checks.
     QCOMPARE(m_site->requestsTo(u"/download/stubborn"_s).size(), 21);
     QVERIFY(Messages::history().isEmpty());
@@ -114,7 +114,7 @@ void TestDownload::notAVideoPage()
 {
     show(m_site->httpsBase() + u"/channel/UCfakesiteMusic000000001/videos"_s);
     m_site->clearRequests();
-    m_window->bMP3Click();
+    m_window->navigator().bMP3Click();
     QCOMPARE(Messages::history().value(0).text, u"現在表示されているページは Youtube動画ページではありません"_s);
     QVERIFY(m_site->requestsTo(QUrl(m_site->downloadServiceUrl()).path()).isEmpty());
 }
@@ -125,41 +125,41 @@ void TestDownload::noServiceConfigured()
     m_window = startWindow(*m_folder);
     m_window->show();
     show(m_site->httpsBase() + u"/watch?v=fsCook00001"_s);
-    m_window->bMP3Click();
+    m_window->navigator().bMP3Click();
     QCOMPARE(Messages::history().value(0).text, u"ダウンロードサービスが設定されていません."_s);
 }
 
 void TestDownload::valuesReachThePageAsData()
 {
-    QVERIFY(m_window->WaitNavigate(m_site->downloadServiceUrl()));
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->downloadServiceUrl()));
     const QString hostile = u"x\"); window.pwned = 1; (\"\\ </script><script>window.pwned=2</script>"_s;
-    m_window->AutoInput(u"input"_s, u"text"_s, u"track"_s, hostile);
-    QVERIFY(m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, hostile));
-    QVERIFY(!m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u"x"_s));
-    QVERIFY(!m_window->AutoInputCheck(u"input"_s, u"hidden"_s, u"other"_s, hostile));
-    QCOMPARE(evaluateInPage(m_window->WebBrowser1, u"String(window.pwned)"_s).toString(), u"undefined"_s);
+    m_window->navigator().AutoInput(u"input"_s, u"text"_s, u"track"_s, hostile);
+    QVERIFY(m_window->navigator().AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, hostile));
+    QVERIFY(!m_window->navigator().AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u"x"_s));
+    QVERIFY(!m_window->navigator().AutoInputCheck(u"input"_s, u"hidden"_s, u"other"_s, hostile));
+    QCOMPARE(evaluateInPage(m_window->navigator().WebBrowser1(), u"String(window.pwned)"_s).toString(), u"undefined"_s);
 }
 
 void TestDownload::noDocumentMatchesNothing()
 {
-    m_window->AutoInput(u"input"_s, u"text"_s, u"track"_s, u"v"_s);
-    QVERIFY(!m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u"v"_s));
+    m_window->navigator().AutoInput(u"input"_s, u"text"_s, u"track"_s, u"v"_s);
+    QVERIFY(!m_window->navigator().AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u"v"_s));
 }
 
 // A page that keeps its script thread busy answers after the wait gave up;
 // that answer must not land in the finished call.
 void TestDownload::lateAnswerOfABusyPageIsDropped()
 {
-    QVERIFY(m_window->WaitNavigate(m_site->downloadServiceUrl()));
-    m_window->pageScriptWaitMs = 300;
-    m_window->WebBrowser1->page()->runJavaScript(
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->downloadServiceUrl()));
+    m_window->navigator().pageScriptWaitMs = 300;
+    m_window->navigator().WebBrowser1()->page()->runJavaScript(
         u"setTimeout(function () { var t = Date.now(); while (Date.now() - t < 1500) {} }, 0);"_s);
     QTest::qWait(100);
-    QVERIFY(!m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u""_s));
+    QVERIFY(!m_window->navigator().AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u""_s));
     // The answer comes meanwhile, into state of its own; the page answers again after.
     QTest::qWait(2000);
-    m_window->pageScriptWaitMs = 5000;
-    QVERIFY(m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u""_s));
+    m_window->navigator().pageScriptWaitMs = 5000;
+    QVERIFY(m_window->navigator().AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u""_s));
 }
 
 // An input without a type, or of type "TEXT", is a text field to the engine
@@ -173,16 +173,16 @@ void TestDownload::attributesComparedAsWritten()
                   "<input type=\"text\" name=\"track\" id=\"exact\">"
                   "</form></body></html>";
     m_site->setBehaviour(u"/download/fields"_s, fields);
-    QVERIFY(m_window->WaitNavigate(m_site->httpBase() + u"/download/fields"_s));
-    m_window->AutoInput(u"input"_s, u"text"_s, u"track"_s, u"v"_s);
-    QCOMPARE(evaluateInPage(m_window->WebBrowser1, u"['untyped','upper','exact'].map(function (i) {"
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpBase() + u"/download/fields"_s));
+    m_window->navigator().AutoInput(u"input"_s, u"text"_s, u"track"_s, u"v"_s);
+    QCOMPARE(evaluateInPage(m_window->navigator().WebBrowser1(), u"['untyped','upper','exact'].map(function (i) {"
                                                   u" return document.getElementById(i).value; }).join('|')"_s)
                  .toString(),
              u"||v"_s);
-    QVERIFY(m_window->AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u"v"_s));
-    QVERIFY(!m_window->AutoInputCheck(u"input"_s, u"TEXT"_s, u"track"_s, u"v"_s));
+    QVERIFY(m_window->navigator().AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u"v"_s));
+    QVERIFY(!m_window->navigator().AutoInputCheck(u"input"_s, u"TEXT"_s, u"track"_s, u"v"_s));
     // A missing type reads as empty text.
-    QVERIFY(m_window->AutoInputCheck(u"input"_s, u""_s, u"track"_s, u""_s));
+    QVERIFY(m_window->navigator().AutoInputCheck(u"input"_s, u""_s, u"track"_s, u""_s));
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestDownload)

@@ -101,7 +101,7 @@ void TestFavourites::cleanup()
 void TestFavourites::start()
 {
     m_main = startWindow(*m_folder);
-    m_fav = std::make_unique<TfrmFevChannel>(m_main.get());
+    m_fav = std::make_unique<TfrmFevChannel>(m_main->context(), m_main->navigator());
     m_main->setFavouriteWindow(m_fav.get());
     m_fav->FormCreate();
     m_main->show();
@@ -126,9 +126,9 @@ QStringList TestFavourites::shownRows() const
 void TestFavourites::addShownVideo(const QString& videoId)
 {
     const QString watch = m_site->httpsBase() + u"/watch?v="_s + videoId;
-    m_main->WebBrowser1->Navigate(watch);
-    QTRY_COMPARE_WITH_TIMEOUT(m_main->WebBrowser1->LocationURL(), watch, 15000);
-    m_main->bAddListClick();
+    m_main->navigator().WebBrowser1()->Navigate(watch);
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->navigator().WebBrowser1()->LocationURL(), watch, 15000);
+    m_main->playlist().bAddListClick();
 }
 
 void TestFavourites::listShownNewestFirst()
@@ -187,7 +187,7 @@ void TestFavourites::registrationOffer()
     QCOMPARE(shown[0].text, kQuestion);
     QCOMPARE(shown.size() > 1 ? shown[1].text : QString(), message);
     // The video stays added whatever the offer did.
-    QCOMPARE(m_main->lvItiran->topLevelItemCount(), 1);
+    QCOMPARE(control<QTreeWidget>(*m_main, "lvItiran")->topLevelItemCount(), 1);
     const QStringList lines = TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s));
     if (row.isEmpty()) {
         QCOMPARE(lines.size(), 1);
@@ -197,7 +197,7 @@ void TestFavourites::registrationOffer()
         QCOMPARE(lines.size(), 2);
         QVERIFY(m_fav->isVisible());
         QCOMPARE(m_fav->pos(), QPoint(0, 0));
-        QCOMPARE(m_main->mintChUpdateCount, 0); // a registration neither checks nor counts
+        QCOMPARE(m_main->favouriteWindow()->mintChUpdateCount(), 0); // a registration neither checks nor counts
     }
 }
 
@@ -207,7 +207,7 @@ void TestFavourites::alreadyListedChannelIsNotOffered()
     start();
     addShownVideo(u"fsMusic0001"_s);
     QVERIFY(Messages::history().isEmpty());
-    QCOMPARE(m_main->lvItiran->topLevelItemCount(), 1);
+    QCOMPARE(control<QTreeWidget>(*m_main, "lvItiran")->topLevelItemCount(), 1);
     QVERIFY(m_site->requestsTo(u"/feeds/videos.xml"_s).isEmpty());
 }
 
@@ -229,14 +229,14 @@ void TestFavourites::firstOpeningChecksLaterOnesOnlyShow()
 {
     writeChannels({u"2000/01/01\tM\t"_s + kMusic, u"2000/01/01\tC\t"_s + kCooking});
     start();
-    m_main->bFevChClick();
+    m_main->favouriteWindow()->bFevChClick();
     QVERIFY(m_fav->isVisible());
     QCOMPARE(m_fav->pos(), QPoint(0, 0));
-    QCOMPARE(m_main->mintChUpdateCount, 1);
+    QCOMPARE(m_main->favouriteWindow()->mintChUpdateCount(), 1);
     QCOMPARE(m_site->requestsTo(u"/feeds/videos.xml"_s).size(), 2);
     QCOMPARE(shownRows().first(), u"2026/11/30|M|"_s + kMusic);
     m_fav->hide();
-    m_main->bFevChClick();
+    m_main->favouriteWindow()->bFevChClick();
     QVERIFY(m_fav->isVisible());
     QCOMPARE(m_site->requestsTo(u"/feeds/videos.xml"_s).size(), 2);
 }
@@ -346,7 +346,7 @@ void TestFavourites::closeDuringTheUpdateCheckWaitsForIt()
 void TestFavourites::closeDuringAPageWaitEndsItThenCloses()
 {
     start();
-    m_main->TimerTimeout->setInterval(30000);
+    m_main->navigator().TimerTimeout()->setInterval(30000);
     FakeBehaviour stall;
     stall.stall = true;
     m_site->setBehaviour(u"/stalled"_s, stall);
@@ -357,13 +357,13 @@ void TestFavourites::closeDuringAPageWaitEndsItThenCloses()
     });
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!m_main->WaitNavigate(m_site->httpsBase() + u"/stalled"_s));
+    QVERIFY(!m_main->navigator().WaitNavigate(m_site->httpsBase() + u"/stalled"_s));
     QVERIFY(clock.elapsed() < 20000); // ended by the close, not by its 30 s
     QVERIFY(visibleWhileWaiting);
     QTRY_VERIFY(!m_main->isVisible());
     // A page wait asked for while closing does not start.
     m_site->clearRequests();
-    QVERIFY(!m_main->WaitNavigate(m_site->httpsBase() + u"/"_s));
+    QVERIFY(!m_main->navigator().WaitNavigate(m_site->httpsBase() + u"/"_s));
     QTest::qWait(300);
     QVERIFY(m_site->requestsTo(u"/"_s).isEmpty());
 }
@@ -385,14 +385,14 @@ void TestFavourites::feedPageShownInThePane()
     QString text;
     QTRY_VERIFY_WITH_TIMEOUT(([&] {
         bool done = false;
-        m_main->WebBrowser1->page()->toPlainText([&](const QString& t) { text = t; done = true; });
+        m_main->navigator().WebBrowser1()->page()->toPlainText([&](const QString& t) { text = t; done = true; });
         waitUntil([&] { return done; }, 5000);
         return text.contains(u"簡単カレーの作り方"_s);
     }()), 15000);
     QVERIFY(text.contains(name));
     QVERIFY(text.contains(u"2023/05/05"_s));
-    QCOMPARE(m_main->WebBrowser1->LocationURL(), u"about:blank"_s);
-    QTRY_COMPARE(m_main->WebBrowser1->LocationURL(), u"about:blank"_s);
+    QCOMPARE(m_main->navigator().WebBrowser1()->LocationURL(), u"about:blank"_s);
+    QTRY_COMPARE(m_main->navigator().WebBrowser1()->LocationURL(), u"about:blank"_s);
     QVERIFY(Messages::history().isEmpty());
 }
 
@@ -425,7 +425,7 @@ void TestFavourites::channelPageOpens()
     writeChannels({u"2000/01/01\tM\t"_s + kMusic});
     start();
     m_fav->bChVeiw->click();
-    QCOMPARE(m_main->WebBrowser1->LocationURL(), m_site->httpsBase() + u"/channel/"_s + kMusic + u"/videos"_s);
+    QCOMPARE(m_main->navigator().WebBrowser1()->LocationURL(), m_site->httpsBase() + u"/channel/"_s + kMusic + u"/videos"_s);
 
     writeChannels({});
     m_fav->Load_List();

@@ -152,35 +152,35 @@ void TestMainWindow::initialControlStatesThenStoredChoice()
     TextFile::writeLines(m_folder->file(u"etc/config.ini"_s), {u"[ENV]"_s, u"MODE=2"_s, u"REPEAT=0"_s});
     auto w = makeWindow(*m_folder);
     w->FormCreate();
-    QVERIFY(w->rdo2->isChecked());
-    QVERIFY(!w->rdo1->isChecked());
-    QVERIFY(!w->chkRepeat->isChecked());
-    QVERIFY(w->b1->isEnabled());
-    QVERIFY(!w->b2->isEnabled());
-    QVERIFY(!w->bSKIP->isEnabled());
-    QVERIFY(!w->TrackBar1->isEnabled());
-    QVERIFY(w->NkTransparent1->isHidden());
-    QCOMPARE(w->cboOrder->currentIndex(), 0);
-    QCOMPARE(w->cboLength->currentIndex(), 0);
-    QVERIFY(w->eKwd->text().isEmpty());
-    QCOMPARE(w->TimerTimeout->interval(), 60000);
-    QVERIFY(!w->TimerTimeout->isActive());
-    QVERIFY(w->timerSup->isActive());
+    QVERIFY(control<QRadioButton>(*w, "rdo2")->isChecked());
+    QVERIFY(!control<QRadioButton>(*w, "rdo1")->isChecked());
+    QVERIFY(!control<QCheckBox>(*w, "chkRepeat")->isChecked());
+    QVERIFY(control<QPushButton>(*w, "b1")->isEnabled());
+    QVERIFY(!control<QPushButton>(*w, "b2")->isEnabled());
+    QVERIFY(!control<QPushButton>(*w, "bSKIP")->isEnabled());
+    QVERIFY(!control<QSlider>(*w, "TrackBar1")->isEnabled());
+    QVERIFY(control<QWidget>(*w, "NkTransparent1")->isHidden());
+    QCOMPARE(control<QComboBox>(*w, "cboOrder")->currentIndex(), 0);
+    QCOMPARE(control<QComboBox>(*w, "cboLength")->currentIndex(), 0);
+    QVERIFY(control<KeyEdit>(*w, "eKwd")->text().isEmpty());
+    QCOMPARE(w->navigator().TimerTimeout()->interval(), 60000);
+    QVERIFY(!w->navigator().TimerTimeout()->isActive());
+    QVERIFY(w->banner().supportPending());
     // The advertisement is shown by its own step; the set-up hides it.
-    QVERIFY(w->ImgKokoku1->isVisibleTo(w.get()));
+    QVERIFY(control<ClickLabel>(*w, "ImgKokoku1")->isVisibleTo(w.get()));
     w->Dsp_Form();
-    QVERIFY(w->ImgKokoku1->isHidden());
+    QVERIFY(control<ClickLabel>(*w, "ImgKokoku1")->isHidden());
 }
 
 void TestMainWindow::settingsSavedAtTheEnd()
 {
     auto w = makeWindow(*m_folder);
     w->FormCreate();
-    QVERIFY(w->rdo1->isChecked());
-    QVERIFY(w->chkRepeat->isChecked());
+    QVERIFY(control<QRadioButton>(*w, "rdo1")->isChecked());
+    QVERIFY(control<QCheckBox>(*w, "chkRepeat")->isChecked());
     QVERIFY(!QFileInfo::exists(m_folder->file(u"etc/config.ini"_s)));
-    w->rdo3->setChecked(true);
-    w->chkRepeat->setChecked(false);
+    control<QRadioButton>(*w, "rdo3")->setChecked(true);
+    control<QCheckBox>(*w, "chkRepeat")->setChecked(false);
     w->FormDestroy();
     const QStringList lines = TextFile::readLines(m_folder->file(u"etc/config.ini"_s));
     QVERIFY(lines.contains(u"MODE=3"_s));
@@ -205,7 +205,7 @@ void TestMainWindow::apiKeyDrawAdvancedByTheSecond()
         w->FormCreate();
         std::mt19937 expected(seed);
         expected.discard(static_cast<unsigned long long>(second));
-        QCOMPARE(w->mstrGApiKey, keys.at(std::uniform_int_distribution<int>(0, 2)(expected)));
+        QCOMPARE(w->context().mstrGApiKey, keys.at(std::uniform_int_distribution<int>(0, 2)(expected)));
     }
 }
 
@@ -216,7 +216,7 @@ void TestMainWindow::everyKeyReachable()
     for (int second = 0; second < 60 && drawn.size() < 3; ++second) {
         auto w = makeWindow(*m_folder, 12345, second);
         w->FormCreate();
-        drawn.insert(w->mstrGApiKey);
+        drawn.insert(w->context().mstrGApiKey);
     }
     QCOMPARE(drawn, (QSet<QString>{u"keyA"_s, u"keyB"_s, u"keyC"_s}));
 }
@@ -332,24 +332,24 @@ void TestMainWindow::captionsAndColumns()
 {
     auto w = makeWindow(*m_folder);
     QCOMPARE(w->windowTitle(), u"ポコポコPlayer"_s);
-    QCOMPARE(w->bYkensaku->text(), u"検索"_s);
-    QCOMPARE(w->bAddList->text(), u"▼表示中動画をリストに追加"_s);
-    QCOMPARE(w->b1->text(), u"■再生開始"_s);
-    QCOMPARE(w->bEnd->text(), u"終了"_s);
-    QCOMPARE(w->lblVer->text(), u"Ver1.00"_s);
+    QCOMPARE(control<QPushButton>(*w, "bYkensaku")->text(), u"検索"_s);
+    QCOMPARE(control<QPushButton>(*w, "bAddList")->text(), u"▼表示中動画をリストに追加"_s);
+    QCOMPARE(control<QPushButton>(*w, "b1")->text(), u"■再生開始"_s);
+    QCOMPARE(control<QPushButton>(*w, "bEnd")->text(), u"終了"_s);
+    QCOMPARE(control<ClickLabel>(*w, "lblVer")->text(), u"Ver1.00"_s);
     QStringList orders;
-    for (int i = 0; i < w->cboOrder->count(); ++i)
-        orders << w->cboOrder->itemText(i);
+    for (int i = 0; i < control<QComboBox>(*w, "cboOrder")->count(); ++i)
+        orders << control<QComboBox>(*w, "cboOrder")->itemText(i);
     QCOMPARE(orders, (QStringList{u" 関連性の高い順"_s, u" 視聴回数"_s, u" 評価 "_s, u" アップロード日"_s}));
-    QCOMPARE(w->cboLength->itemText(1), u"短い（4 分以内）"_s);
-    auto* header = w->lvItiran->headerItem();
+    QCOMPARE(control<QComboBox>(*w, "cboLength")->itemText(1), u"短い（4 分以内）"_s);
+    auto* header = control<QTreeWidget>(*w, "lvItiran")->headerItem();
     QCOMPARE(header->text(0), u"タイトル"_s);
     QCOMPARE(header->text(4), u"再生時間"_s);
-    QCOMPARE(w->lvItiran->columnWidth(0), 300);
-    QCOMPARE(w->lvItiran->columnWidth(4), 100);
-    QCOMPARE(w->TrackBar1->minimum(), 0);
-    QCOMPARE(w->TrackBar1->maximum(), 100);
-    QVERIFY(w->eURL->isReadOnly());
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->columnWidth(0), 300);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->columnWidth(4), 100);
+    QCOMPARE(control<QSlider>(*w, "TrackBar1")->minimum(), 0);
+    QCOMPARE(control<QSlider>(*w, "TrackBar1")->maximum(), 100);
+    QVERIFY(control<KeyEdit>(*w, "eURL")->isReadOnly());
     // Buttons never take the keyboard focus.
     for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
         if (!qobject_cast<QRadioButton*>(b) && !qobject_cast<QCheckBox*>(b))
@@ -361,17 +361,17 @@ void TestMainWindow::tabOrder()
 {
     auto w = makeWindow(*m_folder);
     w->FormCreate();
-    w->timerSup->stop();
-    w->TrackBar1->setEnabled(true);
-    w->rdo2->setChecked(true);
+    w->banner().stopSupport();
+    control<QSlider>(*w, "TrackBar1")->setEnabled(true);
+    control<QRadioButton>(*w, "rdo2")->setChecked(true);
     w->show();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
-    QWidget* page = w->WebBrowser1->focusProxy() ? w->WebBrowser1->focusProxy() : w->WebBrowser1;
+    QWidget* page = w->navigator().WebBrowser1()->focusProxy() ? w->navigator().WebBrowser1()->focusProxy() : w->navigator().WebBrowser1();
     // The radio group is one stop, at its checked button. (Inside the page,
     // Tab belongs to the page.)
-    const QList<QWidget*> expected{w->lvItiran, w->cboMv, w->rdo2, w->chkRepeat, w->TrackBar1,
-                                   w->cboCate, w->cboOrder, w->cboLength, w->eURL, page};
-    w->eKwd->setFocus();
+    const QList<QWidget*> expected{control<QTreeWidget>(*w, "lvItiran"), control<QComboBox>(*w, "cboMv"), control<QRadioButton>(*w, "rdo2"), control<QCheckBox>(*w, "chkRepeat"), control<QSlider>(*w, "TrackBar1"),
+                                   control<QComboBox>(*w, "cboCate"), control<QComboBox>(*w, "cboOrder"), control<QComboBox>(*w, "cboLength"), control<KeyEdit>(*w, "eURL"), page};
+    control<KeyEdit>(*w, "eKwd")->setFocus();
     QList<QWidget*> seen;
     for (int i = 0; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -379,10 +379,10 @@ void TestMainWindow::tabOrder()
     }
     QCOMPARE(seen, expected);
     // Shift+Tab walks back; a disabled control is passed over.
-    w->TrackBar1->setEnabled(false);
-    w->cboCate->setFocus();
-    QTest::keyClick(w->cboCate, Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->chkRepeat));
+    control<QSlider>(*w, "TrackBar1")->setEnabled(false);
+    control<QComboBox>(*w, "cboCate")->setFocus();
+    QTest::keyClick(control<QComboBox>(*w, "cboCate"), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(control<QCheckBox>(*w, "chkRepeat")));
 }
 
 void TestMainWindow::editBoxKeysMoveFocus()
@@ -390,28 +390,28 @@ void TestMainWindow::editBoxKeysMoveFocus()
     auto w = makeWindow(*m_folder);
     w->show();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
-    QSignalSpy keys(w->eKwd, &KeyEdit::keyPressed);
+    QSignalSpy keys(control<KeyEdit>(*w, "eKwd"), &KeyEdit::keyPressed);
 
-    w->eKwd->setFocus();
-    QTest::keyClick(w->eKwd, Qt::Key_Down);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->lvItiran));
+    control<KeyEdit>(*w, "eKwd")->setFocus();
+    QTest::keyClick(control<KeyEdit>(*w, "eKwd"), Qt::Key_Down);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(control<QTreeWidget>(*w, "lvItiran")));
 
-    w->eKwd->setFocus();
-    QTest::keyClicks(w->eKwd, u"ab"_s);
-    QTest::keyClick(w->eKwd, Qt::Key_Return);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->lvItiran));
-    QCOMPARE(w->eKwd->text(), u"ab"_s);
+    control<KeyEdit>(*w, "eKwd")->setFocus();
+    QTest::keyClicks(control<KeyEdit>(*w, "eKwd"), u"ab"_s);
+    QTest::keyClick(control<KeyEdit>(*w, "eKwd"), Qt::Key_Return);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(control<QTreeWidget>(*w, "lvItiran")));
+    QCOMPARE(control<KeyEdit>(*w, "eKwd")->text(), u"ab"_s);
     QVERIFY(keys.count() >= 1);
     QCOMPARE(keys.last().at(0).value<QChar>(), QChar(u'\r'));
 
-    w->eURL->setFocus();
-    QTest::keyClick(w->eURL, Qt::Key_Up);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->cboLength));
+    control<KeyEdit>(*w, "eURL")->setFocus();
+    QTest::keyClick(control<KeyEdit>(*w, "eURL"), Qt::Key_Up);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(control<QComboBox>(*w, "cboLength")));
     // Down from the address box goes on to the page.
-    w->eURL->setFocus();
-    QTest::keyClick(w->eURL, Qt::Key_Down);
-    QTRY_COMPARE(QApplication::focusWidget(), w->WebBrowser1->focusProxy() ? w->WebBrowser1->focusProxy()
-                                                                           : static_cast<QWidget*>(w->WebBrowser1));
+    control<KeyEdit>(*w, "eURL")->setFocus();
+    QTest::keyClick(control<KeyEdit>(*w, "eURL"), Qt::Key_Down);
+    QTRY_COMPARE(QApplication::focusWidget(), w->navigator().WebBrowser1()->focusProxy() ? w->navigator().WebBrowser1()->focusProxy()
+                                                                           : static_cast<QWidget*>(w->navigator().WebBrowser1()));
 }
 
 void TestMainWindow::overlayFollowsResizeOnlyWhilePlaying()
@@ -422,12 +422,12 @@ void TestMainWindow::overlayFollowsResizeOnlyWhilePlaying()
     const QRect design(3, 39, 576, 485);
     w->resize(1300, 760);
     QTest::qWait(50);
-    QCOMPARE(w->NkTransparent1->geometry(), design);
+    QCOMPARE(control<QWidget>(*w, "NkTransparent1")->geometry(), design);
 
-    w->mblnMoveing = true;
+    w->player().setMblnMoveing(true);
     w->resize(1400, 800);
-    QTRY_COMPARE(w->NkTransparent1->geometry(), w->WebBrowser1->geometry());
-    QVERIFY(w->NkTransparent1->geometry() != design);
+    QTRY_COMPARE(control<QWidget>(*w, "NkTransparent1")->geometry(), w->navigator().WebBrowser1()->geometry());
+    QVERIFY(control<QWidget>(*w, "NkTransparent1")->geometry() != design);
 }
 
 // A deploy.ini that is there but cannot be read names itself and its reason;
@@ -444,8 +444,8 @@ void TestMainWindow::unreadableDeploySettingsAreReported()
     QCOMPARE(shown[0].icon, Messages::Icon::Error);
     QVERIFY2(shown[0].text.contains(ini), qPrintable(shown[0].text));
     QVERIFY2(shown[0].text.contains(u"directory"_s, Qt::CaseInsensitive), qPrintable(shown[0].text));
-    QCOMPARE(w->deploy().siteHost, DeploySettings::defaults().siteHost);
-    QCOMPARE(w->deploy().passphrase, DeploySettings::defaults().passphrase);
+    QCOMPARE(w->context().deploy().siteHost, DeploySettings::defaults().siteHost);
+    QCOMPARE(w->context().deploy().passphrase, DeploySettings::defaults().passphrase);
 }
 
 void TestMainWindow::guardShowsUncaughtErrorAndGoesOn()

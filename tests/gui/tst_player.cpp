@@ -73,7 +73,7 @@ void TestPlayer::initTestCase()
     m_folder = std::make_unique<ProgramFolder>();
     m_folder->pointAt(*m_site);
     m_window = startWindow(*m_folder);
-    m_window->playbackTickMs = kTickMs;
+    m_window->player().playbackTickMs = kTickMs;
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
@@ -87,9 +87,9 @@ void TestPlayer::cleanupTestCase()
 void TestPlayer::init()
 {
     loadRows({u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s});
-    m_window->rdo1->setChecked(true);
-    m_window->chkRepeat->setChecked(false);
-    m_window->CancelF = false;
+    control<QRadioButton>(*m_window, "rdo1")->setChecked(true);
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(false);
+    m_window->context().CancelF = false;
     Messages::clearHistory();
     m_site->clearRequests();
 }
@@ -110,14 +110,14 @@ void TestPlayer::loadRows(const QStringList& lengths)
     for (int i = 0; i < lengths.size(); ++i)
         lines << u"動画%1\tv%1\tch\tUC\t%2"_s.arg(i + 1).arg(lengths[i]);
     TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), lines);
-    m_window->Read_MovieList();
+    m_window->playlist().Read_MovieList();
 }
 
 void TestPlayer::select(int row)
 {
-    m_window->lvItiran->clearSelection();
-    m_window->lvItiran->topLevelItem(row)->setSelected(true);
-    m_window->lvItiran->setCurrentItem(m_window->lvItiran->topLevelItem(row));
+    control<QTreeWidget>(*m_window, "lvItiran")->clearSelection();
+    control<QTreeWidget>(*m_window, "lvItiran")->topLevelItem(row)->setSelected(true);
+    control<QTreeWidget>(*m_window, "lvItiran")->setCurrentItem(control<QTreeWidget>(*m_window, "lvItiran")->topLevelItem(row));
 }
 
 void TestPlayer::play(const std::function<void()>& during)
@@ -128,7 +128,7 @@ void TestPlayer::play(const std::function<void()>& during)
         connect(&poll, &QTimer::timeout, this, during);
         poll.start();
     }
-    m_window->b1Click();
+    m_window->player().b1Click();
     poll.stop();
     // Let the requests of the last pages reach the log.
     QTest::qWait(300);
@@ -158,21 +158,21 @@ void TestPlayer::playsInOrder()
     QFETCH(int, selected);
     QFETCH(bool, repeat);
     QFETCH(QStringList, ids);
-    (mode == 1 ? m_window->rdo1 : mode == 2 ? m_window->rdo2 : m_window->rdo3)->setChecked(true);
-    m_window->chkRepeat->setChecked(repeat);
+    (mode == 1 ? control<QRadioButton>(*m_window, "rdo1") : mode == 2 ? control<QRadioButton>(*m_window, "rdo2") : control<QRadioButton>(*m_window, "rdo3"))->setChecked(true);
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(repeat);
     if (selected >= 0)
         select(selected);
     else
-        m_window->lvItiran->clearSelection();
+        control<QTreeWidget>(*m_window, "lvItiran")->clearSelection();
     play([&] {
         if (repeat && playedIds().size() >= ids.size())
-            m_window->b2Click();
+            m_window->player().b2Click();
     });
     QCOMPARE(playedIds().mid(0, ids.size()), ids);
     if (!repeat)
         QCOMPARE(playedIds().size(), ids.size()); // each page once, no seek
     QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/"_s).isEmpty(), 10000); // the home page at the end
-    QCOMPARE(m_window->WebBrowser1->LocationURL().section(u'/', 0, 2), m_site->httpsBase());
+    QCOMPARE(m_window->navigator().WebBrowser1()->LocationURL().section(u'/', 0, 2), m_site->httpsBase());
 }
 
 void TestPlayer::stopWithinOneTick()
@@ -181,18 +181,18 @@ void TestPlayer::stopWithinOneTick()
     QElapsedTimer clock;
     int ticksAtStop = -1;
     play([&] {
-        if (ticksAtStop < 0 && m_window->TrackBar1->value() >= 2) {
-            ticksAtStop = m_window->TrackBar1->value();
+        if (ticksAtStop < 0 && control<QSlider>(*m_window, "TrackBar1")->value() >= 2) {
+            ticksAtStop = control<QSlider>(*m_window, "TrackBar1")->value();
             clock.start();
-            m_window->b2Click();
+            m_window->player().b2Click();
         }
     });
     QVERIFY(clock.isValid());
     QCOMPARE(playedIds(), QStringList{u"v1"_s}); // no further video
-    QCOMPARE(m_window->TrackBar1->maximum(), 0);
-    QCOMPARE(m_window->TrackBar1->value(), 0);
-    QVERIFY(m_window->StatusPanel0->text().isEmpty());
-    QVERIFY(m_window->b1->isEnabled());
+    QCOMPARE(control<QSlider>(*m_window, "TrackBar1")->maximum(), 0);
+    QCOMPARE(control<QSlider>(*m_window, "TrackBar1")->value(), 0);
+    QVERIFY(control<QLabel>(*m_window, "StatusPanel0")->text().isEmpty());
+    QVERIFY(control<QPushButton>(*m_window, "b1")->isEnabled());
 }
 
 void TestPlayer::skipOnTheLastRow_data()
@@ -206,16 +206,16 @@ void TestPlayer::skipOnTheLastRow()
 {
     QFETCH(bool, repeat);
     loadRows({u"0"_s, u"100"_s});
-    m_window->chkRepeat->setChecked(repeat);
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(repeat);
     bool skipped = false;
     play([&] {
         const QStringList ids = playedIds();
-        if (!skipped && ids.size() == 2 && m_window->TrackBar1->maximum() == 103 && m_window->TrackBar1->value() >= 1) {
+        if (!skipped && ids.size() == 2 && control<QSlider>(*m_window, "TrackBar1")->maximum() == 103 && control<QSlider>(*m_window, "TrackBar1")->value() >= 1) {
             skipped = true;
-            m_window->bSKIPClick();
+            m_window->player().bSKIPClick();
         }
         if (repeat && ids.size() >= 3)
-            m_window->b2Click();
+            m_window->player().b2Click();
     });
     QVERIFY(skipped);
     QCOMPARE(playedIds(), repeat ? (QStringList{u"v1"_s, u"v2"_s, u"v1"_s}) : (QStringList{u"v1"_s, u"v2"_s}));
@@ -226,12 +226,12 @@ void TestPlayer::seekReloadsAtTheChosenPositionPlusOne()
     loadRows({u"100"_s});
     bool moved = false;
     play([&] {
-        if (!moved && m_window->TrackBar1->value() >= 1) {
+        if (!moved && control<QSlider>(*m_window, "TrackBar1")->value() >= 1) {
             moved = true;
-            m_window->TrackBar1->setValue(40); // as the user's drag does
+            control<QSlider>(*m_window, "TrackBar1")->setValue(40); // as the user's drag does
         }
         if (moved && playedIds().size() >= 2)
-            m_window->b2Click();
+            m_window->player().b2Click();
     });
     QCOMPARE(playedIds(), (QStringList{u"v1"_s, u"v1@41"_s}));
 }
@@ -241,9 +241,9 @@ void TestPlayer::dragToTheEndMovesOn()
     loadRows({u"100"_s, u"0"_s});
     bool moved = false;
     play([&] {
-        if (!moved && m_window->TrackBar1->maximum() == 103 && m_window->TrackBar1->value() >= 1) {
+        if (!moved && control<QSlider>(*m_window, "TrackBar1")->maximum() == 103 && control<QSlider>(*m_window, "TrackBar1")->value() >= 1) {
             moved = true;
-            m_window->TrackBar1->setValue(103);
+            control<QSlider>(*m_window, "TrackBar1")->setValue(103);
         }
     });
     // The reload at the end may be overtaken by the next video's page before
@@ -258,27 +258,27 @@ void TestPlayer::programChangesOfTheBarAreNoSeek()
     loadRows({u"0"_s, u"1"_s});
     int maxSeen = -1;
     play([&] {
-        maxSeen = std::max(maxSeen, m_window->TrackBar1->maximum());
-        QVERIFY(!m_window->mblnMoveFlg);
+        maxSeen = std::max(maxSeen, control<QSlider>(*m_window, "TrackBar1")->maximum());
+        QVERIFY(!m_window->player().mblnMoveFlg());
     });
     QCOMPARE(maxSeen, 4);
     QCOMPARE(playedIds(), (QStringList{u"v1"_s, u"v2"_s}));
-    QVERIFY(!m_window->mblnMoveFlg);
+    QVERIFY(!m_window->player().mblnMoveFlg());
 }
 
 void TestPlayer::controlsWhilePlayingAndAfter()
 {
-    auto* fav = new TfrmFevChannel(m_window.get());
+    auto* fav = new TfrmFevChannel(m_window->context(), m_window->navigator());
     fav->show();
     m_window->setFavouriteWindow(fav);
-    QList<QWidget*> locked{m_window->bYkensaku, m_window->b1, m_window->cboMv, m_window->GroupBox1,
-                           m_window->chkRepeat, m_window->bDel, m_window->bCLS, m_window->bUP,
-                           m_window->bDown, m_window->bMP3, m_window->bMvCeck, m_window->cboOrder,
-                           m_window->cboLength, m_window->bAddList, m_window->cboCate, m_window->bCateAdd,
-                           m_window->bCateDel, m_window->bBack, m_window->bGo, m_window->bRef,
-                           m_window->bStop, m_window->bFevCh};
-    QList<QWidget*> unlocked{m_window->b2, m_window->bSKIP, m_window->TrackBar1};
-    QList<QWidget*> untouched{m_window->eKwd, m_window->lvItiran, m_window->eURL, m_window->bEnd, m_window->bHaifuCh};
+    QList<QWidget*> locked{control<QPushButton>(*m_window, "bYkensaku"), control<QPushButton>(*m_window, "b1"), control<QComboBox>(*m_window, "cboMv"), control<QGroupBox>(*m_window, "GroupBox1"),
+                           control<QCheckBox>(*m_window, "chkRepeat"), control<QPushButton>(*m_window, "bDel"), control<QPushButton>(*m_window, "bCLS"), control<QPushButton>(*m_window, "bUP"),
+                           control<QPushButton>(*m_window, "bDown"), control<QPushButton>(*m_window, "bMP3"), control<QPushButton>(*m_window, "bMvCeck"), control<QComboBox>(*m_window, "cboOrder"),
+                           control<QComboBox>(*m_window, "cboLength"), control<QPushButton>(*m_window, "bAddList"), control<QComboBox>(*m_window, "cboCate"), control<QPushButton>(*m_window, "bCateAdd"),
+                           control<QPushButton>(*m_window, "bCateDel"), control<QToolButton>(*m_window, "bBack"), control<QToolButton>(*m_window, "bGo"), control<QToolButton>(*m_window, "bRef"),
+                           control<QToolButton>(*m_window, "bStop"), control<QPushButton>(*m_window, "bFevCh")};
+    QList<QWidget*> unlocked{control<QPushButton>(*m_window, "b2"), control<QPushButton>(*m_window, "bSKIP"), control<QSlider>(*m_window, "TrackBar1")};
+    QList<QWidget*> untouched{control<KeyEdit>(*m_window, "eKwd"), control<QTreeWidget>(*m_window, "lvItiran"), control<KeyEdit>(*m_window, "eURL"), control<QPushButton>(*m_window, "bEnd"), control<QPushButton>(*m_window, "bHaifuCh")};
     bool checked = false;
     bool overlayOnPane = false;
     bool favHidden = false;
@@ -286,19 +286,19 @@ void TestPlayer::controlsWhilePlayingAndAfter()
     QString status;
     play([&] {
         // Once the first video is under way.
-        if (checked || m_window->StatusPanel0->text().isEmpty())
+        if (checked || control<QLabel>(*m_window, "StatusPanel0")->text().isEmpty())
             return;
         checked = true;
         for (QWidget* w : locked)
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
         for (QWidget* w : unlocked + untouched)
             QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-        overlayOnPane = m_window->NkTransparent1->isVisible() &&
-                        m_window->NkTransparent1->geometry() == m_window->WebBrowser1->geometry();
+        overlayOnPane = control<QWidget>(*m_window, "NkTransparent1")->isVisible() &&
+                        control<QWidget>(*m_window, "NkTransparent1")->geometry() == m_window->navigator().WebBrowser1()->geometry();
         favHidden = !fav->isVisible();
-        listHasFocus = m_window->focusWidget() == m_window->lvItiran;
-        status = m_window->StatusPanel0->text();
-        QVERIFY(m_window->mblnMoveing);
+        listHasFocus = m_window->focusWidget() == control<QTreeWidget>(*m_window, "lvItiran");
+        status = control<QLabel>(*m_window, "StatusPanel0")->text();
+        QVERIFY(m_window->player().mblnMoveing());
     });
     m_window->setFavouriteWindow(nullptr);
     delete fav;
@@ -311,8 +311,8 @@ void TestPlayer::controlsWhilePlayingAndAfter()
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
     for (QWidget* w : unlocked)
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
-    QVERIFY(m_window->NkTransparent1->isHidden());
-    QVERIFY(!m_window->mblnMoveing);
+    QVERIFY(control<QWidget>(*m_window, "NkTransparent1")->isHidden());
+    QVERIFY(!m_window->player().mblnMoveing());
 }
 
 void TestPlayer::refusals_data()
@@ -329,24 +329,24 @@ void TestPlayer::refusals()
     QFETCH(QString, message);
     if (emptyList)
         loadRows({});
-    m_window->rdo3->setChecked(true);
-    m_window->lvItiran->clearSelection();
-    m_window->b1Click();
+    control<QRadioButton>(*m_window, "rdo3")->setChecked(true);
+    control<QTreeWidget>(*m_window, "lvItiran")->clearSelection();
+    m_window->player().b1Click();
     QCOMPARE(Messages::history().size(), 1);
     QCOMPARE(Messages::history()[0].text, message);
     QCOMPARE(Messages::history()[0].icon, Messages::Icon::None);
     QVERIFY(playedIds().isEmpty());
-    QVERIFY(m_window->b1->isEnabled());
+    QVERIFY(control<QPushButton>(*m_window, "b1")->isEnabled());
 }
 
 void TestPlayer::closeDuringPlaybackEndsAfterTheLoop()
 {
     loadRows({u"100"_s});
-    m_window->chkRepeat->setChecked(true);
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(true);
     bool asked = false;
     bool stillPlaying = false;
     play([&] {
-        if (!asked && m_window->TrackBar1->value() >= 1) {
+        if (!asked && control<QSlider>(*m_window, "TrackBar1")->value() >= 1) {
             asked = true;
             m_window->close();
             stillPlaying = m_window->isVisible();
@@ -361,23 +361,23 @@ void TestPlayer::closeDuringPlaybackEndsAfterTheLoop()
 void TestPlayer::playerModeCheck()
 {
     const QString watch = m_site->httpsBase() + u"/watch?v=fsMusic0001"_s;
-    m_window->WebBrowser1->Navigate(watch);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->WebBrowser1->LocationURL(), watch, 15000);
-    m_window->bMvCeckClick();
+    m_window->navigator().WebBrowser1()->Navigate(watch);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), watch, 15000);
+    m_window->player().bMvCeckClick();
     const QString player = u"http://%1/embed/fsMusic0001?rel=0&autoplay=1"_s.arg(m_site->hostPort());
-    QCOMPARE(m_window->eURL->text(), player);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->WebBrowser1->LocationURL(), player, 15000);
+    QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), player);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), player, 15000);
     QVERIFY(Messages::history().isEmpty());
 
-    m_window->bMvCeckClick();
+    m_window->player().bMvCeckClick();
     QCOMPARE(Messages::history().value(0).text, u"現在プレイヤーモード再生中です."_s);
 
     Messages::clearHistory();
     const QString channel = m_site->httpsBase() + u"/channel/UCfakesiteMusic000000001/videos"_s;
-    m_window->WebBrowser1->Navigate(channel);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->WebBrowser1->LocationURL(), channel, 15000);
+    m_window->navigator().WebBrowser1()->Navigate(channel);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), channel, 15000);
     m_site->clearRequests();
-    m_window->bMvCeckClick();
+    m_window->player().bMvCeckClick();
     QCOMPARE(Messages::history().value(0).text, u"現在表示されているページは Youtube動画ページではありません"_s);
     QTest::qWait(200);
     QVERIFY(playedIds().isEmpty());

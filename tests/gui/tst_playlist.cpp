@@ -82,8 +82,8 @@ std::unique_ptr<TfrmMain> TestPlaylist::start()
 
 void TestPlaylist::show(TfrmMain& w, const QString& address)
 {
-    w.WebBrowser1->Navigate(address);
-    QTRY_COMPARE_WITH_TIMEOUT(w.WebBrowser1->LocationURL(), address, 15000);
+    w.navigator().WebBrowser1()->Navigate(address);
+    QTRY_COMPARE_WITH_TIMEOUT(w.navigator().WebBrowser1()->LocationURL(), address, 15000);
 }
 
 QStringList TestPlaylist::listLines(const QString& category) const
@@ -103,14 +103,14 @@ void TestPlaylist::startLoadsCategoriesAndTheFirstList()
     writeList(u"category"_s, {u"未分類"_s, u""_s, u"音楽"_s});
     writeList(u"未分類"_s, {u"A\tidA\tch\tUC\t10"_s, u"B\tidB"_s});
     auto w = start();
-    QCOMPARE(w->cboCate->count(), 3);
-    QCOMPARE(w->cboCate->itemText(1), QString()); // a blank line is an entry of its own
-    QCOMPARE(w->cboCate->currentIndex(), 0);
-    QCOMPARE(w->lvItiran->topLevelItemCount(), 2);
-    QCOMPARE(w->lvItiran->topLevelItem(0)->text(4), u"10"_s);
-    QCOMPARE(w->lvItiran->topLevelItem(1)->text(1), u"idB"_s);
-    QCOMPARE(w->lvItiran->topLevelItem(1)->text(4), QString());
-    QCOMPARE(w->lvItiran->topLevelItem(1)->columnCount(), 5);
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), 3);
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->itemText(1), QString()); // a blank line is an entry of its own
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->currentIndex(), 0);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 2);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(0)->text(4), u"10"_s);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(1)->text(1), u"idB"_s);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(1)->text(4), QString());
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(1)->columnCount(), 5);
 }
 
 void TestPlaylist::pickingACategoryLoadsItsList()
@@ -118,13 +118,13 @@ void TestPlaylist::pickingACategoryLoadsItsList()
     writeList(u"category"_s, {u"未分類"_s, u"音楽"_s, u"新しい"_s});
     writeList(u"音楽"_s, {u"M\tidM\tch\tUC\t3"_s});
     auto w = start();
-    w->cboCate->setCurrentIndex(1);
-    Q_EMIT w->cboCate->activated(1);
-    QCOMPARE(w->lvItiran->topLevelItemCount(), 1);
-    QCOMPARE(w->lvItiran->topLevelItem(0)->text(0), u"M"_s);
-    w->cboCate->setCurrentIndex(2);
-    Q_EMIT w->cboCate->activated(2);
-    QCOMPARE(w->lvItiran->topLevelItemCount(), 0); // a category without a file yet
+    control<QComboBox>(*w, "cboCate")->setCurrentIndex(1);
+    Q_EMIT control<QComboBox>(*w, "cboCate")->activated(1);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 1);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(0)->text(0), u"M"_s);
+    control<QComboBox>(*w, "cboCate")->setCurrentIndex(2);
+    Q_EMIT control<QComboBox>(*w, "cboCate")->activated(2);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 0); // a category without a file yet
 }
 
 void TestPlaylist::addShownVideo_data()
@@ -151,18 +151,18 @@ void TestPlaylist::addShownVideo()
     QFETCH(QString, line);
     auto w = start();
     show(*w, page.arg(m_site->hostPort()));
-    w->bAddListClick();
+    w->playlist().bAddListClick();
     QVERIFY2(Messages::history().isEmpty(), qPrintable(Messages::history().value(0).text));
     QCOMPARE(listLines(u"未分類"_s), QStringList{line});
-    QCOMPARE(w->lvItiran->topLevelItemCount(), 1);
-    QVERIFY(!w->lvItiran->topLevelItem(0)->isSelected());
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 1);
+    QVERIFY(!control<QTreeWidget>(*w, "lvItiran")->topLevelItem(0)->isSelected());
     const auto requests = m_site->requestsTo(u"/youtube/v3/videos"_s);
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].target, u"/youtube/v3/videos?part=id%2Csnippet%2CcontentDetails%2Cstatistics%2Cstatus&id="_s +
                                      line.section(u'\t', 1, 1) + u"&key=testkey"_s);
 
     // The same video again in the same category is refused.
-    w->bAddListClick();
+    w->playlist().bAddListClick();
     QCOMPARE(Messages::history().value(0).text, u"この動画は、すでにこのカテゴリーに追加されています."_s);
     QCOMPARE(listLines(u"未分類"_s).size(), 1);
 }
@@ -190,17 +190,17 @@ void TestPlaylist::addRefused()
     QFETCH(QString, message);
     auto w = start();
     if (noCategory)
-        w->cboCate->setCurrentIndex(-1);
+        control<QComboBox>(*w, "cboCate")->setCurrentIndex(-1);
     if (status != 200) {
         FakeBehaviour fail;
         fail.status = status;
         m_site->setBehaviour(u"/youtube/v3/videos"_s, fail);
     }
     show(*w, page.arg(m_site->hostPort()));
-    w->bAddListClick();
+    w->playlist().bAddListClick();
     QCOMPARE(Messages::history().value(0).text, message);
     QCOMPARE(Messages::history().size(), message.isEmpty() ? 0 : 1);
-    QCOMPARE(w->lvItiran->topLevelItemCount(), 0);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 0);
     QCOMPARE(listLines(u"未分類"_s), QStringList{u"<no file>"_s});
 }
 
@@ -209,13 +209,13 @@ void TestPlaylist::addSurvivesARestartWithAnEmojiTitle()
     {
         auto w = start();
         show(*w, u"https://%1/watch?v=fsGames0002"_s.arg(m_site->hostPort()));
-        w->bAddListClick();
+        w->playlist().bAddListClick();
     }
     QVERIFY(m_folder->read(PlaylistFile::listPathOf(u"未分類"_s)).startsWith("\xEF\xBB\xBF"));
     auto again = start();
-    QCOMPARE(again->lvItiran->topLevelItemCount(), 1);
-    QCOMPARE(again->lvItiran->topLevelItem(0)->text(0), u"🎮 ゲーム実況 まとめ 🎉"_s);
-    QCOMPARE(again->lvItiran->topLevelItem(0)->text(4), u"45"_s);
+    QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItemCount(), 1);
+    QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItem(0)->text(0), u"🎮 ゲーム実況 まとめ 🎉"_s);
+    QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItem(0)->text(4), u"45"_s);
 }
 
 void TestPlaylist::deleteClearAndMove()
@@ -223,8 +223,8 @@ void TestPlaylist::deleteClearAndMove()
     writeList(u"未分類"_s, {u"A\ta"_s, u"B\tb"_s, u"C\tc"_s});
     auto w = start();
     auto select = [&](int row) {
-        w->lvItiran->setCurrentItem(w->lvItiran->topLevelItem(row));
-        w->lvItiran->topLevelItem(row)->setSelected(true);
+        control<QTreeWidget>(*w, "lvItiran")->setCurrentItem(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(row));
+        control<QTreeWidget>(*w, "lvItiran")->topLevelItem(row)->setSelected(true);
     };
     auto titles = [&] {
         QString t;
@@ -234,29 +234,29 @@ void TestPlaylist::deleteClearAndMove()
     };
 
     select(0);
-    w->bUPClick(); // the top row goes to the bottom
+    w->playlist().bUPClick(); // the top row goes to the bottom
     QCOMPARE(titles(), u"BCA"_s);
-    QCOMPARE(w->lvItiran->currentItem()->text(0), u"A"_s);
-    w->bDownClick(); // the bottom row stays
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->currentItem()->text(0), u"A"_s);
+    w->playlist().bDownClick(); // the bottom row stays
     QCOMPARE(titles(), u"BCA"_s);
-    QCOMPARE(w->lvItiran->currentItem()->text(0), u"A"_s);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->currentItem()->text(0), u"A"_s);
     select(0);
-    w->bDownClick();
+    w->playlist().bDownClick();
     QCOMPARE(titles(), u"CBA"_s);
-    QVERIFY(w->lvItiran->currentItem()->isSelected());
+    QVERIFY(control<QTreeWidget>(*w, "lvItiran")->currentItem()->isSelected());
 
-    w->lvItiran->clearSelection();
-    w->bDelClick();
+    control<QTreeWidget>(*w, "lvItiran")->clearSelection();
+    w->playlist().bDelClick();
     QCOMPARE(Messages::history().value(0).text, u"選択されていません"_s);
     QCOMPARE(titles(), u"CBA"_s);
     select(1);
-    w->bDelClick();
+    w->playlist().bDelClick();
     QCOMPARE(titles(), u"CA"_s);
-    QVERIFY(w->lvItiran->selectedItems().isEmpty());
+    QVERIFY(control<QTreeWidget>(*w, "lvItiran")->selectedItems().isEmpty());
 
-    w->bCLSClick();
+    w->playlist().bCLSClick();
     QCOMPARE(m_folder->read(PlaylistFile::listPathOf(u"未分類"_s)), QByteArray()); // 0 bytes
-    QCOMPARE(w->lvItiran->topLevelItemCount(), 0);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 0);
 }
 
 void TestPlaylist::moveWithNothingSelectedWritesNothing()
@@ -269,8 +269,8 @@ void TestPlaylist::moveWithNothingSelectedWritesNothing()
         QVERIFY(f.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
     }
     auto w = start();
-    w->bUPClick();
-    w->bDownClick();
+    w->playlist().bUPClick();
+    w->playlist().bDownClick();
     QCOMPARE(QFileInfo(path).lastModified(), QDateTime(QDate(2020, 1, 1), QTime(0, 0)));
     QVERIFY(Messages::history().isEmpty());
 }
@@ -296,7 +296,7 @@ void TestPlaylist::addCategory()
     writeList(u"category"_s, {u"未分類"_s, u"music"_s});
     auto w = start();
     m_answers = {{accepted, answer}};
-    w->bCateAddClick();
+    w->playlist().bCateAddClick();
     const auto shown = Messages::history();
     QCOMPARE(shown.value(0).kind, Messages::Kind::Input);
     QCOMPARE(shown.value(0).inputTitle, u"カテゴリ追加"_s);
@@ -305,8 +305,8 @@ void TestPlaylist::addCategory()
     const QStringList expected = added ? QStringList{u"未分類"_s, u"music"_s, answer}
                                        : QStringList{u"未分類"_s, u"music"_s};
     QCOMPARE(TextFile::readLines(m_folder->file(u"etc/list/category.lst"_s)), expected);
-    QCOMPARE(w->cboCate->count(), expected.size());
-    QCOMPARE(w->cboCate->currentIndex(), 0); // the new one is not selected
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), expected.size());
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->currentIndex(), 0); // the new one is not selected
     const bool duplicate = accepted && !answer.isEmpty() && !added;
     QCOMPARE(shown.size() == 2 && shown[1].text == u"そのカテゴリ名は既に登録済みです"_s, duplicate);
 }
@@ -316,33 +316,33 @@ void TestPlaylist::deleteCategory()
     writeList(u"category"_s, {u"音楽"_s, u"未分類"_s});
     writeList(u"音楽"_s, {u"M\tm"_s});
     auto w = start();
-    QCOMPARE(w->cboCate->currentText(), u"音楽"_s);
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->currentText(), u"音楽"_s);
 
     m_answers = {{false, {}}};
-    w->bCateDelClick();
+    w->playlist().bCateDelClick();
     const auto asked = Messages::history();
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].kind, Messages::Kind::YesNo);
     QCOMPARE(asked[0].icon, Messages::Icon::Warning);
     QCOMPARE(asked[0].text, u"選択したカテゴリーを削除します.\rカテゴリー内動画リストも削除されます."_s);
-    QCOMPARE(w->cboCate->count(), 2);
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), 2);
 
     m_answers = {{true, {}}};
-    w->bCateDelClick();
-    QCOMPARE(w->cboCate->count(), 1);
-    QCOMPARE(w->cboCate->currentIndex(), -1);
-    QCOMPARE(w->lvItiran->topLevelItemCount(), 0);
+    w->playlist().bCateDelClick();
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), 1);
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->currentIndex(), -1);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 0);
     QVERIFY(!QFileInfo::exists(m_folder->file(PlaylistFile::listPathOf(u"音楽"_s))));
     QCOMPARE(TextFile::readLines(m_folder->file(u"etc/list/category.lst"_s)), QStringList{u"未分類"_s});
     // With nothing selected an edit writes no file for an empty name.
-    w->bCLSClick();
+    w->playlist().bCLSClick();
     QVERIFY(!QFileInfo::exists(m_folder->file(u"etc/list/.lst"_s)));
 
     Messages::clearHistory();
-    w->cboCate->setCurrentIndex(0);
-    w->bCateDelClick();
+    control<QComboBox>(*w, "cboCate")->setCurrentIndex(0);
+    w->playlist().bCateDelClick();
     QCOMPARE(Messages::history().value(0).text, u"未分類カテゴリーは削除できません."_s);
-    QCOMPARE(w->cboCate->count(), 1);
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), 1);
 }
 
 void TestPlaylist::deleteCategoryKeepsASharedFile()
@@ -350,10 +350,10 @@ void TestPlaylist::deleteCategoryKeepsASharedFile()
     writeList(u"category"_s, {u"未分類"_s, u"a b"_s, u"a_b"_s});
     writeList(u"a_b"_s, {u"S\ts"_s});
     auto w = start();
-    w->cboCate->setCurrentIndex(1);
+    control<QComboBox>(*w, "cboCate")->setCurrentIndex(1);
     m_answers = {{true, {}}};
-    w->bCateDelClick();
-    QCOMPARE(w->cboCate->count(), 2);
+    w->playlist().bCateDelClick();
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), 2);
     QCOMPARE(listLines(u"a_b"_s), QStringList{u"S\ts"_s});
 }
 

@@ -73,10 +73,10 @@ void TestSearch::init()
     m_site->clearBehaviours();
     m_site->clearRequests();
     Messages::clearHistory();
-    m_window->cboOrder->setCurrentIndex(0);
-    m_window->cboLength->setCurrentIndex(0);
-    m_window->mstrGApiKey = u"testkey"_s;
-    m_window->IdHTTPG->setReadTimeout(30000);
+    control<QComboBox>(*m_window, "cboOrder")->setCurrentIndex(0);
+    control<QComboBox>(*m_window, "cboLength")->setCurrentIndex(0);
+    m_window->context().mstrGApiKey = u"testkey"_s;
+    m_window->context().IdHTTPG->setReadTimeout(30000);
 }
 
 QString TestSearch::firstTarget() const
@@ -87,9 +87,9 @@ QString TestSearch::firstTarget() const
 
 void TestSearch::search(const QString& keyword)
 {
-    m_window->eKwd->setText(keyword);
-    m_window->bYkensakuClick();
-    QVERIFY(m_window->bYkensaku->isEnabled());
+    control<KeyEdit>(*m_window, "eKwd")->setText(keyword);
+    m_window->searchBox().bYkensakuClick();
+    QVERIFY(control<QPushButton>(*m_window, "bYkensaku")->isEnabled());
 }
 
 void TestSearch::requestAddressByteForByte_data()
@@ -116,8 +116,8 @@ void TestSearch::requestAddressByteForByte()
     QFETCH(int, order);
     QFETCH(int, length);
     QFETCH(QString, target);
-    m_window->cboOrder->setCurrentIndex(order);
-    m_window->cboLength->setCurrentIndex(length);
+    control<QComboBox>(*m_window, "cboOrder")->setCurrentIndex(order);
+    control<QComboBox>(*m_window, "cboLength")->setCurrentIndex(length);
     search(keyword);
     QCOMPARE(firstTarget(), target);
     QVERIFY(m_site->requestsTo(u"/youtube/v3/search"_s).first().tls);
@@ -133,18 +133,18 @@ void TestSearch::fourPagesEndAt200AndTheFirstOpens()
         QVERIFY(requests[i].target.startsWith(firstTarget() + u"&pageToken="_s));
         QVERIFY(!requests[i].query.queryItemValue(u"pageToken"_s).isEmpty());
     }
-    QCOMPARE(m_window->mlstVideoList.size(), 200);
-    QCOMPARE(m_window->cboMv->count(), 200);
+    QCOMPARE(m_window->searchBox().mlstVideoList().size(), 200);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 200);
     QSet<QString> ids;
     for (int i = 0; i < 200; ++i) {
-        const QString record = m_window->mlstVideoList.at(i);
-        QCOMPARE(m_window->cboMv->itemText(i), GetTabItem(record, 1));
+        const QString record = m_window->searchBox().mlstVideoList().at(i);
+        QCOMPARE(control<QComboBox>(*m_window, "cboMv")->itemText(i), GetTabItem(record, 1));
         ids.insert(GetTabItem(record, 2));
     }
     QCOMPARE(ids.size(), 200);
-    QCOMPARE(m_window->cboMv->currentIndex(), 0);
-    const QString first = GetTabItem(m_window->mlstVideoList.first(), 2);
-    QCOMPARE(m_window->eURL->text(), u"https://%1/watch?v=%2"_s.arg(m_site->hostPort(), first));
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->currentIndex(), 0);
+    const QString first = GetTabItem(m_window->searchBox().mlstVideoList().first(), 2);
+    QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), u"https://%1/watch?v=%2"_s.arg(m_site->hostPort(), first));
     QVERIFY(Messages::history().isEmpty());
 }
 
@@ -152,9 +152,9 @@ void TestSearch::lastPageEndsTheSearchEarly()
 {
     search(u"ピアノ"_s);
     QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 1);
-    QVERIFY(m_window->mlstVideoList.size() >= 2);
-    QCOMPARE(m_window->cboMv->count(), m_window->mlstVideoList.size());
-    QVERIFY(m_window->cboMv->itemText(0).contains(u"ピアノ"_s) || m_window->cboMv->itemText(0).contains(u"Piano"_s));
+    QVERIFY(m_window->searchBox().mlstVideoList().size() >= 2);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), m_window->searchBox().mlstVideoList().size());
+    QVERIFY(control<QComboBox>(*m_window, "cboMv")->itemText(0).contains(u"ピアノ"_s) || control<QComboBox>(*m_window, "cboMv")->itemText(0).contains(u"Piano"_s));
 }
 
 void TestSearch::failedSecondPageKeepsWhatWasFound()
@@ -165,10 +165,10 @@ void TestSearch::failedSecondPageKeepsWhatWasFound()
     m_site->setBehaviour(u"/youtube/v3/search"_s, fail);
     search(FakeSite::pagingWord());
     QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 2);
-    QCOMPARE(m_window->cboMv->count(), 50);
-    QCOMPARE(m_window->mlstVideoList.size(), 50);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 50);
+    QCOMPARE(m_window->searchBox().mlstVideoList().size(), 50);
     QVERIFY(Messages::history().isEmpty());
-    QVERIFY(m_window->eURL->text().contains(GetTabItem(m_window->mlstVideoList.first(), 2)));
+    QVERIFY(control<KeyEdit>(*m_window, "eURL")->text().contains(GetTabItem(m_window->searchBox().mlstVideoList().first(), 2)));
 }
 
 void TestSearch::failedFirstRequest_data()
@@ -186,7 +186,7 @@ void TestSearch::failedFirstRequest()
     QFETCH(int, status);
     QFETCH(bool, stall);
     search(u"ピアノ"_s);
-    const QStringList before = m_window->mlstVideoList;
+    const QStringList before = m_window->searchBox().mlstVideoList();
     QVERIFY(!before.isEmpty());
     Messages::clearHistory();
 
@@ -195,13 +195,13 @@ void TestSearch::failedFirstRequest()
     fail.stall = stall;
     fail.headers = {{"Location", "https://127.0.0.1/elsewhere"}};
     m_site->setBehaviour(u"/youtube/v3/search"_s, fail);
-    m_window->IdHTTPG->setReadTimeout(500);
+    m_window->context().IdHTTPG->setReadTimeout(500);
     search(u"ピアノ"_s);
     const auto shown = Messages::history();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, u"HTTPアクセスエラー"_s);
-    QCOMPARE(m_window->cboMv->count(), 0);
-    QCOMPARE(m_window->mlstVideoList, before);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
+    QCOMPARE(m_window->searchBox().mlstVideoList(), before);
 }
 
 void TestSearch::repliesTheScanDoesNotExpect_data()
@@ -228,8 +228,8 @@ void TestSearch::repliesTheScanDoesNotExpect()
     odd.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
     m_site->setBehaviour(u"/youtube/v3/search"_s, odd);
     search(u"ピアノ"_s);
-    QCOMPARE(m_window->cboMv->count(), 0);
-    QVERIFY(m_window->mlstVideoList.isEmpty());
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
+    QVERIFY(m_window->searchBox().mlstVideoList().isEmpty());
     QVERIFY(Messages::history().isEmpty());
     // A next page named again and again without results is asked for once.
     QVERIFY(m_site->requestsTo(u"/youtube/v3/search"_s).size() <= 2);
@@ -255,7 +255,7 @@ void TestSearch::emptyKeyword()
 
 void TestSearch::withoutApiKeyNothingHappens()
 {
-    m_window->mstrGApiKey = u"  "_s;
+    m_window->context().mstrGApiKey = u"  "_s;
     search(u"ピアノ"_s);
     QVERIFY(Messages::history().isEmpty());
     QVERIFY(m_site->requestsTo(u"/youtube/v3/search"_s).isEmpty());
@@ -264,42 +264,42 @@ void TestSearch::withoutApiKeyNothingHappens()
 void TestSearch::cancelledSearchListsNothing()
 {
     // A handler that runs inside the search's first pump sets the stop request.
-    QTimer::singleShot(0, this, [this] { m_window->CancelF = true; });
+    QTimer::singleShot(0, this, [this] { m_window->context().CancelF = true; });
     search(FakeSite::pagingWord());
     QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 1);
-    QCOMPARE(m_window->cboMv->count(), 0);
-    QVERIFY(m_window->mlstVideoList.isEmpty());
-    m_window->CancelF = false;
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
+    QVERIFY(m_window->searchBox().mlstVideoList().isEmpty());
+    m_window->context().CancelF = false;
 }
 
 void TestSearch::enterWhileSearchingStartsNothing()
 {
     bool disabledInside = false;
     QTimer::singleShot(0, this, [&] {
-        disabledInside = !m_window->bYkensaku->isEnabled();
-        QTest::keyClick(m_window->eKwd, Qt::Key_Return);
+        disabledInside = !control<QPushButton>(*m_window, "bYkensaku")->isEnabled();
+        QTest::keyClick(control<KeyEdit>(*m_window, "eKwd"), Qt::Key_Return);
     });
     search(FakeSite::pagingWord());
     QVERIFY(disabledInside);
     QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 4);
-    QCOMPARE(m_window->cboMv->count(), 200);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 200);
 
     // Enter when idle searches like the button.
     m_site->clearRequests();
-    m_window->eKwd->setText(u"ピアノ"_s);
-    QTest::keyClick(m_window->eKwd, Qt::Key_Return);
+    control<KeyEdit>(*m_window, "eKwd")->setText(u"ピアノ"_s);
+    QTest::keyClick(control<KeyEdit>(*m_window, "eKwd"), Qt::Key_Return);
     QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 1);
 }
 
 void TestSearch::pickingAnEntryOpensIt()
 {
     search(u"ゲーム"_s);
-    QVERIFY(m_window->cboMv->count() >= 3);
+    QVERIFY(control<QComboBox>(*m_window, "cboMv")->count() >= 3);
     m_site->clearRequests();
-    m_window->cboMv->setCurrentIndex(2);
-    Q_EMIT m_window->cboMv->activated(2);
-    const QString third = GetTabItem(m_window->mlstVideoList.at(2), 2);
-    QCOMPARE(m_window->eURL->text(), u"https://%1/watch?v=%2"_s.arg(m_site->hostPort(), third));
+    control<QComboBox>(*m_window, "cboMv")->setCurrentIndex(2);
+    Q_EMIT control<QComboBox>(*m_window, "cboMv")->activated(2);
+    const QString third = GetTabItem(m_window->searchBox().mlstVideoList().at(2), 2);
+    QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), u"https://%1/watch?v=%2"_s.arg(m_site->hostPort(), third));
     QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/watch"_s).isEmpty(), 15000);
     QCOMPARE(m_site->requestsTo(u"/watch"_s).first().query.queryItemValue(u"v"_s), third);
 }

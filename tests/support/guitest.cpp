@@ -53,7 +53,7 @@ std::unique_ptr<TfrmMain> startWindow(const ProgramFolder& folder, const QString
     o.executableFolder = executableFolder;
     auto w = std::make_unique<TfrmMain>(o);
     w->FormCreate();
-    w->timerSup->stop();
+    w->banner().stopSupport();
     return w;
 }
 

@@ -2,6 +2,8 @@
 
 // Shared set-up for the tests that drive the real window.
 
+#include "windowparts.h"
+
 #include <QString>
 #include <QVariant>
 #include <QTemporaryDir>

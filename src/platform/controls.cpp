@@ -1,0 +1,34 @@
+#include "platform/controls.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+QPushButton* makeButton(const QString& caption, const char* name)
+{
+    auto* b = new QPushButton(caption);
+    b->setObjectName(QLatin1String(name));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QToolButton* makePictureButton(const QString& picture, const QString& tip, const char* name)
+{
+    auto* b = new QToolButton;
+    b->setObjectName(QLatin1String(name));
+    b->setIcon(QIcon(picture));
+    b->setIconSize(QSize(16, 16));
+    b->setAutoRaise(true);
+    b->setToolTip(tip);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QLabel* makeLabel(const QString& caption, const char* name)
+{
+    auto* l = new QLabel(caption);
+    l->setObjectName(QLatin1String(name));
+    l->adjustSize();
+    return l;
+}

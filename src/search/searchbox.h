@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class KeyEdit;
+class Navigator;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+class WindowContext;
+
+// The keyword search: the keyword box, its order and length choices, the
+// search button and the result box. A pick from the results opens its watch
+// page through the navigator.
+class SearchBox final : public QObject
+{
+    Q_OBJECT
+public:
+    SearchBox(WindowContext& context, Navigator& navigator, QObject* parent);
+
+    // The controls, for the main window's layout.
+    QWidget* Label1() const;
+    QWidget* eKwd() const;
+    QWidget* bYkensaku() const;
+    QWidget* Label6() const;
+    QWidget* cboOrder() const;
+    QWidget* Label7() const;
+    QWidget* cboLength() const;
+    QWidget* Label2() const;
+    QWidget* cboMv() const;
+
+    void bYkensakuClick();
+    void eKwdKeyPress(QChar key);
+    void GetMv();
+    void cboMvChange();
+
+    // The start state: no keyword, the first choices, no results.
+    void reset();
+    void setLocked(bool playing);
+    // The records found (title, tab, video ID), parallel to the result box.
+    const QStringList& mlstVideoList() const { return m_videoList; }
+    void clearVideoList() { m_videoList.clear(); }
+
+private:
+    WindowContext& m_context;
+    Navigator& m_navigator;
+    QLabel* m_Label1;
+    KeyEdit* m_eKwd;
+    QPushButton* m_bYkensaku;
+    QLabel* m_Label6;
+    QComboBox* m_cboOrder;
+    QLabel* m_Label7;
+    QComboBox* m_cboLength;
+    QLabel* m_Label2;
+    QComboBox* m_cboMv;
+    QStringList m_videoList;
+};
