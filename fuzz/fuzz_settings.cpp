@@ -5,10 +5,47 @@
 #include "app/settingsfile.h"
 #include "platform/apperror.h"
 #include "platform/inifile.h"
+#include "platform/privateprofile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+PrivateProfile withSettings(const QByteArray& bytes, const PlaySettings& s)
+{
+    PrivateProfile ini(bytes);
+    ini.setValue(u"ENV", u"MODE", QString::number(s.mode));
+    ini.setValue(u"ENV", u"REPEAT", s.repeat ? u"1" : u"0");
+    return ini;
+}
+
+// One change alters at most the stretch of one line: what the input and the
+// output do not share at their ends holds no line end. UTF-16 text has line
+// end bytes inside other characters, so only byte files are looked at.
+bool changesOneLineOnly(const QByteArray& in, const QByteArray& out)
+{
+    if (in.startsWith("\xFF\xFE") || in.startsWith("\xFE\xFF"))
+        return true;
+    qsizetype prefix = 0;
+    while (prefix < in.size() && prefix < out.size() && in[prefix] == out[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < in.size() - prefix && suffix < out.size() - prefix &&
+           in[in.size() - 1 - suffix] == out[out.size() - 1 - suffix])
+        ++suffix;
+    const QByteArray gone = in.sliced(prefix, in.size() - prefix - suffix);
+    return !gone.contains('\r') && !gone.contains('\n');
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -38,9 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SettingsFile::save(path, changed);
         const PlaySettings after = SettingsFile::read(path);
         FUZZ_CHECK(after.mode == changed.mode && after.repeat == changed.repeat);
+        FUZZ_CHECK(fileBytes(path) == withSettings(bytes, changed).bytes());
     } catch (const AppError&) {
-        // A file QSettings refuses to rewrite is reported, not half written.
+        // Only the disk can refuse a save; the file holds nothing a save refuses.
     }
+
+    // A save touches its two values and nothing else: each change stays in
+    // its line, the same save again changes no byte, and saving the first
+    // choices over the changed file gives what saving them over the original
+    // gives.
+    PrivateProfile one(bytes);
+    one.setValue(u"ENV", u"MODE", QString::number(changed.mode));
+    FUZZ_CHECK(changesOneLineOnly(bytes, one.bytes()));
+    const QByteArray saved = withSettings(bytes, changed).bytes();
+    FUZZ_CHECK(withSettings(saved, changed).bytes() == saved);
+    FUZZ_CHECK(withSettings(saved, before).bytes() == withSettings(bytes, before).bytes());
     QFile::remove(path);
     return 0;
 }

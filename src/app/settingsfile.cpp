@@ -1,57 +1,43 @@
 #include "app/settingsfile.h"
 
 #include "platform/apperror.h"
+#include "platform/privateprofile.h"
 #include "toolstd/toolstd.h"
-
-#include <QFileInfo>
-#include <QSettings>
 
 namespace SettingsFile {
 
 namespace {
 
-// QSettings turns a value holding a comma into a list; read it back as the
-// text the file holds.
-QString textValue(const QSettings& ini, const QString& key, const QString& fallback)
-{
-    const QVariant v = ini.value(key);
-    if (!v.isValid())
-        return fallback;
-    if (v.typeId() == QMetaType::QStringList)
-        return v.toStringList().join(u',');
-    return v.toString();
-}
-
-void writeValue(QSettings& ini, const QString& path, const QString& key, const QString& value)
-{
-    ini.setValue(key, value);
-    ini.sync();
-    if (ini.status() != QSettings::NoError)
-        throw AppError(QStringLiteral("設定ファイル %1 に書き込めません").arg(path));
-}
+constexpr QStringView kSection = u"ENV";
 
 } // namespace
 
 PlaySettings read(const QString& path)
 {
     PlaySettings s;
-    if (!QFileInfo::exists(path))
+    PrivateProfile ini;
+    try {
+        ini = PrivateProfile::load(path);
+    } catch (const AppError&) {
+        // A file that cannot be read holds no choice; the defaults stand.
         return s;
-    const QSettings ini(path, QSettings::IniFormat);
-    const QString mode = trimText(textValue(ini, QStringLiteral("ENV/MODE"), QStringLiteral("1")));
+    }
+    const QString mode = trimText(ini.value(kSection, u"MODE").value_or(QStringLiteral("1")));
     s.mode = mode == QLatin1String("1") ? 1 : mode == QLatin1String("2") ? 2 : 3;
-    const auto repeat = parseWholeNumber(textValue(ini, QStringLiteral("ENV/REPEAT"), {}));
+    const auto repeat = parseWholeNumber(ini.value(kSection, u"REPEAT").value_or(QString()));
     s.repeat = repeat.value_or(1) != 0;
     return s;
 }
 
 void save(const QString& path, const PlaySettings& settings)
 {
-    QSettings ini(path, QSettings::IniFormat);
+    // An existing file that cannot be read raises here, before anything
+    // could replace what it holds.
+    PrivateProfile ini = PrivateProfile::load(path);
     const int mode = settings.mode == 1 || settings.mode == 2 ? settings.mode : 3;
-    writeValue(ini, path, QStringLiteral("ENV/MODE"), QString::number(mode));
-    writeValue(ini, path, QStringLiteral("ENV/REPEAT"),
-               settings.repeat ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.setValue(kSection, u"MODE", QString::number(mode));
+    ini.setValue(kSection, u"REPEAT", settings.repeat ? u"1" : u"0");
+    ini.save(path);
 }
 
 } // namespace SettingsFile

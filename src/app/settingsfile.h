@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// The user's play choices kept between runs in etc/config.ini, section ENV.
+// The user's play choices kept between runs in etc/config.ini, section ENV,
+// read and written as the Windows private profile routines do.
 struct PlaySettings
 {
     int mode = 1;       // 1, 2 or 3: which radio button is checked
@@ -17,8 +18,9 @@ namespace SettingsFile {
 // the file and never fails.
 PlaySettings read(const QString& path);
 
-// Writes MODE, then REPEAT, keeping every other section and key. Raises
-// AppError naming the file when a value cannot be written; the rest is skipped.
+// Sets MODE, then REPEAT, and replaces the file in one atomic save that keeps
+// every other byte of it. Raises AppError naming the file and the reason when
+// it cannot be read or written; the file then stays as it was.
 void save(const QString& path, const PlaySettings& settings);
 
 } // namespace SettingsFile

@@ -149,20 +149,29 @@ QByteArray encode(const QStringList& lines, Encoding* used)
     return kUtf8Bom + text.toUtf8();
 }
 
-QStringList readLines(const QString& path)
+QByteArray readBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("ファイル %1 を読み込めません: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw AppError(QStringLiteral("ファイル %1 を読み込めません: %2").arg(path, file.errorString()));
-    return decode(bytes);
+    return bytes;
+}
+
+QStringList readLines(const QString& path)
+{
+    return decode(readBytes(path));
 }
 
 void writeLines(const QString& path, const QStringList& lines)
 {
-    const QByteArray bytes = encode(lines);
+    writeBytes(path, encode(lines));
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
     QSaveFile file(path);
     auto fail = [&path](const QString& why) {
         throw AppError(QStringLiteral("ファイル %1 に保存できません: %2").arg(path, why));

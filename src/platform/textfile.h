@@ -25,6 +25,12 @@ QStringList readLines(const QString& path);
 // Raises AppError naming the file when it cannot be written.
 void writeLines(const QString& path, const QStringList& lines);
 
+// The file's bytes as they are, and an atomic save of bytes as given, for
+// callers that keep a file's own encoding. Each raises AppError naming the
+// file and the reason.
+QByteArray readBytes(const QString& path);
+void writeBytes(const QString& path, const QByteArray& bytes);
+
 QStringList decode(const QByteArray& bytes);
 QByteArray encode(const QStringList& lines, Encoding* used = nullptr);
 
