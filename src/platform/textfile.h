@@ -25,6 +25,13 @@ QStringList readLines(const QString& path);
 // Raises AppError naming the file when it cannot be written.
 void writeLines(const QString& path, const QStringList& lines);
 
+// Whether a save can replace a file of this name. The save writes beside it
+// first, under the name and ".XXXXXX", and file systems end a name at 255
+// bytes, so a longer name could be written once and never again.
+bool nameFitsSave(const QString& path);
+// Raises the AppError writeLines would when the name does not fit.
+void requireNameFitsSave(const QString& path);
+
 QStringList decode(const QByteArray& bytes);
 QByteArray encode(const QStringList& lines, Encoding* used = nullptr);
 

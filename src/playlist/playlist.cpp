@@ -30,6 +30,15 @@ VideoRow rowOf(const QTreeWidgetItem* item)
     return {item->text(0), item->text(1), item->text(2), item->text(3), item->text(4)};
 }
 
+QStringList namesOf(const QComboBox* box)
+{
+    QStringList names;
+    names.reserve(box->count());
+    for (int i = 0; i < box->count(); ++i)
+        names.append(box->itemText(i));
+    return names;
+}
+
 } // namespace
 
 QList<VideoRow> TfrmMain::playlistRows() const
@@ -64,10 +73,7 @@ void TfrmMain::Read_CategoryList()
 
 void TfrmMain::Save_CategoryList()
 {
-    QStringList names;
-    for (int i = 0; i < cboCate->count(); ++i)
-        names.append(cboCate->itemText(i));
-    TextFile::writeLines(QString::fromLatin1(kCategoryListPath), names);
+    TextFile::writeLines(QString::fromLatin1(kCategoryListPath), namesOf(cboCate));
 }
 
 void TfrmMain::Read_MovieList()
@@ -75,23 +81,27 @@ void TfrmMain::Read_MovieList()
     if (cboCate->currentIndex() < 0)
         return;
     lvItiran->clear();
-    showPlaylistRows(PlaylistFile::readRows(PlaylistFile::listPathOf(cboCate->currentText())));
+    showPlaylistRows(PlaylistFile::readCategory(cboCate->currentText()));
 }
 
 void TfrmMain::Save_MovieList()
 {
-    // Without a category name there is no file the rows could belong to.
-    if (cboCate->currentIndex() < 0 || cboCate->currentText().isEmpty())
+    // With no category selected (its own was just deleted) the view is empty.
+    // A blank line of category.lst is a category too: its list is "etc/list/.lst",
+    // the file it is read from and deleted with.
+    if (cboCate->currentIndex() < 0)
         return;
-    PlaylistFile::writeRows(PlaylistFile::listPathOf(cboCate->currentText()), playlistRows());
+    PlaylistFile::writeCategory(cboCate->currentText(), playlistRows());
 }
 
 void TfrmMain::bAddListClick()
 {
-    if (cboCate->currentIndex() < 0 || cboCate->currentText().isEmpty()) {
+    if (cboCate->currentIndex() < 0) {
         Messages::notice(QStringLiteral("動画を追加するカテゴリーが選択されていません"));
         return;
     }
+    // Before the request, so no row shows that could not be saved.
+    PlaylistFile::requireOwnListFile(cboCate->currentText());
     const std::optional<QString> id = DisplayedVideo::videoId(WebBrowser1->LocationURL(), site().domain());
     if (!id) {
         Messages::notice(QStringLiteral("現在表示されているページは Youtube動画ページではありません"));
@@ -171,11 +181,17 @@ void TfrmMain::bCateAddClick()
         Messages::inputText(QStringLiteral("カテゴリ追加"), QStringLiteral("新カテゴリ"), QString());
     if (!answer.accepted || answer.text.isEmpty())
         return;
-    bool taken = PlaylistFile::collidesWithCategoryList(answer.text);
-    for (int i = 0; i < cboCate->count() && !taken; ++i)
-        taken = trimText(cboCate->itemText(i)) == trimText(answer.text);
-    if (taken) {
+    switch (PlaylistFile::faultOfNewCategory(answer.text, namesOf(cboCate))) {
+    case PlaylistFile::NameFault::None:
+        break;
+    case PlaylistFile::NameFault::ControlCharacter:
+        Messages::notice(QStringLiteral("カテゴリ名に使えない文字が含まれています"));
+        return;
+    case PlaylistFile::NameFault::Taken:
         Messages::notice(QStringLiteral("そのカテゴリ名は既に登録済みです"));
+        return;
+    case PlaylistFile::NameFault::TooLong:
+        Messages::notice(QStringLiteral("カテゴリ名が長すぎます"));
         return;
     }
     cboCate->addItem(answer.text);
@@ -201,7 +217,8 @@ void TfrmMain::bCateDelClick()
     bool shared = false;
     for (int i = 0; i < cboCate->count() && !shared; ++i)
         shared = i != index && PlaylistFile::listPathOf(cboCate->itemText(i)) == path;
-    if (!shared && QFileInfo::exists(path))
+    // category.lst is no category's list: it is rewritten whole below.
+    if (!shared && !PlaylistFile::collidesWithCategoryList(name) && QFileInfo::exists(path))
         QFile::remove(path);
     cboCate->removeItem(index);
     cboCate->setCurrentIndex(-1);
