@@ -3,6 +3,7 @@
 #include "platform/apperror.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -20,6 +21,16 @@ namespace {
 constexpr const char* kCp932 = "windows-31j";
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
+
+// NAME_MAX of ext4, btrfs, xfs and tmpfs, and the part QSaveFile adds for its
+// temporary file ("." and six random characters, seen with strace).
+constexpr qsizetype kNameMaxBytes = 255;
+constexpr qsizetype kSaveSuffixBytes = 7;
+
+[[noreturn]] void failSave(const QString& path, const QString& why)
+{
+    throw AppError(QStringLiteral("ファイル %1 に保存できません: %2").arg(path, why));
+}
 
 QStringList splitLines(const QString& text)
 {
@@ -165,6 +176,18 @@ QStringList readLines(const QString& path)
     return decode(readBytes(path));
 }
 
+bool nameFitsSave(const QString& path)
+{
+    return QFile::encodeName(QFileInfo(path).fileName()).size() + kSaveSuffixBytes <= kNameMaxBytes;
+}
+
+void requireNameFitsSave(const QString& path)
+{
+    // Told before trying: the failed rename has no reason of its own to give.
+    if (!nameFitsSave(path))
+        failSave(path, QStringLiteral("ファイル名が長すぎます"));
+}
+
 void writeLines(const QString& path, const QStringList& lines)
 {
     writeBytes(path, encode(lines));
@@ -172,10 +195,9 @@ void writeLines(const QString& path, const QStringList& lines)
 
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
+    requireNameFitsSave(path);
     QSaveFile file(path);
-    auto fail = [&path](const QString& why) {
-        throw AppError(QStringLiteral("ファイル %1 に保存できません: %2").arg(path, why));
-    };
+    auto fail = [&path](const QString& why) { failSave(path, why); };
     // Unbuffered, and written until done: a disk that fills up cuts a write
     // short without a reason, and only the next write says it is full.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

@@ -30,6 +30,12 @@ void writeLines(const QString& path, const QStringList& lines);
 // file and the reason.
 QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
+// Whether a save can replace a file of this name. The save writes beside it
+// first, under the name and ".XXXXXX", and file systems end a name at 255
+// bytes, so a longer name could be written once and never again.
+bool nameFitsSave(const QString& path);
+// Raises the AppError writeLines would when the name does not fit.
+void requireNameFitsSave(const QString& path);
 
 QStringList decode(const QByteArray& bytes);
 QByteArray encode(const QStringList& lines, Encoding* used = nullptr);

@@ -38,6 +38,15 @@ VideoRow rowOf(const QTreeWidgetItem* item)
     return {item->text(0), item->text(1), item->text(2), item->text(3), item->text(4)};
 }
 
+QStringList namesOf(const QComboBox* box)
+{
+    QStringList names;
+    names.reserve(box->count());
+    for (int i = 0; i < box->count(); ++i)
+        names.append(box->itemText(i));
+    return names;
+}
+
 } // namespace
 
 PlaylistArea::PlaylistArea(WindowContext& context, Navigator& navigator, QObject* parent)
@@ -174,10 +183,7 @@ void PlaylistArea::Read_CategoryList()
 
 void PlaylistArea::Save_CategoryList()
 {
-    QStringList names;
-    for (int i = 0; i < m_cboCate->count(); ++i)
-        names.append(m_cboCate->itemText(i));
-    TextFile::writeLines(QString::fromLatin1(kCategoryListPath), names);
+    TextFile::writeLines(QString::fromLatin1(kCategoryListPath), namesOf(m_cboCate));
 }
 
 void PlaylistArea::Read_MovieList()
@@ -185,23 +191,27 @@ void PlaylistArea::Read_MovieList()
     if (m_cboCate->currentIndex() < 0)
         return;
     m_lvItiran->clear();
-    showPlaylistRows(PlaylistFile::readRows(PlaylistFile::listPathOf(m_cboCate->currentText())));
+    showPlaylistRows(PlaylistFile::readCategory(m_cboCate->currentText()));
 }
 
 void PlaylistArea::Save_MovieList()
 {
-    // Without a category name there is no file the rows could belong to.
-    if (m_cboCate->currentIndex() < 0 || m_cboCate->currentText().isEmpty())
+    // With no category selected (its own was just deleted) the view is empty.
+    // A blank line of category.lst is a category too: its list is "etc/list/.lst",
+    // the file it is read from and deleted with.
+    if (m_cboCate->currentIndex() < 0)
         return;
-    PlaylistFile::writeRows(PlaylistFile::listPathOf(m_cboCate->currentText()), playlistRows());
+    PlaylistFile::writeCategory(m_cboCate->currentText(), playlistRows());
 }
 
 void PlaylistArea::bAddListClick()
 {
-    if (m_cboCate->currentIndex() < 0 || m_cboCate->currentText().isEmpty()) {
+    if (m_cboCate->currentIndex() < 0) {
         Messages::notice(QStringLiteral("動画を追加するカテゴリーが選択されていません"));
         return;
     }
+    // Before the request, so no row shows that could not be saved.
+    PlaylistFile::requireOwnListFile(m_cboCate->currentText());
     const std::optional<QString> id = DisplayedVideo::videoId(m_navigator.LocationURL(), m_context.site().domain());
     if (!id) {
         Messages::notice(QStringLiteral("現在表示されているページは Youtube動画ページではありません"));
@@ -281,11 +291,17 @@ void PlaylistArea::bCateAddClick()
         Messages::inputText(QStringLiteral("カテゴリ追加"), QStringLiteral("新カテゴリ"), QString());
     if (!answer.accepted || answer.text.isEmpty())
         return;
-    bool taken = PlaylistFile::collidesWithCategoryList(answer.text);
-    for (int i = 0; i < m_cboCate->count() && !taken; ++i)
-        taken = trimText(m_cboCate->itemText(i)) == trimText(answer.text);
-    if (taken) {
+    switch (PlaylistFile::faultOfNewCategory(answer.text, namesOf(m_cboCate))) {
+    case PlaylistFile::NameFault::None:
+        break;
+    case PlaylistFile::NameFault::ControlCharacter:
+        Messages::notice(QStringLiteral("カテゴリ名に使えない文字が含まれています"));
+        return;
+    case PlaylistFile::NameFault::Taken:
         Messages::notice(QStringLiteral("そのカテゴリ名は既に登録済みです"));
+        return;
+    case PlaylistFile::NameFault::TooLong:
+        Messages::notice(QStringLiteral("カテゴリ名が長すぎます"));
         return;
     }
     m_cboCate->addItem(answer.text);
@@ -311,7 +327,8 @@ void PlaylistArea::bCateDelClick()
     bool shared = false;
     for (int i = 0; i < m_cboCate->count() && !shared; ++i)
         shared = i != index && PlaylistFile::listPathOf(m_cboCate->itemText(i)) == path;
-    if (!shared && QFileInfo::exists(path))
+    // category.lst is no category's list: it is rewritten whole below.
+    if (!shared && !PlaylistFile::collidesWithCategoryList(name) && QFileInfo::exists(path))
         QFile::remove(path);
     m_cboCate->removeItem(index);
     m_cboCate->setCurrentIndex(-1);

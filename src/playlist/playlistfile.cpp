@@ -1,9 +1,12 @@
 #include "playlist/playlistfile.h"
 
+#include "platform/apperror.h"
 #include "platform/textfile.h"
 #include "toolstd/toolstd.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace PlaylistFile {
 
@@ -16,6 +19,43 @@ bool collidesWithCategoryList(const QString& category)
 {
     // File names on the desktops the lists travel to ignore letter case.
     return ToFileNameStr(category).compare(QLatin1String("category"), Qt::CaseInsensitive) == 0;
+}
+
+NameFault faultOfNewCategory(const QString& name, const QStringList& existing)
+{
+    // category.lst keeps one name a line; a line break would make two
+    // categories of it, and no control character belongs in a file name.
+    if (std::any_of(name.cbegin(), name.cend(),
+                    [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
+        return NameFault::ControlCharacter;
+    const QString trimmed = trimText(name);
+    if (collidesWithCategoryList(name) ||
+        std::any_of(existing.cbegin(), existing.cend(),
+                    [&](const QString& e) { return trimText(e) == trimmed; }))
+        return NameFault::Taken;
+    if (!TextFile::nameFitsSave(listPathOf(name)))
+        return NameFault::TooLong;
+    return NameFault::None;
+}
+
+void requireOwnListFile(const QString& category)
+{
+    if (collidesWithCategoryList(category))
+        throw AppError(QStringLiteral("このカテゴリ名では動画リストを保存できません"));
+    TextFile::requireNameFitsSave(listPathOf(category));
+}
+
+QList<VideoRow> readCategory(const QString& category)
+{
+    if (collidesWithCategoryList(category))
+        return {};
+    return readRows(listPathOf(category));
+}
+
+void writeCategory(const QString& category, const QList<VideoRow>& rows)
+{
+    requireOwnListFile(category);
+    writeRows(listPathOf(category), rows);
 }
 
 VideoRow parseLine(const QString& line)

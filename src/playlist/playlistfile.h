@@ -28,6 +28,20 @@ QString listPathOf(const QString& category);
 // True when a category of this name would have category.lst as its list.
 bool collidesWithCategoryList(const QString& category);
 
+// Why a name typed for a new category is refused. Taken covers the names of
+// `existing` (compared trimmed) and a name whose list would be category.lst.
+enum class NameFault { None, ControlCharacter, Taken, TooLong };
+NameFault faultOfNewCategory(const QString& name, const QStringList& existing);
+
+// Raises AppError when the category cannot keep a list file of its own: its
+// file would be category.lst, or its name is too long for a save.
+void requireOwnListFile(const QString& category);
+// A category's rows from its list file; none for a category whose file would
+// be category.lst, which is never read as rows.
+QList<VideoRow> readCategory(const QString& category);
+// Writes nothing and raises AppError where requireOwnListFile does.
+void writeCategory(const QString& category, const QList<VideoRow>& rows);
+
 VideoRow parseLine(const QString& line);
 QString lineOf(const VideoRow& row);
 

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -37,6 +38,10 @@ private Q_SLOTS:
     void addCategory();
     void deleteCategory();
     void deleteCategoryKeepsASharedFile();
+    void failedSaveIsReported_data();
+    void failedSaveIsReported();
+    void categoryListIsNeverAVideoList();
+    void blankCategoryKeepsItsEdits();
 
 private:
     std::unique_ptr<TfrmMain> start();
@@ -280,12 +285,20 @@ void TestPlaylist::addCategory_data()
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("added");
-    QTest::newRow("new name") << true << u" 音楽 "_s << true;
-    QTest::newRow("differs only by blanks") << true << u"未分類 "_s << false;
-    QTest::newRow("differs only in letter case") << true << u"Music"_s << true;
-    QTest::newRow("the category list's own name") << true << u"Category"_s << false;
-    QTest::newRow("cancelled") << false << u"音楽"_s << false;
-    QTest::newRow("empty") << true << QString() << false;
+    QTest::addColumn<QString>("message"); // shown after the dialog, or none
+    const QString taken = u"そのカテゴリ名は既に登録済みです"_s;
+    const QString badChar = u"カテゴリ名に使えない文字が含まれています"_s;
+    const QString tooLong = u"カテゴリ名が長すぎます"_s;
+    QTest::newRow("new name") << true << u" 音楽 "_s << true << QString();
+    QTest::newRow("differs only by blanks") << true << u"未分類 "_s << false << taken;
+    QTest::newRow("differs only in letter case") << true << u"Music"_s << true << QString();
+    QTest::newRow("the category list's own name") << true << u"Category"_s << false << taken;
+    QTest::newRow("cancelled") << false << u"音楽"_s << false << QString();
+    QTest::newRow("empty") << true << QString() << false << QString();
+    // category.lst holds one name a line: a pasted line break would split it.
+    QTest::newRow("line break") << true << u"音\n楽"_s << false << badChar;
+    // Its list file would be too long a name for the save's temporary file.
+    QTest::newRow("82 kanji") << true << QString(82, u'曲') << false << tooLong;
 }
 
 void TestPlaylist::addCategory()
@@ -293,6 +306,7 @@ void TestPlaylist::addCategory()
     QFETCH(bool, accepted);
     QFETCH(QString, answer);
     QFETCH(bool, added);
+    QFETCH(QString, message);
     writeList(u"category"_s, {u"未分類"_s, u"music"_s});
     auto w = start();
     m_answers = {{accepted, answer}};
@@ -307,8 +321,8 @@ void TestPlaylist::addCategory()
     QCOMPARE(TextFile::readLines(m_folder->file(u"etc/list/category.lst"_s)), expected);
     QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), expected.size());
     QCOMPARE(control<QComboBox>(*w, "cboCate")->currentIndex(), 0); // the new one is not selected
-    const bool duplicate = accepted && !answer.isEmpty() && !added;
-    QCOMPARE(shown.size() == 2 && shown[1].text == u"そのカテゴリ名は既に登録済みです"_s, duplicate);
+    QCOMPARE(shown.size(), message.isEmpty() ? 1 : 2);
+    QCOMPARE(shown.value(1).text, message);
 }
 
 void TestPlaylist::deleteCategory()
@@ -355,6 +369,96 @@ void TestPlaylist::deleteCategoryKeepsASharedFile()
     w->playlist().bCateDelClick();
     QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), 2);
     QCOMPARE(listLines(u"a_b"_s), QStringList{u"S\ts"_s});
+}
+
+void TestPlaylist::failedSaveIsReported_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<bool>("hasFile");
+    // 249 bytes with ".lst": the file could be made once, but no save can
+    // replace it through a temporary name seven bytes longer.
+    QTest::newRow("too long to replace") << QString(245, u'a') << true;
+    QTest::newRow("too long for the file system") << QString(90, u'曲') << false;
+}
+
+void TestPlaylist::failedSaveIsReported()
+{
+    QFETCH(QString, category);
+    QFETCH(bool, hasFile);
+    // From an older or hand-edited category.lst: adding refuses such names.
+    writeList(u"category"_s, {u"未分類"_s, category});
+    const QString path = PlaylistFile::listPathOf(category);
+    if (hasFile) {
+        QFile f(m_folder->file(path));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("A\ta\r\n");
+    }
+    auto w = start();
+    control<QComboBox>(*w, "cboCate")->setCurrentIndex(1);
+    Q_EMIT control<QComboBox>(*w, "cboCate")->activated(1);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), hasFile ? 1 : 0);
+    control<QPushButton>(*w, "bCLS")->click();
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, Messages::Icon::Error);
+    QCOMPARE(shown[0].text, u"ファイル %1 に保存できません: ファイル名が長すぎます"_s.arg(path));
+    if (hasFile)
+        QCOMPARE(m_folder->read(path), "A\ta\r\n"_ba);
+}
+
+void TestPlaylist::categoryListIsNeverAVideoList()
+{
+    // Older copies accepted this name; its list file is category.lst itself.
+    writeList(u"category"_s, {u"未分類"_s, u"category"_s});
+    writeList(u"未分類"_s, {u"A\ta"_s});
+    const QByteArray categories = m_folder->read(u"etc/list/category.lst"_s);
+    auto w = start();
+    control<QComboBox>(*w, "cboCate")->setCurrentIndex(1);
+    Q_EMIT control<QComboBox>(*w, "cboCate")->activated(1);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 0); // the names are not rows
+
+    show(*w, u"https://%1/watch?v=fsMusic0001"_s.arg(m_site->hostPort()));
+    control<QPushButton>(*w, "bAddList")->click();
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/videos"_s).size(), 0);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 0);
+    control<QPushButton>(*w, "bCLS")->click();
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 2);
+    for (const auto& box : shown)
+        QCOMPARE(box.text, u"このカテゴリ名では動画リストを保存できません"_s);
+    QCOMPARE(m_folder->read(u"etc/list/category.lst"_s), categories);
+
+    w.reset();
+    auto again = start();
+    QCOMPARE(control<QComboBox>(*again, "cboCate")->count(), 2);
+    QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItemCount(), 1);
+}
+
+void TestPlaylist::blankCategoryKeepsItsEdits()
+{
+    // A blank line in category.lst is a category; its list is etc/list/.lst.
+    writeList(u"category"_s, {u"未分類"_s, QString()});
+    writeList(QString(), {u"A\ta"_s, u"B\tb"_s});
+    {
+        auto w = start();
+        control<QComboBox>(*w, "cboCate")->setCurrentIndex(1);
+        Q_EMIT control<QComboBox>(*w, "cboCate")->activated(1);
+        QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 2);
+        control<QTreeWidget>(*w, "lvItiran")->setCurrentItem(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(0));
+        control<QTreeWidget>(*w, "lvItiran")->topLevelItem(0)->setSelected(true);
+        control<QPushButton>(*w, "bDel")->click();
+        QCOMPARE(listLines(QString()), QStringList{u"B\tb\t\t\t"_s});
+        show(*w, u"https://%1/watch?v=fsMusic0001"_s.arg(m_site->hostPort()));
+        control<QPushButton>(*w, "bAddList")->click();
+        QVERIFY2(Messages::history().isEmpty(), qPrintable(Messages::history().value(0).text));
+        QCOMPARE(listLines(QString()).size(), 2);
+    }
+    auto again = start();
+    control<QComboBox>(*again, "cboCate")->setCurrentIndex(1);
+    Q_EMIT control<QComboBox>(*again, "cboCate")->activated(1);
+    QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItemCount(), 2);
+    QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItem(1)->text(1), u"fsMusic0001"_s);
+    QVERIFY(!QFileInfo::exists(m_folder->file(u"etc/list/未分類.lst"_s)));
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestPlaylist)

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void fallsBackToUtf8ForWhatCp932Lacks_data();
     void fallsBackToUtf8ForWhatCp932Lacks();
     void errorsNameTheFile();
+    void nameLengthLimit_data();
+    void nameLengthLimit();
     void killDuringSaveLeavesOldOrNewWhole();
 
 private:
@@ -149,6 +151,43 @@ void TestTextFile::errorsNameTheFile()
     } catch (const AppError& e) {
         QVERIFY2(e.message().contains(unwritable), qPrintable(e.message()));
     }
+}
+
+void TestTextFile::nameLengthLimit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("saves");
+    // File systems end a name at 255 bytes, and a save first writes under the
+    // name plus seven more; the bytes are those of UTF-8.
+    QTest::newRow("248 bytes") << QString(248, u'a') << true;
+    QTest::newRow("249 bytes") << QString(249, u'a') << false;
+    QTest::newRow("82 kanji and two letters, 248 bytes") << QString(82, u'曲') + u"ab"_s << true;
+    QTest::newRow("83 kanji, 249 bytes") << QString(83, u'曲') << false;
+    QTest::newRow("beyond the file system") << QString(300, u'a') << false;
+}
+
+void TestTextFile::nameLengthLimit()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, saves);
+    const QString path = m_dir.filePath(name);
+    QFile::remove(path);
+    // Twice: the first save of a new file needs no temporary name, a
+    // replacement does, so a name can save once and never again.
+    for (const QString& line : {u"first"_s, u"second"_s}) {
+        try {
+            TextFile::writeLines(path, {line});
+            QVERIFY2(saves, "a name too long to save again was written");
+        } catch (const AppError& e) {
+            QVERIFY2(!saves, qPrintable(e.message()));
+            QCOMPARE(e.message(),
+                     u"ファイル %1 に保存できません: ファイル名が長すぎます"_s.arg(path));
+            QVERIFY(!QFileInfo::exists(path));
+            return;
+        }
+        QCOMPARE(TextFile::readLines(path), QStringList{line});
+    }
+    QFile::remove(path);
 }
 
 void TestTextFile::killDuringSaveLeavesOldOrNewWhole()

@@ -1,3 +1,4 @@
+#include "platform/apperror.h"
 #include "platform/textfile.h"
 #include "playlist/displayedvideo.h"
 #include "playlist/playlistfile.h"
@@ -17,6 +18,10 @@ private Q_SLOTS:
     void listFileRoundTrip();
     void listPathOfCategory_data();
     void listPathOfCategory();
+    void newCategoryName_data();
+    void newCategoryName();
+    void categoryListFile_data();
+    void categoryListFile();
     void moveRule_data();
     void moveRule();
     void displayedVideo_data();
@@ -88,6 +93,81 @@ void TestPlaylistCore::listPathOfCategory()
     QFETCH(bool, collides);
     QCOMPARE(PlaylistFile::listPathOf(category), path);
     QCOMPARE(PlaylistFile::collidesWithCategoryList(category), collides);
+}
+
+void TestPlaylistCore::newCategoryName_data()
+{
+    using Fault = PlaylistFile::NameFault;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("plain") << u"音楽"_s << Fault::None;
+    QTest::newRow("blanks around are kept") << u" 音楽 "_s << Fault::None;
+    QTest::newRow("full-width blank") << u"音\u3000楽"_s << Fault::None;
+    QTest::newRow("LF") << u"音\n楽"_s << Fault::ControlCharacter;
+    QTest::newRow("CR at the end") << u"音楽\r"_s << Fault::ControlCharacter;
+    QTest::newRow("tab") << u"a\tb"_s << Fault::ControlCharacter;
+    QTest::newRow("NUL") << u"a"_s + QChar(0) + u"b"_s << Fault::ControlCharacter;
+    QTest::newRow("U+001F") << u"a\x1F"_s << Fault::ControlCharacter;
+    QTest::newRow("DEL") << u"a\x7F"_s << Fault::ControlCharacter;
+    QTest::newRow("a taken name with a tab is still a bad name")
+        << u"music\t"_s << Fault::ControlCharacter;
+    QTest::newRow("taken, trimmed") << u" music"_s << Fault::Taken;
+    QTest::newRow("other letter case") << u"Music"_s << Fault::None;
+    QTest::newRow("the category list") << u"CATEGORY"_s << Fault::Taken;
+    // "<name>.lst" in UTF-8 plus the save's seven bytes within 255.
+    QTest::newRow("244 letters, 248 bytes") << QString(244, u'a') << Fault::None;
+    QTest::newRow("245 letters") << QString(245, u'a') << Fault::TooLong;
+    QTest::newRow("81 kanji") << QString(81, u'曲') << Fault::None;
+    QTest::newRow("82 kanji") << QString(82, u'曲') << Fault::TooLong;
+    QTest::newRow("counted after the file name mapping") << QString(82, u'/') << Fault::TooLong;
+    QTest::newRow("emoji are four bytes")
+        << QString(61, u'a') + u"😺"_s.repeated(46) << Fault::TooLong;
+}
+
+void TestPlaylistCore::newCategoryName()
+{
+    QFETCH(QString, name);
+    QFETCH(PlaylistFile::NameFault, fault);
+    QCOMPARE(PlaylistFile::faultOfNewCategory(name, {u"未分類"_s, u"music "_s}), fault);
+}
+
+void TestPlaylistCore::categoryListFile_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("file"); // empty: refused
+    QTest::newRow("named") << u"音楽"_s << u"etc/list/音楽.lst"_s;
+    QTest::newRow("blank line of category.lst") << QString() << u"etc/list/.lst"_s;
+    QTest::newRow("the category list") << u"category"_s << QString();
+    QTest::newRow("the category list in capitals") << u"CATEGORY"_s << QString();
+    QTest::newRow("too long to save") << QString(245, u'a') << QString();
+}
+
+void TestPlaylistCore::categoryListFile()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    auto restore = qScopeGuard([&] { QDir::setCurrent(cwd); });
+    QVERIFY(QDir().mkpath(u"etc/list"_s));
+    const QString categoryList = QString::fromLatin1(kCategoryListPath);
+    TextFile::writeLines(categoryList, {u"未分類"_s, category});
+    const QByteArray categories = TextFile::encode({u"未分類"_s, category});
+
+    const QList<VideoRow> rows{{u"t"_s, u"id"_s, u"ch"_s, u"UC"_s, u"5"_s}};
+    try {
+        PlaylistFile::writeCategory(category, rows);
+        QVERIFY2(!file.isEmpty(), "saved");
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(PlaylistFile::readCategory(category), rows);
+    } catch (const AppError& e) {
+        QVERIFY2(file.isEmpty(), qPrintable(e.message()));
+        QVERIFY(PlaylistFile::readCategory(category).isEmpty()); // never category.lst's lines
+    }
+    QFile f(categoryList);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), categories);
 }
 
 void TestPlaylistCore::moveRule_data()
