@@ -473,6 +473,9 @@ void TfrmMain::Read_ini()
     const PlaySettings s = SettingsFile::read(QString::fromLatin1(kConfigIniPath));
     m_player->setPlayMode(s.mode);
     m_player->setRepeat(s.repeat);
+    // The program's own switches, from the same file; edited by hand they
+    // take effect at the next start.
+    m_context->settings = SettingsFile::readAppSettings(QString::fromLatin1(kConfigIniPath));
 }
 
 void TfrmMain::Save_ini()

@@ -9,6 +9,17 @@ namespace SettingsFile {
 namespace {
 
 constexpr QStringView kSection = u"ENV";
+constexpr QStringView kAppSection = u"pocoplay";
+
+struct Switch
+{
+    QStringView key;
+    bool AppSettings::*field;
+};
+constexpr Switch kSwitches[] = {{u"FOLLOWEND", &AppSettings::followEnd},
+                                {u"SKIPERRORS", &AppSettings::skipErrors},
+                                {u"MEDIAKEYS", &AppSettings::mediaKeys},
+                                {u"NOTIFY", &AppSettings::notify}};
 
 } // namespace
 
@@ -37,6 +48,30 @@ void save(const QString& path, const PlaySettings& settings)
     const int mode = settings.mode == 1 || settings.mode == 2 ? settings.mode : 3;
     ini.setValue(kSection, u"MODE", QString::number(mode));
     ini.setValue(kSection, u"REPEAT", settings.repeat ? u"1" : u"0");
+    ini.save(path);
+}
+
+AppSettings readAppSettings(const QString& path)
+{
+    AppSettings s;
+    PrivateProfile ini;
+    try {
+        ini = PrivateProfile::load(path);
+    } catch (const AppError&) {
+        return s;
+    }
+    for (const Switch& sw : kSwitches) {
+        if (const auto v = parseWholeNumber(ini.value(kAppSection, sw.key).value_or(QString())))
+            s.*sw.field = *v != 0;
+    }
+    return s;
+}
+
+void saveAppSettings(const QString& path, const AppSettings& settings)
+{
+    PrivateProfile ini = PrivateProfile::load(path);
+    for (const Switch& sw : kSwitches)
+        ini.setValue(kAppSection, sw.key, settings.*sw.field ? u"1" : u"0");
     ini.save(path);
 }
 

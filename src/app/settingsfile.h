@@ -10,6 +10,18 @@ struct PlaySettings
     bool repeat = true;
 };
 
+// The program's own switches, kept in the same file, section "pocoplay",
+// each key 0 or 1. A key that is missing or not a number keeps its default.
+struct AppSettings
+{
+    bool followEnd = false; // FOLLOWEND: a row ends when the player reports its end
+    bool skipErrors = true; // SKIPERRORS: a video that cannot play is skipped
+    bool mediaKeys = true;  // MEDIAKEYS: the keyboard's media keys drive the player
+    bool notify = true;     // NOTIFY: a notice when followed channels uploaded
+
+    bool operator==(const AppSettings&) const = default;
+};
+
 inline constexpr char kConfigIniPath[] = "etc/config.ini";
 
 namespace SettingsFile {
@@ -22,5 +34,9 @@ PlaySettings read(const QString& path);
 // every other byte of it. Raises AppError naming the file and the reason when
 // it cannot be read or written; the file then stays as it was.
 void save(const QString& path, const PlaySettings& settings);
+
+// The same rules for the program's own section; the ENV keys stay untouched.
+AppSettings readAppSettings(const QString& path);
+void saveAppSettings(const QString& path, const AppSettings& settings);
 
 } // namespace SettingsFile

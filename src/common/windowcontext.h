@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/deploysettings.h"
+#include "app/settingsfile.h"
 #include "search/siteaddress.h"
 
 #include <QString>
@@ -32,6 +33,8 @@ public:
     // cannot start; cleared when a search or playback starts.
     bool CancelF = false;
     QString mstrGApiKey;
+    // The program's own switches from etc/config.ini, read at start.
+    AppSettings settings;
 
     // The distributor profile's fields.
     int mintAFmode = 0;

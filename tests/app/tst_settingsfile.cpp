@@ -23,6 +23,8 @@ private Q_SLOTS:
     void saveKeepsEveryOtherByte_data();
     void saveKeepsEveryOtherByte();
     void saveFailureNamesTheFile();
+    void appSettings_data();
+    void appSettings();
 
 private:
     QTemporaryDir m_dir;
@@ -260,6 +262,45 @@ void TestSettingsFile::saveFailureNamesTheFile()
     } catch (const AppError& e) {
         QVERIFY2(e.message().contains(path), qPrintable(e.message()));
     }
+}
+
+void TestSettingsFile::appSettings_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("followEnd");
+    QTest::addColumn<bool>("skipErrors");
+    QTest::addColumn<bool>("mediaKeys");
+    QTest::addColumn<bool>("notify");
+    QTest::newRow("no section: the defaults") << QByteArray("[ENV]\r\nMODE=2\r\n") << false << true << true << true;
+    QTest::newRow("written by hand, any case")
+        << QByteArray("[POCOPLAY]\r\nfollowend=1\r\nSkipErrors=0\r\nMEDIAKEYS=0\r\n") << true << false << false << true;
+    QTest::newRow("not a number keeps the default")
+        << QByteArray("[pocoplay]\r\nNOTIFY=off\r\nMEDIAKEYS= 0 \r\n") << false << true << false << true;
+}
+
+// The program's own switches live beside the play choices and never disturb them.
+void TestSettingsFile::appSettings()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, followEnd);
+    QFETCH(bool, skipErrors);
+    QFETCH(bool, mediaKeys);
+    QFETCH(bool, notify);
+    const QString path = m_dir.filePath(u"app.ini"_s);
+    writeBytes(path, file);
+    const AppSettings read = SettingsFile::readAppSettings(path);
+    QCOMPARE(read, (AppSettings{followEnd, skipErrors, mediaKeys, notify}));
+    const PlaySettings play = SettingsFile::read(path);
+
+    AppSettings changed = read;
+    changed.followEnd = !changed.followEnd;
+    changed.notify = !changed.notify;
+    SettingsFile::saveAppSettings(path, changed);
+    QCOMPARE(SettingsFile::readAppSettings(path), changed);
+    QCOMPARE(SettingsFile::read(path).mode, play.mode);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().startsWith(file.left(file.indexOf('\n') + 1))); // the first line kept
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
