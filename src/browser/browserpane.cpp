@@ -1,5 +1,6 @@
 #include "browser/browserpane.h"
 
+#include "browser/playerpage.h"
 #include "platform/tlsverify.h"
 
 #include <QRandomGenerator>
@@ -10,37 +11,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineUrlRequestInfo>
 
-namespace {
-
-// The site refuses to play an embed opened without a Referer from itself.
-class RefererInterceptor final : public QWebEngineUrlRequestInterceptor
-{
-public:
-    RefererInterceptor(const QString& siteHost, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), m_siteHost(siteHost)
-    {
-    }
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        const QUrl url = info.requestUrl();
-        QString host = url.host();
-        if (url.port() != -1)
-            host += u':' + QString::number(url.port());
-        // The home page on the request's own scheme: the engine drops a
-        // request whose Referer would leak an https address to http.
-        if (host == m_siteHost && url.path().startsWith(QLatin1String("/embed/")))
-            info.setHttpHeader("Referer", (url.scheme() + QStringLiteral("://%1/").arg(m_siteHost)).toUtf8());
-    }
-
-private:
-    QString m_siteHost;
-};
-
-} // namespace
 
 BrowserPage::BrowserPage(QWebEngineProfile* profile, QObject* parent)
     : QWebEnginePage(profile, parent),
@@ -178,11 +149,25 @@ QString BrowserPane::LocationURL() const
     const QUrl u = url();
     if (u.scheme() == QLatin1String("data"))
         return QStringLiteral("about:blank");
+    if (showsPlayerPage())
+        return m_playerAddress;
     return u.toString();
+}
+
+bool BrowserPane::showsPlayerPage() const
+{
+    return !m_playerAddress.isEmpty() && url() == QUrl(QString::fromLatin1(PlayerPage::kAddress));
 }
 
 void BrowserPane::Navigate(const QString& address)
 {
+    // The site plays an embed only inside a page that encloses it, which
+    // the engine then names in the Referer.
+    if (const std::optional<PlayerPage::Embed> embed = PlayerPage::embedOf(address, m_siteHost)) {
+        m_playerAddress = address;
+        setHtml(PlayerPage::html(m_siteHost, *embed), QUrl(QString::fromLatin1(PlayerPage::kAddress)));
+        return;
+    }
     load(QUrl::fromUserInput(address));
 }
 
@@ -221,13 +206,12 @@ void BrowserPane::onLoadFinished(bool)
     Q_EMIT downloadComplete();
 }
 
-QWebEngineProfile* createBrowserProfile(const QString& siteHost, QObject* parent)
+QWebEngineProfile* createBrowserProfile(QObject* parent)
 {
     auto* profile = new QWebEngineProfile(QStringLiteral("pocoplay"), parent);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     // The site answers in the users' language whatever the desktop's locale.
     profile->setHttpAcceptLanguage(QStringLiteral("ja-JP,ja;q=0.9,en;q=0.5"));
-    profile->setUrlRequestInterceptor(new RefererInterceptor(siteHost, profile));
     QWebEngineSettings* s = profile->settings();
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);

@@ -58,9 +58,14 @@ public:
     BrowserPane(QWebEngineProfile* profile, QWidget* parent);
     ~BrowserPane() override;
 
-    // The address of what the pane shows, as text.
+    // The video site's host: its player addresses are shown inside the
+    // program's own player page.
+    void setSiteHost(const QString& host) { m_siteHost = host; }
+    // The address of what the pane shows, as text; the player address
+    // while the player page shows it.
     QString LocationURL() const;
     void Navigate(const QString& url);
+    bool showsPlayerPage() const;
     void GoBack();
     void GoForward();
     void Refresh();
@@ -81,10 +86,12 @@ private:
     void onLoadFinished(bool ok);
 
     BrowserPage* m_page;
-    QString m_lastAddress; // as last reported, for in-page changes
+    QString m_siteHost;
+    QString m_playerAddress; // what the player page shows
+    QString m_lastAddress;   // as last reported, for in-page changes
 };
 
 // The pane's engine profile: its own persistent cookies and storage, video
-// without a click, and the Referer the embedded player requires.
-QWebEngineProfile* createBrowserProfile(const QString& siteHost, QObject* parent);
+// without a click, pages in Japanese.
+QWebEngineProfile* createBrowserProfile(QObject* parent);
 

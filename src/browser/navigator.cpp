@@ -6,6 +6,7 @@
 #include "platform/controls.h"
 #include "platform/guard.h"
 #include "platform/keyedit.h"
+#include "platform/pendinganswer.h"
 #include "toolstd/toolstd.h"
 
 #include <QPushButton>
@@ -22,7 +23,7 @@ Navigator::Navigator(WindowContext& context, QObject* parent)
       m_bRef(makePictureButton(QStringLiteral(":/images/reload.png"), QStringLiteral("再読み込み"), "bRef")),
       m_bStop(makePictureButton(QStringLiteral(":/images/stop.png"), QStringLiteral("中止"), "bStop")),
       m_bMP3(makeButton(QStringLiteral("表示中動画をダウンロード"), "bMP3")),
-      m_profile(createBrowserProfile(context.deploy().siteHost, nullptr)),
+      m_profile(createBrowserProfile(nullptr)),
       m_pane(new BrowserPane(m_profile, nullptr)),
       m_timerTimeout(new QTimer(this))
 {
@@ -31,6 +32,7 @@ Navigator::Navigator(WindowContext& context, QObject* parent)
     m_eURL->setFrame(false);
     m_pane->setObjectName(QStringLiteral("WebBrowser1"));
     m_pane->browserPage()->trustExtraRoots(context.deploy().extraCaFile);
+    m_pane->setSiteHost(context.deploy().siteHost);
     m_timerTimeout->setInterval(60000);
     m_timerTimeout->setSingleShot(false);
     m_timerTimeout->setTimerType(Qt::PreciseTimer); // a wait never ends before its limit
@@ -86,6 +88,25 @@ void Navigator::showAndNavigate(const QString& url)
 void Navigator::scrollToTop()
 {
     m_pane->page()->runJavaScript(QStringLiteral("window.scrollTo(0, 0);"));
+}
+
+void Navigator::askPlayer(const PendingAnswer& answer)
+{
+    if (m_pane->showsPlayerPage())
+        m_pane->page()->runJavaScript(QStringLiteral("typeof pocoplayState === 'function' ? pocoplayState() : ''"),
+                                      answer.receiver());
+}
+
+bool Navigator::playerSeek(int seconds)
+{
+    if (!m_pane->showsPlayerPage())
+        return false;
+    PendingAnswer answer;
+    m_pane->page()->runJavaScript(
+        QStringLiteral("typeof pocoplaySeek === 'function' && pocoplaySeek(%1)").arg(std::max(seconds, 0)),
+        answer.receiver());
+    const std::optional<QVariant> done = answer.wait(pageScriptWaitMs);
+    return done && done->toBool();
 }
 
 void Navigator::setLocked(bool playing)

@@ -7,6 +7,7 @@
 
 class BrowserPane;
 class KeyEdit;
+class PendingAnswer;
 class QPushButton;
 class QTimer;
 class QToolButton;
@@ -44,6 +45,11 @@ public:
     // its time-out, a stop request or a close (false).
     bool WaitNavigate(const QString& vstrURL);
     void scrollToTop();
+    // The player page: asks its report of the player (the answer comes into
+    // `answer`, or none when no player page is shown), and seeks through the
+    // site's player API (false when the API is not ready).
+    void askPlayer(const PendingAnswer& answer);
+    bool playerSeek(int seconds);
     // A channel's feed as a page of the program's own.
     void ShowXml(const QString& vstrURLstring, const QString& channelName);
 

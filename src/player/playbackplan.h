@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The plain rules of player mode, apart from the window.
 namespace PlaybackPlan {
 
@@ -20,5 +22,57 @@ Bounds firstPass(Mode mode, int selectedRow, int rowCount);
 // The time bar's maximum for a row: its length in seconds plus 3, where an
 // unreadable length counts as 3 and a negative one as 0.
 int slotTicks(const QString& lengthText);
+
+// What the player page said of the site's player at one moment.
+struct PlayerReport
+{
+    bool ready = false;
+    std::optional<int> state; // -1 unstarted, 0 ended, 1 playing, 2 paused, 3 buffering, 5 cued
+    int error = 0;            // the player's error code (2, 5, 100, 101, 150, 153), 0 for none
+    double currentTime = -1;
+    double duration = -1;
+};
+// The page's JSON text; none when it is not one (no player page, a page
+// that is not ours).
+std::optional<PlayerReport> parsePlayerReport(const QString& json);
+
+// Why a video cannot play, for the row's tool tip.
+QString errorText(int code);
+
+// When one row ends. By default its fixed slot does (the time bar reaching
+// its maximum); a video the player cannot play ends 3 ticks after the
+// error, when errors are skipped. Following the player, the row ends when
+// the player reports its end, the bar takes the reported duration and
+// time, and the slot still rules when nothing is heard in 10 ticks; a video
+// that never ends is cut at its slot plus 60 ticks.
+class RowSchedule final
+{
+public:
+    RowSchedule(int slotTicks, bool followEnd, bool skipErrors);
+
+    // One tick has passed; `report` is what the player said, if anything.
+    void tick(const std::optional<PlayerReport>& report);
+    // Whether the row is over, given the bar after this tick.
+    bool ended(int barPosition, int barMaximum) const;
+    // The error that ends the row, or 0.
+    int skippedError() const { return m_errorTick ? m_error : 0; }
+    // In follow mode once heard: what the bar should show.
+    std::optional<int> barMaximum() const;
+    std::optional<int> barPosition() const;
+    // The player is heard and followed (seeks then go through its API).
+    bool following() const { return m_followEnd && m_heard; }
+
+private:
+    int m_slot;
+    bool m_followEnd;
+    bool m_skipErrors;
+    int m_ticks = 0;
+    bool m_heard = false;
+    bool m_playerEnded = false;
+    int m_error = 0;
+    std::optional<int> m_errorTick;
+    std::optional<int> m_duration;
+    std::optional<int> m_position;
+};
 
 } // namespace PlaybackPlan

@@ -9,6 +9,7 @@
 #include "platform/guard.h"
 #include "platform/messages.h"
 #include "platform/overlay.h"
+#include "platform/pendinganswer.h"
 #include "player/playbackplan.h"
 #include "playlist/displayedvideo.h"
 #include "playlist/playlistarea.h"
@@ -21,6 +22,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+
+#include <utility>
 
 PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistArea& playlist, QObject* parent)
     : QObject(parent),
@@ -203,22 +206,41 @@ void PlayerArea::main_proc2()
             const VideoRow row = m_playlist.row(i);
             m_playlist.showPlaying(i);
 
-            setTimeBar(PlaybackPlan::slotTicks(row.duration), 0);
+            const int slot = PlaybackPlan::slotTicks(row.duration);
+            setTimeBar(slot, 0);
+            PlaybackPlan::RowSchedule schedule(slot, m_context.settings.followEnd, m_context.settings.skipErrors);
             Q_EMIT statusChanged(row.title);
             m_navigator.Navigate(m_context.site().embedPage(row.videoId));
             do {
                 processMessages();
                 if (cancel)
                     break;
+                // Asked now, taken after the tick; a late answer is dropped.
+                PendingAnswer report;
+                m_navigator.askPlayer(report);
                 WaitTime(static_cast<quint32>(playbackTickMs));
-                setTimeBar(m_TrackBar1->maximum(), std::min(m_TrackBar1->value() + 1, m_TrackBar1->maximum()));
+                const std::optional<QVariant> answer = report.wait(0);
+                const bool hadError = schedule.skippedError() != 0;
+                schedule.tick(answer ? PlaybackPlan::parsePlayerReport(answer->toString()) : std::nullopt);
+                if (!hadError && schedule.skippedError() != 0) {
+                    Q_EMIT statusChanged(QStringLiteral("再生できない動画をスキップしました: ") + row.title);
+                    m_playlist.setRowToolTip(i, PlaybackPlan::errorText(schedule.skippedError()));
+                }
+                // A followed player's report comes from before the user's
+                // move of the bar; it must not put the bar back.
+                const bool moved = std::exchange(m_moved, false);
+                const bool seekPlayer = moved && schedule.following();
+                const int maximum = schedule.barMaximum().value_or(m_TrackBar1->maximum());
+                const int position = seekPlayer ? m_TrackBar1->value()
+                                                : schedule.barPosition().value_or(m_TrackBar1->value() + 1);
+                setTimeBar(maximum, std::min(position, maximum));
                 if (m_skip)
                     break;
-                if (m_moved) {
-                    m_moved = false;
+                // A followed player seeks through its API; otherwise, or when
+                // the API is not ready, the page opens again from there.
+                if (moved && !(seekPlayer && m_navigator.playerSeek(m_TrackBar1->value())))
                     m_navigator.Navigate(m_context.site().embedPage(row.videoId, m_TrackBar1->value()));
-                }
-            } while (m_TrackBar1->value() < m_TrackBar1->maximum());
+            } while (!schedule.ended(m_TrackBar1->value(), m_TrackBar1->maximum()));
             setTimeBar(0, 0);
             Q_EMIT statusChanged(QString());
             m_skip = false;

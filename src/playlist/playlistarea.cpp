@@ -151,6 +151,14 @@ void PlaylistArea::showPlaying(int index)
     m_lvItiran->setFocus();
 }
 
+void PlaylistArea::setRowToolTip(int index, const QString& text)
+{
+    if (QTreeWidgetItem* item = m_lvItiran->topLevelItem(index)) {
+        for (int column = 0; column < m_lvItiran->columnCount(); ++column)
+            item->setToolTip(column, text);
+    }
+}
+
 QList<VideoRow> PlaylistArea::playlistRows() const
 {
     QList<VideoRow> rows;

@@ -56,6 +56,8 @@ public:
     int selectedRow() const;
     // Marks the row that plays: selected, current, in view, focused.
     void showPlaying(int index);
+    // A note on a row, shown as its tool tip (why it could not play).
+    void setRowToolTip(int index, const QString& text);
 
     // The start state: no categories, no rows.
     void reset();

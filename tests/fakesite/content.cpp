@@ -264,33 +264,113 @@ Response watchPage(const FakeRequest& request)
     return r;
 }
 
+// How the stand-in player behaves for a video: IDs "fsPlayEndNN" end after
+// NN seconds, "fsPlayErrNN" fail with an error (00: 100, 01: 101, 50: 150,
+// 53: 153), "fsPlaySilnt" never says a word; every other video plays on.
+QByteArray playerBehaviour(const QString& id, qint64 seconds)
+{
+    const int n = id.right(2).toInt();
+    if (id.startsWith(u"fsPlayEnd"))
+        return "{\"kind\": \"ends\", \"seconds\": " + QByteArray::number(n) + "}";
+    if (id.startsWith(u"fsPlayErr"))
+        return "{\"kind\": \"error\", \"code\": " + QByteArray::number(100 + n) + "}";
+    if (id == u"fsPlaySilnt")
+        return "{\"kind\": \"silent\"}";
+    return "{\"kind\": \"plays\", \"seconds\": " + QByteArray::number(seconds > 0 ? seconds : 600) + "}";
+}
+
 Response embedPage(const FakeRequest& request, const QString& id)
 {
     const QString autoplay =
         request.query.queryItemValue(QStringLiteral("autoplay"), QUrl::FullyDecoded);
     const QString start = request.query.queryItemValue(QStringLiteral("start"), QUrl::FullyDecoded);
+    const QString api = request.query.queryItemValue(QStringLiteral("enablejsapi"), QUrl::FullyDecoded);
     const QString referer = QString::fromUtf8(request.header("Referer"));
     const CatalogVideo* v = Catalog::instance().video(id);
     QString body =
         QStringLiteral(
             "<h1 id=\"title\">%1</h1>\n<p id=\"video\">%2</p>\n<p id=\"autoplay\">%3</p>\n"
             "<p id=\"start\">%4</p>\n<p id=\"referer\">%5</p>\n<p id=\"playing\">no</p>\n"
-            "<p id=\"time\">%6</p>")
+            "<p id=\"time\">%6</p>\n<p id=\"seeks\">0</p>")
             .arg(htmlEscaped(v ? v->video.title : QString()), htmlEscaped(id),
                  htmlEscaped(autoplay), htmlEscaped(start), htmlEscaped(referer),
                  QString::number(start.toLongLong()));
     // A stand-in for the player: with autoplay=1 it counts seconds from start.
+    // With enablejsapi=1 it speaks to the page above it through the stand-in
+    // of the API script (/iframe_api), once that page listens.
     const QString script =
-        QStringLiteral("document.title = 'embed:' + %1;\n"
-                       "if (%2 === '1') {\n"
-                       "  document.getElementById('playing').textContent = 'yes';\n"
-                       "  var t = %3;\n"
-                       "  setInterval(function () { document.getElementById('time').textContent = "
-                       "++t; }, 1000);\n"
-                       "}")
+        QStringLiteral(
+            "document.title = 'embed:' + %1;\n"
+            "var behaviour = %4, api = %5 === '1', heard = false, t = %3, ended = false, seeks = 0;\n"
+            "var duration = behaviour.kind === 'ends' ? behaviour.seconds : (behaviour.seconds || 0);\n"
+            "function tell(event, data) {\n"
+            "  if (!api || !heard || behaviour.kind === 'silent') return;\n"
+            "  parent.postMessage(JSON.stringify({ fakesite: 'player', event: event, data: data,\n"
+            "                                      currentTime: t, duration: duration }), '*');\n"
+            "}\n"
+            "function state() { return behaviour.kind === 'error' ? -1 : ended ? 0 : %2 === '1' ? 1 : 5; }\n"
+            "window.addEventListener('message', function (e) {\n"
+            "  if (e.source !== parent) return;\n"
+            "  var m; try { m = JSON.parse(e.data); } catch (x) { return; }\n"
+            "  if (!m || m.fakesite !== 'api') return;\n"
+            "  if (m.command === 'listening' && !heard) {\n"
+            "    heard = true; tell('ready'); tell('state', state());\n"
+            "    if (behaviour.kind === 'error') tell('error', behaviour.code);\n"
+            "  } else if (m.command === 'seekTo') {\n"
+            "    t = m.args[0]; document.getElementById('time').textContent = t;\n"
+            "    document.getElementById('seeks').textContent = ++seeks; tell('time');\n"
+            "  }\n"
+            "});\n"
+            "if (%2 === '1' && behaviour.kind !== 'error') {\n"
+            "  document.getElementById('playing').textContent = 'yes';\n"
+            "  var timer = setInterval(function () {\n"
+            "    document.getElementById('time').textContent = ++t;\n"
+            "    tell('time');\n"
+            "    if (behaviour.kind === 'ends' && t >= duration) {\n"
+            "      ended = true; clearInterval(timer); tell('state', 0);\n"
+            "    }\n"
+            "  }, 1000);\n"
+            "}")
             .arg(QString::fromUtf8(jsString(id)), QString::fromUtf8(jsString(autoplay)),
-                 QString::number(start.toLongLong()));
+                 QString::number(start.toLongLong()),
+                 QString::fromUtf8(playerBehaviour(id, v ? v->video.seconds : 0)),
+                 QString::fromUtf8(jsString(api)));
     return html(page(QStringLiteral("embed:") + id, body, script));
+}
+
+// The stand-in of the site's IFrame Player API script: YT.Player on an
+// iframe of the page (by its id), with the events onReady, onStateChange and
+// onError and the functions getCurrentTime, getDuration, getPlayerState and
+// seekTo; it calls the page's onYouTubeIframeAPIReady once loaded.
+Response iframeApi()
+{
+    return text(
+        "(function () {\n"
+        "  var YT = window.YT = window.YT || {};\n"
+        "  YT.PlayerState = { UNSTARTED: -1, ENDED: 0, PLAYING: 1, PAUSED: 2, BUFFERING: 3, CUED: 5 };\n"
+        "  YT.Player = function (id, options) {\n"
+        "    var self = this, events = (options && options.events) || {};\n"
+        "    var frame = typeof id === 'string' ? document.getElementById(id) : id;\n"
+        "    var time = 0, duration = 0, state = -1, heard = false;\n"
+        "    function post(m) { m.fakesite = 'api'; frame.contentWindow.postMessage(JSON.stringify(m), '*'); }\n"
+        "    window.addEventListener('message', function (e) {\n"
+        "      if (e.source !== frame.contentWindow) return;\n"
+        "      var m; try { m = JSON.parse(e.data); } catch (x) { return; }\n"
+        "      if (!m || m.fakesite !== 'player') return;\n"
+        "      heard = true; time = m.currentTime; duration = m.duration;\n"
+        "      if (m.event === 'ready' && events.onReady) events.onReady({ target: self });\n"
+        "      if (m.event === 'state') { state = m.data; if (events.onStateChange) events.onStateChange({ target: self, data: m.data }); }\n"
+        "      if (m.event === 'error' && events.onError) events.onError({ target: self, data: m.data });\n"
+        "    });\n"
+        "    var ask = setInterval(function () { if (heard) clearInterval(ask); else post({ command: 'listening' }); }, 200);\n"
+        "    this.getCurrentTime = function () { return time; };\n"
+        "    this.getDuration = function () { return duration; };\n"
+        "    this.getPlayerState = function () { return state; };\n"
+        "    this.seekTo = function (s) { post({ command: 'seekTo', args: [s, true] }); };\n"
+        "  };\n"
+        "  if (typeof window.onYouTubeIframeAPIReady === 'function') setTimeout(window.onYouTubeIframeAPIReady, 0);\n"
+        "})();\n",
+        "application/javascript; charset=utf-8");
 }
 
 Response channelPage(const FakeRequest& request, const QString& rest)
@@ -888,6 +968,8 @@ Response respond(const FakeRequest& request, const QString& siteHost)
         return watchPage(request);
     if (p.startsWith(u"/embed/") && p.size() > 7)
         return embedPage(request, p.mid(7));
+    if (p == u"/iframe_api")
+        return iframeApi();
     if (p.startsWith(u"/channel/") && p.size() > 9)
         return channelPage(request, p.mid(9));
     if (p == u"/feeds/videos.xml")

@@ -50,7 +50,7 @@ private Q_SLOTS:
     void noReloadAfterWaitNavigateButAddressFollows();
     void enterInAddressBoxReloadsAndBackWithoutHistoryIsQuiet();
     void silentModeAnswersDialogs();
-    void embeddedPlayerGetsRefererAndAutoplay();
+    void playerPageEnclosesTheEmbed();
     void newWindowOpensInThePane();
     void certificateTrustedOnlyThroughExtraRoots();
     void pagesGetNoPermissions();
@@ -327,15 +327,39 @@ void TestBrowser::silentModeAnswersDialogs()
     QVERIFY(Messages::history().isEmpty());
 }
 
-void TestBrowser::embeddedPlayerGetsRefererAndAutoplay()
+// The site plays an embed only inside a page that encloses it: the pane
+// shows the program's own player page, the engine names it in the Referer,
+// and the rest of the program still sees the player address.
+void TestBrowser::playerPageEnclosesTheEmbed()
 {
     const QString embed = u"http://%1/embed/fsMusic0001?rel=0&autoplay=1&start=42"_s.arg(m_site->hostPort());
+    BrowserPane* pane = m_window->navigator().WebBrowser1();
+    QSignalSpy complete(pane, &BrowserPane::navigateComplete);
     QVERIFY(m_window->navigator().WaitNavigate(embed));
-    const auto requests = m_site->requestsTo(u"/embed/fsMusic0001"_s);
-    QVERIFY(!requests.isEmpty());
-    QCOMPARE(requests.first().header("Referer"), (u"http://%1/"_s.arg(m_site->hostPort())).toUtf8());
-    QCOMPARE(evaluateInPage(m_window->navigator().WebBrowser1(), u"document.getElementById('start').textContent"_s).toString(),
-             u"42"_s);
+    QVERIFY(m_site->waitForRequest(u"/embed/fsMusic0001"_s, 10000));
+    const FakeRequest frame = m_site->requestsTo(u"/embed/fsMusic0001"_s).first();
+    QVERIFY(frame.tls);
+    QCOMPARE(frame.header("Referer"), QByteArray("https://io.github.pocoplay/"));
+    QCOMPARE(frame.query.queryItemValue(u"enablejsapi"_s), u"1"_s);
+    QCOMPARE(frame.query.queryItemValue(u"origin"_s, QUrl::FullyDecoded), u"https://io.github.pocoplay"_s);
+    QCOMPARE(frame.query.queryItemValue(u"autoplay"_s), u"1"_s);
+    QCOMPARE(frame.query.queryItemValue(u"rel"_s), u"0"_s);
+    QCOMPARE(frame.query.queryItemValue(u"start"_s), u"42"_s);
+    QVERIFY(m_site->waitForRequest(u"/iframe_api"_s, 10000)); // the site's API script, from the site
+    QCOMPARE(pane->url(), QUrl(u"https://io.github.pocoplay/player"_s));
+    QCOMPARE(pane->LocationURL(), embed);
+    QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), embed);
+    QCOMPARE(complete.count(), 1);
+    QCOMPARE(complete.first().at(0).toString(), embed);
+    // The player-mode check still knows the player page.
+    m_window->player().bMvCeckClick();
+    QCOMPARE(Messages::history().value(0).text, u"現在プレイヤーモード再生中です."_s);
+
+    // A page of the site itself is shown as it is.
+    const QString watch = m_site->httpsBase() + u"/watch?v=fsCook00001"_s;
+    QVERIFY(m_window->navigator().WaitNavigate(watch));
+    QCOMPARE(pane->url(), QUrl(watch));
+    QCOMPARE(pane->LocationURL(), watch);
 }
 
 void TestBrowser::newWindowOpensInThePane()

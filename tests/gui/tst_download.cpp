@@ -54,7 +54,7 @@ void TestDownload::init()
     m_site->clearRequests();
     Messages::clearHistory();
     m_window = startWindow(*m_folder);
-    m_window->navigator().navigateSettleMs = 200;
+    m_window->navigator().navigateSettleMs = 1000; // the page is committed, not yet loaded, when it arrives
     m_window->navigator().autoInputCheckWaitMs = 100;
     m_window->navigator().autoInputRetryWaitMs = 50;
     m_window->show();

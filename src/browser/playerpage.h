@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The page of the program's own that encloses the site's embedded player:
+// the site refuses an embed that no page encloses, and hears the player
+// through its IFrame Player API only from such a page.
+namespace PlayerPage {
+
+// The page's own address (the program's identity), under which it is shown.
+inline constexpr char kAddress[] = "https://io.github.pocoplay/player";
+inline constexpr char kOrigin[] = "https://io.github.pocoplay";
+
+// The video ID and start second of a player address as the rest of the
+// program builds them ("…/embed/ID?rel=0&autoplay=1[&start=N]") on the site's
+// host; none when the address is no player address of that host.
+struct Embed
+{
+    QString videoId;
+    int startSeconds = -1; // -1: from the start
+};
+std::optional<Embed> embedOf(const QString& address, const QString& siteHost);
+
+// The iframe's address: the site's embed over https, with the API enabled
+// and the enclosing page's origin.
+QString iframeAddress(const QString& siteHost, const Embed& embed);
+
+// The whole page: one iframe that fills it, the site's API script from the
+// site's host, and the functions the window calls: pocoplayState() gives a
+// JSON text {ready, state, error, currentTime, duration}; pocoplaySeek(s)
+// seeks through the API and is true when the API was ready.
+QString html(const QString& siteHost, const Embed& embed);
+
+} // namespace PlayerPage
