@@ -57,12 +57,24 @@ private Q_SLOTS:
 
 private:
     int loadsOf(const QString& path, const QString& v = {}) const;
+    void serveStalledImagePage();
 
     std::unique_ptr<FakeSite> m_site;
     std::unique_ptr<ProgramFolder> m_folder;
     std::unique_ptr<TfrmMain> m_window;
     QString m_savedCwd;
 };
+
+// /pages/withimage: a page whose one image never comes.
+void TestBrowser::serveStalledImagePage()
+{
+    FakeBehaviour stall;
+    stall.stall = true;
+    m_site->setBehaviour(u"/pages/stalled.png"_s, stall);
+    FakeBehaviour page;
+    page.body = "<html><body><p id=\"here\">here</p><img src=\"/pages/stalled.png\"></body></html>";
+    m_site->setBehaviour(u"/pages/withimage"_s, page);
+}
 
 int TestBrowser::loadsOf(const QString& path, const QString& v) const
 {
@@ -122,12 +134,7 @@ void TestBrowser::navigateCompleteOncePerNavigation()
     QSignalSpy complete(&pane, &BrowserPane::navigateComplete);
     QSignalSpy finished(&pane, &BrowserPane::downloadComplete);
 
-    FakeBehaviour stall;
-    stall.stall = true;
-    m_site->setBehaviour(u"/pages/stalled.png"_s, stall);
-    FakeBehaviour withImage;
-    withImage.body = "<html><body><img src=\"/pages/stalled.png\"></body></html>";
-    m_site->setBehaviour(u"/pages/withimage"_s, withImage);
+    serveStalledImagePage();
     const bool stalled = kind == u"reload-stalled"_s;
     const QString first = m_site->httpsBase() + (stalled ? u"/pages/withimage"_s : u"/pages/slow?ms=10"_s);
     pane.Navigate(first);
@@ -205,12 +212,7 @@ void TestBrowser::waitNavigateWithStopRequestSet()
 // neither holds the wait nor delays the event.
 void TestBrowser::arrivalComesBeforeAStalledImage()
 {
-    FakeBehaviour stall;
-    stall.stall = true;
-    m_site->setBehaviour(u"/pages/stalled.png"_s, stall);
-    FakeBehaviour page;
-    page.body = "<html><body><p id=\"here\">here</p><img src=\"/pages/stalled.png\"></body></html>";
-    m_site->setBehaviour(u"/pages/withimage"_s, page);
+    serveStalledImagePage();
     m_window->navigator().TimerTimeout()->setInterval(20000);
     m_window->navigator().navigateSettleMs = 100;
     QElapsedTimer clock;

@@ -59,6 +59,7 @@ private Q_SLOTS:
 private:
     void start();
     void writeChannels(const QStringList& lines) const;
+    void startWithFiveSlowChannels(int delayMs);
     QStringList shownRows() const;
     void addShownVideo(const QString& videoId);
 
@@ -105,6 +106,18 @@ void TestFavourites::start()
     m_main->setFavouriteWindow(m_fav.get());
     m_fav->FormCreate();
     m_main->show();
+}
+
+// Five channels, each feed answered after `delayMs`.
+void TestFavourites::startWithFiveSlowChannels(int delayMs)
+{
+    writeChannels({u"2000/01/05\tA\t"_s + kMusic, u"2000/01/04\tB\t"_s + kGames, u"2000/01/03\tC\t"_s + kCooking,
+                   u"2000/01/02\tD\t"_s + kTravel, u"2000/01/01\tE\tUCfakesiteMany0000000006"_s});
+    start();
+    FakeBehaviour slow;
+    slow.useBuiltIn = true;
+    slow.delayMs = delayMs;
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
 }
 
 void TestFavourites::writeChannels(const QStringList& lines) const
@@ -274,14 +287,8 @@ void TestFavourites::updateCheckSkipsFailuresAndEndsIdle()
 
 void TestFavourites::cancelOnTheThirdOfFive()
 {
-    writeChannels({u"2000/01/05\tA\t"_s + kMusic, u"2000/01/04\tB\t"_s + kGames, u"2000/01/03\tC\t"_s + kCooking,
-                   u"2000/01/02\tD\t"_s + kTravel, u"2000/01/01\tE\tUCfakesiteMany0000000006"_s});
-    start();
     // Each feed takes a while, so the click is waiting when the third returns.
-    FakeBehaviour slow;
-    slow.useBuiltIn = true;
-    slow.delayMs = 30;
-    m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
+    startWithFiveSlowChannels(30);
     QTimer poll;
     poll.setInterval(2);
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -322,13 +329,7 @@ void TestFavourites::captionIsExactlyItsOwn()
 // cancelled at its next channel, the list saved, then the window goes.
 void TestFavourites::closeDuringTheUpdateCheckWaitsForIt()
 {
-    writeChannels({u"2000/01/05\tA\t"_s + kMusic, u"2000/01/04\tB\t"_s + kGames, u"2000/01/03\tC\t"_s + kCooking,
-                   u"2000/01/02\tD\t"_s + kTravel, u"2000/01/01\tE\tUCfakesiteMany0000000006"_s});
-    start();
-    FakeBehaviour slow;
-    slow.useBuiltIn = true;
-    slow.delayMs = 200;
-    m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
+    startWithFiveSlowChannels(200);
     bool visibleWhileChecking = false;
     QTimer::singleShot(100, this, [&] {
         QVERIFY(!m_main->isEnabled());
