@@ -94,10 +94,8 @@ int runApplication(int argc, char** argv)
 
     instance.listen([&window] {
         // Only a window that still carries the product title is raised.
-        if (window.windowTitle() == QString::fromUtf16(kProductTitle)) {
-            window.raise();
-            window.activateWindow();
-        }
+        if (window.windowTitle() == QString::fromUtf16(kProductTitle))
+            window.bringToFront();
     });
 
     {

@@ -8,6 +8,9 @@
 #include "browser/browserpane.h"
 #include "browser/navigator.h"
 #include "common/windowcontext.h"
+#include "desktop/mediacontrol.h"
+#include "desktop/mprisservice.h"
+#include "desktop/notifier.h"
 #include "distributor/bannerbar.h"
 #include "favourites/fevchannel.h"
 #include "platform/anchors.h"
@@ -115,6 +118,7 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
     m_playlist = std::make_unique<PlaylistArea>(*m_context, *m_navigator, nullptr);
     m_player = std::make_unique<PlayerArea>(*m_context, *m_navigator, *m_playlist, nullptr);
     m_banner = std::make_unique<BannerBar>(*m_context, *m_navigator, options.executableFolder, nullptr);
+    m_media = std::make_unique<MediaControl>(*m_context, *m_player, *m_playlist, nullptr);
 
     m_heldClose = new QTimer(this);
     m_heldClose->setInterval(50);
@@ -127,6 +131,7 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
 
     buildWindow();
     connectAreas();
+    buildShortcuts();
     Messages::setParentWindow(this);
     Messages::setCaption(applicationTitle());
 }
@@ -135,6 +140,9 @@ TfrmMain::~TfrmMain()
 {
     // The areas hold no widgets of their own; the pane goes with the
     // navigator, before the engine profile it belongs to.
+    m_mpris.reset();
+    m_notifier.reset();
+    m_media.reset();
     m_banner.reset();
     m_player.reset();
     m_playlist.reset();
@@ -368,6 +376,10 @@ void TfrmMain::setFavouriteWindow(TfrmFevChannel* window)
     // The whole main window is locked while the favourites are checked.
     connect(window, &TfrmFevChannel::updateCheckRunning, this, [this](bool running) { setEnabled(!running); });
     connect(this, &TfrmMain::closeHeld, window, &TfrmFevChannel::cancelUpdateCheck);
+    connect(window, &TfrmFevChannel::newUploads, this, [this](const QStringList& names) {
+        if (m_notifier && m_context->settings.notify)
+            m_notifier->announceNewUploads(names);
+    });
 }
 
 void TfrmMain::setPlaybackLocked(bool playing)
@@ -435,6 +447,7 @@ void TfrmMain::FormCreate()
     // 12.
     m_banner->startSupport();
     m_created = true;
+    startDesktop();
 }
 
 bool TfrmMain::get_idFile()

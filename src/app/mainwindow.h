@@ -9,6 +9,9 @@
 
 class AnchorPanel;
 class BannerBar;
+class DesktopNotifier;
+class MediaControl;
+class MprisService;
 class Navigator;
 class PlayerArea;
 class PlaylistArea;
@@ -69,6 +72,13 @@ public:
     PlaylistArea& playlist() { return *m_playlist; }
     PlayerArea& player() { return *m_player; }
     BannerBar& banner() { return *m_banner; }
+    // The desktop's side: the media controls the keys and the shell drive,
+    // the media player entry on the session bus (none without a bus or with
+    // the media keys off) and the notices.
+    MediaControl& media() { return *m_media; }
+    MprisService* mpris() const { return m_mpris.get(); }
+    // Brings the window up and gives it the focus.
+    void bringToFront();
     std::mt19937& random() { return m_random; }
 
 Q_SIGNALS:
@@ -86,6 +96,8 @@ private:
     void buildRightPane();
     void buildBottomBar();
     void connectAreas();
+    void buildShortcuts();
+    void startDesktop();
     void setPaneFullScreen(bool on);
     void setPlaybackLocked(bool playing);
     bool busy() const;
@@ -100,6 +112,9 @@ private:
     std::unique_ptr<PlaylistArea> m_playlist;
     std::unique_ptr<PlayerArea> m_player;
     std::unique_ptr<BannerBar> m_banner;
+    std::unique_ptr<MediaControl> m_media;
+    std::unique_ptr<MprisService> m_mpris;
+    std::unique_ptr<DesktopNotifier> m_notifier;
 
     // The panels that hold the areas' controls, and the window's own.
     AnchorPanel* m_topBar = nullptr;    // Panel2

@@ -2,6 +2,7 @@
 
 #include "browser/navigator.h"
 #include "common/windowcontext.h"
+#include "desktop/newuploads.h"
 #include "favourites/feedscan.h"
 #include "platform/anchors.h"
 #include "platform/apperror.h"
@@ -20,9 +21,21 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 const QString kRefreshCaption = QStringLiteral("チャンネル更新状況更新");
 const QString kCancelCaption = QStringLiteral("-更新中断-");
+
+QList<NewUploads::Channel> channelsOf(const QTreeWidget* list)
+{
+    QList<NewUploads::Channel> channels;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = list->topLevelItem(i);
+        channels.append({row->text(2), row->text(1), row->text(0)});
+    }
+    return channels;
+}
 
 QPushButton* button(const QString& caption, const char* name)
 {
@@ -242,6 +255,7 @@ bool TfrmFevChannel::containsChannel(const QString& channelId) const
 void TfrmFevChannel::addChannel(const QString& date, const QString& name, const QString& channelId)
 {
     lvItiran->addTopLevelItem(new QTreeWidgetItem({date, name, channelId}));
+    m_registeredSinceCheck.insert(channelId);
 }
 
 void TfrmFevChannel::showAtTopLeft()
@@ -281,6 +295,8 @@ void TfrmFevChannel::bChRefreshClick()
         }
     } idle{this};
 
+    const QList<NewUploads::Channel> before = channelsOf(lvItiran);
+    const QSet<QString> firstCheck = std::exchange(m_registeredSinceCheck, {});
     const int count = lvItiran->topLevelItemCount();
     for (int i = 0; i < count; ++i) {
         processMessages();
@@ -303,6 +319,9 @@ void TfrmFevChannel::bChRefreshClick()
     }
     Save_List();
     Load_List();
+    const QStringList newer = NewUploads::newerChannels(before, channelsOf(lvItiran), firstCheck);
     processMessages();
     WaitTime(1000);
+    if (!newer.isEmpty())
+        Q_EMIT newUploads(newer);
 }

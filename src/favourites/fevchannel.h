@@ -2,6 +2,7 @@
 
 #include "platform/xmldocument.h"
 
+#include <QSet>
 #include <QWidget>
 
 class QLabel;
@@ -65,6 +66,8 @@ public:
 Q_SIGNALS:
     // The update check runs (the main window is locked meanwhile), or ended.
     void updateCheckRunning(bool running);
+    // A check ended and these channels have a later upload than before it.
+    void newUploads(const QStringList& channelNames);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -77,4 +80,6 @@ private:
     WindowContext& m_context;
     Navigator& m_navigator;
     int m_updateCount = 0; // mintChUpdateCount
+    // Registered since the last check: its first check finds no new upload.
+    QSet<QString> m_registeredSinceCheck;
 };

@@ -130,6 +130,20 @@ void PlayerArea::followPane()
         m_NkTransparent1->setGeometry(m_navigator.WebBrowser1()->geometry());
 }
 
+bool PlayerArea::startEnabled() const { return m_b1->isEnabled(); }
+bool PlayerArea::stopEnabled() const { return m_b2->isEnabled(); }
+bool PlayerArea::skipEnabled() const { return m_bSKIP->isEnabled(); }
+bool PlayerArea::seekEnabled() const { return m_TrackBar1->isEnabled(); }
+int PlayerArea::timeBarPosition() const { return m_TrackBar1->value(); }
+int PlayerArea::timeBarMaximum() const { return m_TrackBar1->maximum(); }
+
+void PlayerArea::dragTimeBar(int seconds)
+{
+    // Unblocked, so the change handler sees it as the user's move.
+    if (seekEnabled())
+        m_TrackBar1->setValue(seconds);
+}
+
 void PlayerArea::setTimeBar(int maximum, int position)
 {
     // The program's own moves of the bar are no seek.
@@ -210,6 +224,7 @@ void PlayerArea::main_proc2()
             setTimeBar(slot, 0);
             PlaybackPlan::RowSchedule schedule(slot, m_context.settings.followEnd, m_context.settings.skipErrors);
             Q_EMIT statusChanged(row.title);
+            Q_EMIT rowStarted(i, row);
             m_navigator.Navigate(m_context.site().embedPage(row.videoId));
             do {
                 processMessages();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playlist/playlistfile.h"
+
 #include <QObject>
 
 class InputOverlay;
@@ -60,6 +62,17 @@ public:
     // Keeps the overlay over the pane while a list plays.
     void followPane();
 
+    // What the desktop's media controls drive, as the user would: whether
+    // the start, stop and skip buttons and the time bar take input now, the
+    // bar in seconds, and a move of the bar that counts as the user's drag.
+    bool startEnabled() const;
+    bool stopEnabled() const;
+    bool skipEnabled() const;
+    bool seekEnabled() const;
+    int timeBarPosition() const;
+    int timeBarMaximum() const;
+    void dragTimeBar(int seconds);
+
     // One tick of the time bar; tests make it shorter.
     int playbackTickMs = 1000;
 
@@ -69,6 +82,8 @@ Q_SIGNALS:
     void playbackEnded();
     // The title of the row that plays, or empty.
     void statusChanged(const QString& text);
+    // A row of the list starts to play; its time bar is set up.
+    void rowStarted(int index, const VideoRow& row);
 
 private:
     void setTimeBar(int maximum, int position);

@@ -95,6 +95,10 @@ PlaylistArea::PlaylistArea(WindowContext& context, Navigator& navigator, QObject
     onClick(m_bCateAdd, &PlaylistArea::bCateAddClick);
     onClick(m_bCateDel, &PlaylistArea::bCateDelClick);
     connect(m_cboCate, &QComboBox::activated, this, [this] { guarded([&] { cboCateChange(); }); });
+    QAbstractItemModel* rows = m_lvItiran->model();
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &PlaylistArea::rowsChanged);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &PlaylistArea::rowsChanged);
+    connect(rows, &QAbstractItemModel::modelReset, this, &PlaylistArea::rowsChanged);
 }
 
 QWidget* PlaylistArea::Label3() const { return m_Label3; }

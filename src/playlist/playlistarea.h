@@ -66,6 +66,8 @@ public:
 Q_SIGNALS:
     // A video was added; its channel may be offered for the favourites.
     void videoAdded(const QString& channelName, const QString& channelId);
+    // Rows came or went (an add, a delete, another category shown).
+    void rowsChanged();
 
 private:
     void showPlaylistRows(const QList<VideoRow>& rows);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void cancelledSearchListsNothing();
     void enterWhileSearchingStartsNothing();
     void pickingAnEntryOpensIt();
+    void keywordCommittedByAnInputMethod();
 
 private:
     QString firstTarget() const;
@@ -302,6 +304,26 @@ void TestSearch::pickingAnEntryOpensIt()
     QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), u"https://%1/watch?v=%2"_s.arg(m_site->hostPort(), third));
     QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/watch"_s).isEmpty(), 15000);
     QCOMPARE(m_site->requestsTo(u"/watch"_s).first().query.queryItemValue(u"v"_s), third);
+}
+
+// Japanese is typed through an input method (ibus, fcitx); what it commits
+// reaches the box as one input method event, not as key presses.
+void TestSearch::keywordCommittedByAnInputMethod()
+{
+    auto* box = control<KeyEdit>(*m_window, "eKwd");
+    box->clear();
+    box->setFocus();
+    QVERIFY(box->testAttribute(Qt::WA_InputMethodEnabled));
+    QInputMethodEvent composing(u"ねこ"_s, {});
+    QApplication::sendEvent(box, &composing);
+    QVERIFY(box->text().isEmpty()); // still being composed: not text yet
+    QInputMethodEvent committed;
+    committed.setCommitString(u"猫の動画"_s);
+    QApplication::sendEvent(box, &committed);
+    QCOMPARE(box->text(), u"猫の動画"_s);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(firstTarget(), u"/youtube/v3/search?part=id%2Csnippet&q=%E7%8C%AB%E3%81%AE%E5%8B%95%E7%94%BB"
+                            u"&key=testkey&order=relevance&videoDuration=any&type=video&maxResults=50"_s);
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestSearch)

@@ -33,6 +33,9 @@ for f in ./usr/bin/pocoplay ./usr/bin/pocoplay-profile ./usr/share/pocoplay/etc/
   grep -q " $f\$" <<<"$list" || fail "package lacks $f"
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt6webenginewidgets6 || fail "package depends"
+dpkg-deb -f "$deb" Depends | grep -q libqt6dbus6 || fail "package depends on the bus library"
+dpkg-deb -f "$deb" Recommends | grep -qx fcitx5-frontend-qt6 || fail "package recommends the fcitx 5 plug-in"
+if dpkg-deb -f "$deb" Depends | grep -q fcitx; then fail "fcitx must be recommended, not required"; fi
 dpkg -x "$deb" "$work/root"
 
 # The installed program: its folder has no etc, so the data goes to the user's.

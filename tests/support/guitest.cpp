@@ -23,6 +23,8 @@ void prepareGuiTestEnvironment()
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Nor the user's session bus: a test that wants one starts its own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=" + base.toLocal8Bit() + "/no-bus"));
     prepareEngineFlags();
 }
 

@@ -14,9 +14,10 @@ class BrowserPane;
 class FakeSite;
 class TfrmMain;
 
-// Gives the process user folders of its own (data, config, runtime, cache),
-// so tests never see or touch the user's, and the engine switches it needs.
-// Runs before the application object exists.
+// Gives the process user folders of its own (data, config, runtime, cache)
+// and a session bus address where no bus is, so tests never see or touch
+// the user's, and the engine switches it needs. Runs before the application
+// object exists.
 void prepareGuiTestEnvironment();
 
 // A program folder as a user's copy has one: etc/init.tbx (the demo profile
