@@ -16,6 +16,7 @@
 #include "playlist/videodetails.h"
 #include "toolstd/toolstd.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +96,7 @@ PlaylistArea::PlaylistArea(WindowContext& context, Navigator& navigator, QObject
     onClick(m_bCateAdd, &PlaylistArea::bCateAddClick);
     onClick(m_bCateDel, &PlaylistArea::bCateDelClick);
     connect(m_cboCate, &QComboBox::activated, this, [this] { guarded([&] { cboCateChange(); }); });
+    setUpTransferMenu();
 }
 
 QWidget* PlaylistArea::Label3() const { return m_Label3; }
@@ -120,6 +122,8 @@ void PlaylistArea::setLocked(bool playing)
     for (QWidget* w : std::initializer_list<QWidget*>{m_bDel, m_bCLS, m_bUP, m_bDown, m_bAddList, m_cboCate,
                                                       m_bCateAdd, m_bCateDel})
         w->setEnabled(!playing);
+    for (QAction* a : {m_actImportList, m_actAddSiteList, m_actExportList})
+        a->setEnabled(!playing);
 }
 
 int PlaylistArea::rowCount() const
