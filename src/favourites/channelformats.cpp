@@ -137,9 +137,8 @@ void readProfile(ChannelFile& f, const QJsonObject& profile, const QString& wher
     }
 }
 
-ChannelFile readFreeTube(const QString& text)
+ChannelFile readFreeTube(const ImportText::JsonLines& lines)
 {
-    const ImportText::JsonLines lines = ImportText::readJsonLines(text);
     if (lines.objects == 0)
         return failed(QStringLiteral("JSON の書式が正しくありません."));
     ChannelFile f;
@@ -177,10 +176,10 @@ ChannelFile readJson(const QByteArray& bytes, const QString& text)
                              (!subscriptions.isEmpty() && subscriptions.first().toObject().contains(u"url"));
         if (o.value(u"subscriptions").isArray() && newPipe)
             return readNewPipe(subscriptions);
-        // One record, however it is laid out, reads as one line.
-        return readFreeTube(QString::fromUtf8(doc.toJson(QJsonDocument::Compact)));
+        // One record, however it is laid out, is read as one line.
+        return readFreeTube(ImportText::JsonLines{{{1, o}}, {}, 1});
     }
-    return readFreeTube(text);
+    return readFreeTube(ImportText::readJsonLines(text));
 }
 
 // ---- the takeout's CSV and zip ----------------------------------------------

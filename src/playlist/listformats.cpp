@@ -43,9 +43,8 @@ bool take(ListFile& f, const QString& where, const QString& rawId, VideoRow row)
     return true;
 }
 
-ListFile readFreeTube(const QString& text)
+ListFile readFreeTube(const ImportText::JsonLines& lines)
 {
-    const ImportText::JsonLines lines = ImportText::readJsonLines(text);
     if (lines.objects == 0)
         return failed(QStringLiteral("JSON の書式が正しくありません."));
     ListFile f;
@@ -169,11 +168,12 @@ ListFile read(const QByteArray& bytes)
     if (c == u'{' || c == u'[') {
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(ImportText::withoutMark(bytes), &error);
+        // One record, however it is laid out, is read as one line.
         if (doc.isObject())
-            return readFreeTube(QString::fromUtf8(doc.toJson(QJsonDocument::Compact)));
+            return readFreeTube(ImportText::JsonLines{{{1, doc.object()}}, {}, 1});
         if (doc.isArray())
             return failed(kUnknownFormat);
-        return readFreeTube(text);
+        return readFreeTube(ImportText::readJsonLines(text));
     }
     return readCsv(text);
 }

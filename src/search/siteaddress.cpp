@@ -71,7 +71,7 @@ QString SiteAddress::channelPage(const QString& channelId) const
 QString SiteAddress::apiVideosOf(const QStringList& videoIds, const QString& apiKey) const
 {
     return QStringLiteral("https://") + m_apiHost + QStringLiteral("/youtube/v3/videos?part=snippet%2CcontentDetails&id=") +
-           videoIds.join(QStringLiteral("%2C")) + QStringLiteral("&maxResults=50&key=") + apiKey;
+           videoIds.join(QStringLiteral("%2C")) + QStringLiteral("&key=") + apiKey;
 }
 
 QString SiteAddress::apiPlaylistItems(const QString& playlistId, const QString& pageToken, const QString& apiKey) const

@@ -569,7 +569,8 @@ Response videos(const FakeRequest& request, const QString& siteHost)
                         "INVALID_ARGUMENT");
     const QStringList ids = request.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded)
                                 .split(u',', Qt::SkipEmptyParts);
-    if (ids.size() > 50)
+    // As the real one: at most 50 IDs, and no paging of a request by ID.
+    if (ids.size() > 50 || (!ids.isEmpty() && request.query.hasQueryItem(QStringLiteral("maxResults"))))
         return apiError(400, QStringLiteral("The request specifies an invalid filter parameter."), "invalidFilters",
                         "INVALID_ARGUMENT");
     QList<const CatalogVideo*> found;

@@ -19,13 +19,13 @@
 #include <QTimer>
 #include <QUrl>
 
-using namespace Qt::StringLiterals;
-
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
