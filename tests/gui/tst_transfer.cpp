@@ -77,6 +77,7 @@ private Q_SLOTS:
     void importFreeTubeList();
     void importTakeoutList();
     void listImportsNeedAKeyForTheSite();
+    void unreadableListFileChangesNothing();
     void addSitePlaylist_data();
     void addSitePlaylist();
     void exportCategory_data();
@@ -359,6 +360,25 @@ void TestTransfer::listImportsNeedAKeyForTheSite()
     m_main->playlist().openFileHook = [](const QString&) { return listFixture(u"freetube-deleted.db"_s); };
     m_main->playlist().importPlaylistFile();
     QCOMPARE(listLines().size(), 1);
+}
+
+void TestTransfer::unreadableListFileChangesNothing()
+{
+    QDir(m_folder->path()).mkpath(u"etc/list"_s);
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), {u"京都\tfsTrip00001\t旅\tUC\t3"_s});
+    start();
+    const QByteArray before = m_folder->read(PlaylistFile::listPathOf(u"未分類"_s));
+    for (const QString& file : {channelFixture(u"newpipe.json"_s), channelFixture(u"takeout-ja.zip"_s),
+                                m_folder->file(u"missing.db"_s)}) {
+        Messages::clearHistory();
+        m_main->playlist().openFileHook = [&](const QString&) { return file; };
+        m_main->playlist().importPlaylistFile();
+        QCOMPARE(Messages::history().size(), 1);
+        QVERIFY2(lastNotice().startsWith(u"ファイルを読み込めませんでした.\r"_s), qPrintable(lastNotice()));
+        QCOMPARE(m_folder->read(PlaylistFile::listPathOf(u"未分類"_s)), before);
+        QCOMPARE(m_main->playlist().rowCount(), 1);
+    }
+    QVERIFY(m_site->requests().isEmpty());
 }
 
 void TestTransfer::addSitePlaylist_data()
