@@ -124,6 +124,7 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
     onClick(bChRefresh, &TfrmFevChannel::bChRefreshClick);
     onClick(bChDel, &TfrmFevChannel::bChDelClick);
     onClick(bClose, &TfrmFevChannel::bCloseClick);
+    setUpTransferMenu();
 }
 
 void TfrmFevChannel::FormCreate()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/filechoice.h"
 #include "platform/xmldocument.h"
 
 #include <QSet>
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -50,6 +52,15 @@ public:
     QString selectedChannelName() const;
     void showAtTopLeft();
 
+    // The list's context menu: channels from and to other apps' files.
+    void importChannels();
+    void exportChannels();
+    QAction* actImport = nullptr; // "インポート…"
+    QAction* actExport = nullptr; // "エクスポート…"
+    // Answer the file dialogs in tests.
+    FileChoiceHook openFileHook;
+    FileChoiceHook saveFileHook;
+
     QLabel* Label2 = nullptr;
     QTreeWidget* lvItiran = nullptr;
     QPushButton* bChVeiw = nullptr;
@@ -73,6 +84,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void setUpTransferMenu();
     int firstSelectedRow() const;
     // The two checks of the page and feed buttons; the row's channel ID.
     std::optional<QString> selectedChannelId();

@@ -16,6 +16,7 @@
 #include "playlist/videodetails.h"
 #include "toolstd/toolstd.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -99,6 +100,7 @@ PlaylistArea::PlaylistArea(WindowContext& context, Navigator& navigator, QObject
     connect(rows, &QAbstractItemModel::rowsInserted, this, &PlaylistArea::rowsChanged);
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &PlaylistArea::rowsChanged);
     connect(rows, &QAbstractItemModel::modelReset, this, &PlaylistArea::rowsChanged);
+    setUpTransferMenu();
 }
 
 QWidget* PlaylistArea::Label3() const { return m_Label3; }
@@ -124,6 +126,8 @@ void PlaylistArea::setLocked(bool playing)
     for (QWidget* w : std::initializer_list<QWidget*>{m_bDel, m_bCLS, m_bUP, m_bDown, m_bAddList, m_cboCate,
                                                       m_bCateAdd, m_bCateDel})
         w->setEnabled(!playing);
+    for (QAction* a : {m_actImportList, m_actAddSiteList, m_actExportList})
+        a->setEnabled(!playing);
 }
 
 int PlaylistArea::rowCount() const

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/filechoice.h"
 #include "playlist/playlistfile.h"
 
 #include <QList>
 #include <QObject>
 
 class Navigator;
+class QAction;
+struct ListFile;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -63,6 +66,15 @@ public:
     void reset();
     void setLocked(bool playing);
 
+    // The list view's context menu: videos from other apps' files and from a
+    // play list of the site into the category, and the category out.
+    void importPlaylistFile();
+    void addSitePlaylist();
+    void exportCategory();
+    // Answer the file dialogs in tests.
+    FileChoiceHook openFileHook;
+    FileChoiceHook saveFileHook;
+
 Q_SIGNALS:
     // A video was added; its channel may be offered for the favourites.
     void videoAdded(const QString& channelName, const QString& channelId);
@@ -70,6 +82,9 @@ Q_SIGNALS:
     void rowsChanged();
 
 private:
+    void setUpTransferMenu();
+    // Adds what the file or list holds that the category lacks, then the summary.
+    void appendImported(const ListFile& file, const QString& apiKey);
     void showPlaylistRows(const QList<VideoRow>& rows);
     void moveSelectedRow(bool up);
 
@@ -86,4 +101,7 @@ private:
     QPushButton* m_bCLS;
     QPushButton* m_bUP;
     QPushButton* m_bDown;
+    QAction* m_actImportList = nullptr;
+    QAction* m_actAddSiteList = nullptr;
+    QAction* m_actExportList = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "app/deploysettings.h"
 
+#include <QUrl>
+
 SiteAddress::SiteAddress(const DeploySettings& settings)
     : SiteAddress(settings.siteHost, settings.siteDomain, settings.apiHost)
 {
@@ -59,4 +61,25 @@ QString SiteAddress::apiVideos(const QString& videoId, const QString& apiKey) co
     return QStringLiteral("https://") + m_apiHost +
            QStringLiteral("/youtube/v3/videos?part=id%2Csnippet%2CcontentDetails%2Cstatistics%2Cstatus&id=") +
            videoId + QStringLiteral("&key=") + apiKey;
+}
+
+QString SiteAddress::channelPage(const QString& channelId) const
+{
+    return QStringLiteral("https://") + m_host + QStringLiteral("/channel/") + channelId;
+}
+
+QString SiteAddress::apiVideosOf(const QStringList& videoIds, const QString& apiKey) const
+{
+    return QStringLiteral("https://") + m_apiHost + QStringLiteral("/youtube/v3/videos?part=snippet%2CcontentDetails&id=") +
+           videoIds.join(QStringLiteral("%2C")) + QStringLiteral("&key=") + apiKey;
+}
+
+QString SiteAddress::apiPlaylistItems(const QString& playlistId, const QString& pageToken, const QString& apiKey) const
+{
+    QString a = QStringLiteral("https://") + m_apiHost +
+                QStringLiteral("/youtube/v3/playlistItems?part=snippet%2CcontentDetails%2Cstatus&maxResults=50&playlistId=") +
+                playlistId;
+    if (!pageToken.isEmpty())
+        a += QStringLiteral("&pageToken=") + QString::fromLatin1(QUrl::toPercentEncoding(pageToken));
+    return a + QStringLiteral("&key=") + apiKey;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct DeploySettings;
 
@@ -25,9 +26,16 @@ public:
     QString channelVideos(const QString& channelId) const;
     QString subscribePrompt(const QString& channelId) const;
     QString channelFeed(const QString& channelId) const;
+    // The channel's own page, as other apps name a channel.
+    QString channelPage(const QString& channelId) const;
     // `query` is the parameter text after the question mark.
     QString apiSearch(const QString& query) const;
     QString apiVideos(const QString& videoId, const QString& apiKey) const;
+    // Up to 50 videos at once, with what a play list row needs.
+    QString apiVideosOf(const QStringList& videoIds, const QString& apiKey) const;
+    // One page of 50 entries of a site play list; an empty token: the first.
+    // The IDs and the key must be checked by the caller; the token is encoded here.
+    QString apiPlaylistItems(const QString& playlistId, const QString& pageToken, const QString& apiKey) const;
 
 private:
     QString m_host;

@@ -84,6 +84,45 @@ void Catalog::load(const QString& path)
         v.rating = 3.0 + i / 1000.0;
         addVideo(v);
     }
+
+    // Play lists: entries "deleted:ID" and "private:ID" keep their place
+    // without a video; "generated" lists every upload of a channel, with a
+    // deleted entry after every `deletedEvery` of them.
+    for (const QJsonValue& value : root.value(u"playlists").toArray()) {
+        const QJsonObject o = value.toObject();
+        FakePlaylist list;
+        list.id = o.value(u"id").toString();
+        list.title = o.value(u"title").toString();
+        for (const QJsonValue& item : o.value(u"items").toArray()) {
+            const QString text = item.toString();
+            if (text.startsWith(u"deleted:"))
+                list.items.append({text.mid(8), FakePlaylistItem::Kind::Deleted});
+            else if (text.startsWith(u"private:"))
+                list.items.append({text.mid(8), FakePlaylistItem::Kind::Private});
+            else
+                list.items.append({text, FakePlaylistItem::Kind::Public});
+        }
+        const QString from = o.value(u"generatedFrom").toString();
+        const int every = o.value(u"deletedEvery").toInt();
+        if (const CatalogChannel* c = channel(from)) {
+            for (int i = 0; i < c->videos.size(); ++i) {
+                list.items.append({m_videos.at(c->videos.at(i)).video.id, FakePlaylistItem::Kind::Public});
+                if (every > 0 && (i + 1) % every == 0)
+                    list.items.append({QStringLiteral("fsGone%1").arg(i, 5, 10, QLatin1Char('0')),
+                                       FakePlaylistItem::Kind::Deleted});
+            }
+        }
+        m_playlists.append(list);
+    }
+}
+
+const FakePlaylist* Catalog::playlist(const QString& id) const
+{
+    for (const FakePlaylist& p : m_playlists) {
+        if (p.id == id)
+            return &p;
+    }
+    return nullptr;
 }
 
 void Catalog::addVideo(CatalogVideo v)

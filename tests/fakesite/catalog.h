@@ -39,6 +39,8 @@ public:
     const QList<CatalogChannel>& channels() const { return m_channels; }
     const CatalogVideo* video(const QString& id) const;
     const CatalogChannel* channel(const QString& id) const;
+    const QList<FakePlaylist>& playlists() const { return m_playlists; }
+    const FakePlaylist* playlist(const QString& id) const;
     QString pagingWord() const { return m_pagingWord; }
     int pagingCount() const { return m_pagingCount; }
 
@@ -59,6 +61,7 @@ private:
 
     QList<CatalogVideo> m_videos;
     QList<CatalogChannel> m_channels;
+    QList<FakePlaylist> m_playlists;
     QHash<QString, int> m_videoIndex;
     QHash<QString, int> m_channelIndex;
     QString m_pagingWord;

@@ -649,6 +649,10 @@ Response videos(const FakeRequest& request, const QString& siteHost)
                         "INVALID_ARGUMENT");
     const QStringList ids = request.query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded)
                                 .split(u',', Qt::SkipEmptyParts);
+    // As the real one: at most 50 IDs, and no paging of a request by ID.
+    if (ids.size() > 50 || (!ids.isEmpty() && request.query.hasQueryItem(QStringLiteral("maxResults"))))
+        return apiError(400, QStringLiteral("The request specifies an invalid filter parameter."), "invalidFilters",
+                        "INVALID_ARGUMENT");
     QList<const CatalogVideo*> found;
     for (const QString& id : ids) {
         if (const CatalogVideo* v = Catalog::instance().video(id.trimmed()))
@@ -718,6 +722,115 @@ Response videos(const FakeRequest& request, const QString& siteHost)
     w.beginObject("pageInfo");
     w.number("totalResults", found.size());
     w.number("resultsPerPage", found.size());
+    w.endObject();
+    w.endObject();
+    return text(w.result(), "application/json; charset=UTF-8");
+}
+
+// Like the real one: 5 entries unless maxResults says up to 50, paging by
+// pageToken; deleted and private entries keep their place without a video.
+Response playlistItems(const FakeRequest& request, const QString& siteHost)
+{
+    auto param = [&request](const char* name) {
+        return request.query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
+    };
+    if (!hasKey(request))
+        return missingKey();
+    const QStringList parts = param("part").split(u',', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return apiError(400, QStringLiteral("Required parameter: part"), "required", "INVALID_ARGUMENT");
+    const QString maxText = param("maxResults");
+    bool numeric = true;
+    const int maxResults = maxText.isEmpty() ? 5 : maxText.toInt(&numeric);
+    if (!numeric || maxResults < 0 || maxResults > 50)
+        return apiError(400,
+                        QStringLiteral("Invalid value '%1'. Values must be within the range: [0, 50]").arg(maxText),
+                        "invalidParameter", "INVALID_ARGUMENT");
+    const FakePlaylist* list = Catalog::instance().playlist(param("playlistId"));
+    if (!list)
+        return apiError(404,
+                        QStringLiteral("The playlist identified with the request's <code>playlistId</code> "
+                                       "parameter cannot be found."),
+                        "playlistNotFound", "NOT_FOUND");
+    qsizetype offset = 0;
+    const QString token = param("pageToken");
+    if (!token.isEmpty()) {
+        bool ok = false;
+        offset = offsetOfToken(token, &ok);
+        if (!ok)
+            return apiError(400, QStringLiteral("The request specifies an invalid page token."), "invalidPageToken",
+                            "INVALID_ARGUMENT");
+    }
+    const qsizetype end = std::min<qsizetype>(list->items.size(), offset + maxResults);
+    const QString base = QStringLiteral("https://") + siteHost;
+    const Catalog& catalog = Catalog::instance();
+    JsonWriter w;
+    w.beginObject();
+    w.string("kind", QStringLiteral("youtube#playlistItemListResponse"));
+    w.string("etag", etagOf(request.target.toUtf8()));
+    if (end < list->items.size())
+        w.string("nextPageToken", pageToken(end));
+    if (offset > 0)
+        w.string("prevPageToken", pageToken(std::max<qsizetype>(0, offset - maxResults)));
+    w.beginArray("items");
+    for (qsizetype i = offset; i < end; ++i) {
+        const FakePlaylistItem& item = list->items.at(i);
+        const CatalogVideo* cv = catalog.video(item.videoId);
+        const bool shown = item.kind == FakePlaylistItem::Kind::Public;
+        w.beginObject();
+        w.string("kind", QStringLiteral("youtube#playlistItem"));
+        w.string("etag", etagOf(list->id.toUtf8() + QByteArray::number(i)));
+        w.string("id", QString::fromLatin1((list->id + QString::number(i)).toUtf8().toBase64()));
+        if (parts.contains(u"snippet")) {
+            w.beginObject("snippet");
+            w.string("publishedAt", QStringLiteral("2024-01-01T00:00:00Z"));
+            w.string("channelId", QStringLiteral("UCfakesiteMusic000000001"));
+            QString title = cv ? cv->video.title : QStringLiteral("消えた動画");
+            if (item.kind == FakePlaylistItem::Kind::Deleted)
+                title = QStringLiteral("Deleted video");
+            else if (item.kind == FakePlaylistItem::Kind::Private)
+                title = QStringLiteral("Private video");
+            w.string("title", title);
+            w.string("description", shown ? QString() : QStringLiteral("This video is unavailable."));
+            if (shown)
+                thumbnails(w, base, item.videoId, false);
+            else {
+                w.beginObject("thumbnails");
+                w.endObject();
+            }
+            w.string("channelTitle", list->title);
+            w.string("playlistId", list->id);
+            w.number("position", i);
+            w.beginObject("resourceId");
+            w.string("kind", QStringLiteral("youtube#video"));
+            w.string("videoId", item.videoId);
+            w.endObject();
+            if (shown && cv) {
+                w.string("videoOwnerChannelTitle", cv->video.channelTitle);
+                w.string("videoOwnerChannelId", cv->video.channelId);
+            }
+            w.endObject();
+        }
+        if (parts.contains(u"contentDetails")) {
+            w.beginObject("contentDetails");
+            w.string("videoId", item.videoId);
+            if (shown && cv)
+                w.string("videoPublishedAt", apiTime(cv->video.publishedAt));
+            w.endObject();
+        }
+        if (parts.contains(u"status")) {
+            w.beginObject("status");
+            w.string("privacyStatus", item.kind == FakePlaylistItem::Kind::Deleted   ? QStringLiteral("privacyStatusUnspecified")
+                                      : item.kind == FakePlaylistItem::Kind::Private ? QStringLiteral("private")
+                                                                                     : QStringLiteral("public"));
+            w.endObject();
+        }
+        w.endObject();
+    }
+    w.endArray();
+    w.beginObject("pageInfo");
+    w.number("totalResults", list->items.size());
+    w.number("resultsPerPage", maxResults);
     w.endObject();
     w.endObject();
     return text(w.result(), "application/json; charset=UTF-8");
@@ -978,6 +1091,8 @@ Response respond(const FakeRequest& request, const QString& siteHost)
         return search(request, siteHost);
     if (p == u"/youtube/v3/videos")
         return videos(request, siteHost);
+    if (p == u"/youtube/v3/playlistItems")
+        return playlistItems(request, siteHost);
     if (isPath(p, kWarmupPath)) {
         Response r = html(page(QStringLiteral("warmup"), QStringLiteral("<p>warm</p>")));
         r.headers.emplaceBack("Set-Cookie", "NID=fakesite-warmup; Path=/");

@@ -773,6 +773,11 @@ QList<FakeChannel> FakeSite::catalogChannels()
     return all;
 }
 
+QList<FakePlaylist> FakeSite::catalogPlaylists()
+{
+    return Catalog::instance().playlists();
+}
+
 QString FakeSite::pagingWord()
 {
     return Catalog::instance().pagingWord();

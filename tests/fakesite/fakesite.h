@@ -74,6 +74,23 @@ struct FakeChannel
     QList<FakeVideo> feedEntries; // in feed order
 };
 
+// One entry of a play list of the built-in catalog. A deleted or private
+// entry keeps its place in playlistItems; an entry whose video the catalog
+// lacks is listed, but the videos request does not hold it.
+struct FakePlaylistItem
+{
+    enum class Kind { Public, Deleted, Private };
+    QString videoId;
+    Kind kind = Kind::Public;
+};
+
+struct FakePlaylist
+{
+    QString id;
+    QString title;
+    QList<FakePlaylistItem> items; // in list order
+};
+
 class FakeSite final
 {
 public:
@@ -130,6 +147,7 @@ public:
     // The built-in content, for tests that need to know what to expect.
     static QList<FakeVideo> catalogVideos(); // generated ones included
     static QList<FakeChannel> catalogChannels();
+    static QList<FakePlaylist> catalogPlaylists();
     // A search word that matches 230 generated videos (five pages of 50, the
     // last one short), and nothing else.
     static QString pagingWord();

@@ -25,6 +25,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
@@ -223,6 +225,7 @@ private Q_SLOTS:
     void behaviours();
     void waitForRequestPumpsTheCaller();
     void searchPaging();
+    void playlistItemsPaging();
     void searchOrderAndLength_data();
     void searchOrderAndLength();
     void apiLayout_data();
@@ -420,6 +423,46 @@ void TestFakeSite::searchPaging()
 
     Client client(m_site.port(), true);
     QCOMPARE(client.get(searchTarget(word, "relevance", "any", "bogus")).status, 400);
+}
+
+void TestFakeSite::playlistItemsPaging()
+{
+    for (const FakePlaylist& list : FakeSite::catalogPlaylists()) {
+        QStringList ids, privacy;
+        QByteArray token;
+        int pages = 0;
+        do {
+            Client client(m_site.port(), true);
+            QVERIFY(client.ok());
+            QByteArray target = "/youtube/v3/playlistItems?part=snippet%2CcontentDetails%2Cstatus&maxResults=50"
+                                "&playlistId=" + list.id.toUtf8() + "&key=k";
+            if (!token.isEmpty())
+                target += "&pageToken=" + token;
+            const Reply reply = client.get(target);
+            QCOMPARE(reply.status, 200);
+            const QJsonObject root = QJsonDocument::fromJson(reply.body).object();
+            const QJsonArray items = root.value(u"items").toArray();
+            QVERIFY(items.size() <= 50);
+            for (const QJsonValue& v : items) {
+                ids << v[u"contentDetails"][u"videoId"].toString();
+                privacy << v[u"status"][u"privacyStatus"].toString();
+            }
+            token = root.value(u"nextPageToken").toString().toUtf8();
+            QVERIFY(++pages < 20);
+        } while (!token.isEmpty());
+        QCOMPARE(pages, std::max<int>(1, int((list.items.size() + 49) / 50)));
+        QCOMPARE(ids.size(), list.items.size());
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            QCOMPARE(ids.at(i), list.items.at(i).videoId);
+            const auto kind = list.items.at(i).kind;
+            QCOMPARE(privacy.at(i), kind == FakePlaylistItem::Kind::Deleted   ? u"privacyStatusUnspecified"_s
+                                    : kind == FakePlaylistItem::Kind::Private ? u"private"_s
+                                                                              : u"public"_s);
+        }
+    }
+    Client client(m_site.port(), true);
+    QVERIFY(client.ok());
+    QCOMPARE(client.get("/youtube/v3/playlistItems?part=snippet&playlistId=PLnone&key=k").status, 404);
 }
 
 void TestFakeSite::searchOrderAndLength_data()

@@ -1,0 +1,46 @@
+#include "common/importsummary.h"
+
+void ImportProblems::add(const QString& where, const QString& reason)
+{
+    if (count++ == 0)
+        first = where.isEmpty() ? reason : where + QStringLiteral(": ") + reason;
+}
+
+void ImportProblems::add(const ImportProblems& more)
+{
+    if (more.count == 0)
+        return;
+    if (count == 0)
+        first = more.first;
+    count += more.count;
+}
+
+namespace ImportSummary {
+
+QString text(const ImportCounts& counts)
+{
+    QString s = QStringLiteral("%1 件を追加しました.\r%2 件はすでにありました.\r%3 件は読み込めませんでした.")
+                    .arg(counts.added)
+                    .arg(counts.already)
+                    .arg(counts.problems.count);
+    if (counts.problems.count > 0)
+        s += QStringLiteral("\r(") + counts.problems.first + u')';
+    return s;
+}
+
+QString unreadable(const QString& reason)
+{
+    return QStringLiteral("ファイルを読み込めませんでした.\r") + reason;
+}
+
+QString line(int number)
+{
+    return QStringLiteral("%1 行目").arg(number);
+}
+
+QString item(int number)
+{
+    return QStringLiteral("%1 件目").arg(number);
+}
+
+} // namespace ImportSummary

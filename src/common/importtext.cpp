@@ -1,0 +1,94 @@
+#include "common/importtext.h"
+
+#include "platform/textfile.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QStringDecoder>
+
+namespace ImportText {
+
+QString decode(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return TextFile::decode(bytes).join(u'\n');
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return TextFile::fromCp932(bytes);
+}
+
+QByteArray withoutMark(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+}
+
+QString clean(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            c = u' ';
+    }
+    return out.trimmed();
+}
+
+QChar firstSignificant(const QString& text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace() && c != QChar(0xFEFF))
+            return c;
+    }
+    return {};
+}
+
+JsonLines readJsonLines(const QString& text)
+{
+    JsonLines result;
+    QHash<QString, qsizetype> byId;
+    QList<bool> removed;
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString lineText = lines.at(i).trimmed();
+        if (lineText.isEmpty())
+            continue;
+        const int number = int(i + 1);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(lineText.toUtf8(), &error);
+        if (!doc.isObject()) {
+            result.problems.add(ImportSummary::line(number), QStringLiteral("読み込めない行です"));
+            continue;
+        }
+        ++result.objects;
+        const QJsonObject o = doc.object();
+        if (o.contains(u"$$indexCreated") || o.contains(u"$$indexRemoved"))
+            continue;
+        const QString id = o.value(u"_id").toString();
+        const auto known = id.isEmpty() ? byId.cend() : byId.constFind(id);
+        if (o.value(u"$$deleted").toBool()) {
+            if (known != byId.cend())
+                removed[*known] = true;
+            continue;
+        }
+        if (known != byId.cend()) {
+            result.records[*known] = {number, o};
+            removed[*known] = false;
+            continue;
+        }
+        if (!id.isEmpty())
+            byId.insert(id, result.records.size());
+        result.records.append({number, o});
+        removed.append(false);
+    }
+    QList<JsonLine> kept;
+    for (qsizetype i = 0; i < result.records.size(); ++i) {
+        if (!removed.at(i))
+            kept.append(result.records.at(i));
+    }
+    result.records = kept;
+    return result;
+}
+
+} // namespace ImportText

@@ -1,0 +1,240 @@
+#include "playlist/listformats.h"
+
+#include "common/importtext.h"
+#include "platform/csvreader.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QUuid>
+
+#include <cmath>
+
+namespace ListFormats {
+
+namespace {
+
+const QString kNoId = QStringLiteral("動画 ID がありません");
+const QString kBadId = QStringLiteral("動画 ID が正しくありません");
+const QString kUnknownFormat = QStringLiteral("対応していない形式です.");
+
+ListFile failed(const QString& why)
+{
+    ListFile f;
+    f.error = why;
+    return f;
+}
+
+bool take(ListFile& f, const QString& where, const QString& rawId, VideoRow row)
+{
+    const QString id = rawId.trimmed();
+    if (id.isEmpty()) {
+        f.problems.add(where, kNoId);
+        return false;
+    }
+    if (!isVideoId(id)) {
+        f.problems.add(where, kBadId);
+        return false;
+    }
+    row.videoId = id;
+    f.entries.append({row, where});
+    return true;
+}
+
+ListFile readFreeTube(const ImportText::JsonLines& lines)
+{
+    if (lines.objects == 0)
+        return failed(QStringLiteral("JSON の書式が正しくありません."));
+    ListFile f;
+    f.format = ListFile::Format::FreeTube;
+    f.problems = lines.problems;
+    bool lists = false;
+    for (const ImportText::JsonLine& l : lines.records) {
+        const QString where = ImportSummary::line(l.line);
+        if (!l.object.value(u"videos").isArray()) {
+            f.problems.add(where, QStringLiteral("再生リストではありません"));
+            continue;
+        }
+        lists = true;
+        for (const QJsonValue& v : l.object.value(u"videos").toArray()) {
+            const QJsonObject o = v.toObject();
+            VideoRow row;
+            row.title = ImportText::clean(o.value(u"title").toString());
+            row.channelName = ImportText::clean(o.value(u"author").toString());
+            row.channelId = ImportText::clean(o.value(u"authorId").toString());
+            row.duration = secondsOf(o.value(u"lengthSeconds"));
+            take(f, where, o.value(u"videoId").toString(), row);
+        }
+    }
+    if (!lists)
+        return failed(kUnknownFormat);
+    return f;
+}
+
+// Both forms of the takeout: the older one begins with a block of the list's
+// own fields, then blank lines, then the videos; the newer one is the videos
+// alone. Either way the videos are the last block, under a header line in
+// the user's language.
+ListFile readCsv(const QString& text)
+{
+    const QList<Csv::Record> records = Csv::parse(text);
+    qsizetype start = -1; // the last block's header
+    bool gap = true;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (records.at(i).isBlank()) {
+            gap = true;
+        } else if (gap) {
+            start = i;
+            gap = false;
+        }
+    }
+    if (start < 0)
+        return failed(QStringLiteral("ファイルが空です."));
+    ListFile f;
+    f.format = ListFile::Format::TakeoutCsv;
+    f.needsDetails = true;
+    qsizetype first = start + 1;
+    // A block that is all videos has no header of its own.
+    if (isVideoId(records.at(start).fields.value(0).trimmed()))
+        first = start;
+    for (qsizetype i = first; i < records.size(); ++i) {
+        const Csv::Record& r = records.at(i);
+        if (r.isBlank())
+            continue;
+        take(f, ImportSummary::line(r.line), r.fields.value(0), {});
+    }
+    if (f.entries.isEmpty() && records.at(start).fields.size() < 2)
+        return failed(kUnknownFormat);
+    return f;
+}
+
+QString csvText(const QString& text)
+{
+    // A title is the site's outside text: one a spreadsheet would take for a
+    // formula is kept as text.
+    if (!text.isEmpty() && QStringLiteral("=+-@").contains(text.front()))
+        return u'\'' + text;
+    return text;
+}
+
+} // namespace
+
+bool isVideoId(const QString& text)
+{
+    if (text.size() != 11)
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' ||
+              u == u'_'))
+            return false;
+    }
+    return true;
+}
+
+QString secondsOf(const QJsonValue& length)
+{
+    if (length.isDouble()) {
+        const double d = length.toDouble();
+        if (!std::isfinite(d) || d < 0 || d > 1e12)
+            return {};
+        return QString::number(qint64(std::llround(d)));
+    }
+    const QString text = length.toString().trimmed();
+    if (text.isEmpty() || text.size() > 20)
+        return {};
+    qint64 total = 0;
+    const QStringList parts = text.split(u':');
+    if (parts.size() > 3)
+        return {};
+    for (const QString& p : parts) {
+        bool ok = false;
+        const qint64 n = p.toLongLong(&ok);
+        if (!ok || n < 0 || p.isEmpty() || !p.front().isDigit())
+            return {};
+        total = total * 60 + n;
+    }
+    return QString::number(total);
+}
+
+ListFile read(const QByteArray& bytes)
+{
+    const QString text = ImportText::decode(bytes);
+    const QChar c = ImportText::firstSignificant(text);
+    if (c.isNull())
+        return failed(QStringLiteral("ファイルが空です."));
+    if (c == u'{' || c == u'[') {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(ImportText::withoutMark(bytes), &error);
+        // One record, however it is laid out, is read as one line.
+        if (doc.isObject())
+            return readFreeTube(ImportText::JsonLines{{{1, doc.object()}}, {}, 1});
+        if (doc.isArray())
+            return failed(kUnknownFormat);
+        return readFreeTube(ImportText::readJsonLines(text));
+    }
+    return readCsv(text);
+}
+
+std::optional<ExportFormat> exportFormatOf(const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == u"db")
+        return ExportFormat::FreeTube;
+    if (suffix == u"csv")
+        return ExportFormat::Csv;
+    return std::nullopt;
+}
+
+QByteArray writeFreeTube(const QString& name, const QList<VideoRow>& rows, qint64 nowMs)
+{
+    QJsonArray videos;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const VideoRow& r = rows.at(i);
+        // Added one millisecond apart, so an app that sorts by the time keeps the order.
+        videos.append(QJsonObject{{QStringLiteral("videoId"), r.videoId},
+                                  {QStringLiteral("title"), r.title},
+                                  {QStringLiteral("author"), r.channelName},
+                                  {QStringLiteral("authorId"), r.channelId},
+                                  {QStringLiteral("lengthSeconds"), r.duration.toLongLong()},
+                                  {QStringLiteral("timeAdded"), qint64(nowMs + i)},
+                                  {QStringLiteral("playlistItemId"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                  {QStringLiteral("type"), QStringLiteral("video")}});
+    }
+    const QJsonObject list{{QStringLiteral("playlistName"), name},
+                           {QStringLiteral("protected"), false},
+                           {QStringLiteral("description"), QString()},
+                           {QStringLiteral("videos"), videos},
+                           {QStringLiteral("_id"), QStringLiteral("ft-playlist--") + QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                           {QStringLiteral("createdAt"), nowMs},
+                           {QStringLiteral("lastUpdatedAt"), nowMs}};
+    return QJsonDocument(list).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QByteArray writeCsv(const QList<VideoRow>& rows)
+{
+    QString out = QStringLiteral("Video ID,Title,Channel,Channel ID,Seconds\r\n");
+    for (const VideoRow& r : rows)
+        out += Csv::line({r.videoId, csvText(r.title), csvText(r.channelName), r.channelId, r.duration}) +
+               QStringLiteral("\r\n");
+    return out.toUtf8();
+}
+
+Merge merge(const QStringList& existingIds, const QList<ListEntry>& entries)
+{
+    Merge m;
+    QSet<QString> seen(existingIds.cbegin(), existingIds.cend());
+    for (const ListEntry& e : entries) {
+        if (seen.contains(e.row.videoId)) {
+            ++m.already;
+            continue;
+        }
+        seen.insert(e.row.videoId);
+        m.fresh.append(e);
+    }
+    return m;
+}
+
+} // namespace ListFormats

@@ -1,0 +1,183 @@
+#include "playlist/sitelists.h"
+
+#include "common/importtext.h"
+#include "platform/httpclient.h"
+#include "playlist/videodetails.h"
+#include "search/siteaddress.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace SiteLists {
+
+namespace {
+
+// The site keeps at most 5,000 videos in a list; this is far past that.
+constexpr int kMaxPages = 200;
+constexpr int kPerRequest = 50;
+
+QString failure(const AppError& e)
+{
+    if (const auto* http = dynamic_cast<const HttpError*>(&e); http && http->status() == 404)
+        return QStringLiteral("再生リストが見つかりません.");
+    return QStringLiteral("再生リストを読み込めませんでした.");
+}
+
+std::optional<QJsonObject> objectOf(const QString& reply)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8());
+    if (!doc.isObject() || !doc.object().value(u"items").isArray())
+        return std::nullopt;
+    return doc.object();
+}
+
+} // namespace
+
+bool isPlaylistId(const QString& text)
+{
+    if (text.size() < 2 || text.size() > 64)
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' ||
+              u == u'_'))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> playlistIdOf(const QString& address)
+{
+    const QString text = address.trimmed();
+    if (isPlaylistId(text) && text.size() >= 12)
+        return text;
+    const QUrl url = QUrl::fromUserInput(text);
+    if (!url.isValid() || (url.scheme() != u"https" && url.scheme() != u"http"))
+        return std::nullopt;
+    const QString list = QUrlQuery(url).queryItemValue(QStringLiteral("list"), QUrl::FullyDecoded).trimmed();
+    if (!isPlaylistId(list))
+        return std::nullopt;
+    return list;
+}
+
+std::optional<PlaylistPage> readPlaylistItems(const QString& reply)
+{
+    const std::optional<QJsonObject> root = objectOf(reply);
+    if (!root)
+        return std::nullopt;
+    PlaylistPage page;
+    page.nextPageToken = root->value(u"nextPageToken").toString();
+    for (const QJsonValue& v : root->value(u"items").toArray()) {
+        const QJsonObject item = v.toObject();
+        const QJsonObject snippet = item.value(u"snippet").toObject();
+        PlaylistItem p;
+        p.videoId = item.value(u"contentDetails").toObject().value(u"videoId").toString();
+        if (p.videoId.isEmpty())
+            p.videoId = snippet.value(u"resourceId").toObject().value(u"videoId").toString();
+        const QString privacy = item.value(u"status").toObject().value(u"privacyStatus").toString();
+        const QString title = snippet.value(u"title").toString();
+        // A deleted video keeps its place with no privacy of its own.
+        p.available = privacy != u"private" && privacy != u"privacyStatusUnspecified" && title != u"Deleted video" &&
+                      title != u"Private video";
+        page.items.append(p);
+    }
+    return page;
+}
+
+std::optional<QHash<QString, VideoRow>> readVideos(const QString& reply)
+{
+    const std::optional<QJsonObject> root = objectOf(reply);
+    if (!root)
+        return std::nullopt;
+    QHash<QString, VideoRow> videos;
+    for (const QJsonValue& v : root->value(u"items").toArray()) {
+        const QJsonObject item = v.toObject();
+        const QJsonObject snippet = item.value(u"snippet").toObject();
+        VideoRow row;
+        row.videoId = item.value(u"id").toString();
+        if (!ListFormats::isVideoId(row.videoId))
+            continue;
+        row.title = ImportText::clean(snippet.value(u"title").toString());
+        row.channelName = ImportText::clean(snippet.value(u"channelTitle").toString());
+        row.channelId = ImportText::clean(snippet.value(u"channelId").toString());
+        row.duration = VideoDetailsScan::durationSeconds(
+            item.value(u"contentDetails").toObject().value(u"duration").toString());
+        videos.insert(row.videoId, row);
+    }
+    return videos;
+}
+
+ListFile readPlaylist(const QString& playlistId, const SiteAddress& site, const QString& apiKey, const Get& get)
+{
+    ListFile f;
+    f.needsDetails = true;
+    if (!isPlaylistId(playlistId)) {
+        f.error = QStringLiteral("再生リストのアドレスではありません.");
+        return f;
+    }
+    QString token;
+    QSet<QString> tokens;
+    int position = 0;
+    for (int page = 0; page < kMaxPages; ++page) {
+        QString reply;
+        try {
+            reply = get(site.apiPlaylistItems(playlistId, token, apiKey));
+        } catch (const AppError& e) {
+            return {ListFile::Format::None, failure(e), {}, {}, true};
+        }
+        const std::optional<PlaylistPage> p = readPlaylistItems(reply);
+        if (!p)
+            return {ListFile::Format::None, QStringLiteral("再生リストを読み込めませんでした."), {}, {}, true};
+        for (const PlaylistItem& item : p->items) {
+            const QString where = ImportSummary::item(++position);
+            if (!item.available) {
+                f.problems.add(where, QStringLiteral("削除されたか非公開の動画です"));
+            } else if (!ListFormats::isVideoId(item.videoId)) {
+                f.problems.add(where, QStringLiteral("動画 ID が正しくありません"));
+            } else {
+                VideoRow row;
+                row.videoId = item.videoId;
+                f.entries.append({row, where});
+            }
+        }
+        token = p->nextPageToken;
+        if (token.isEmpty() || tokens.contains(token))
+            break;
+        tokens.insert(token);
+    }
+    return f;
+}
+
+Filled fillDetails(const QList<ListEntry>& entries, const SiteAddress& site, const QString& apiKey, const Get& get)
+{
+    Filled filled;
+    for (qsizetype from = 0; from < entries.size(); from += kPerRequest) {
+        const QList<ListEntry> chunk = entries.mid(from, kPerRequest);
+        QStringList ids;
+        for (const ListEntry& e : chunk)
+            ids.append(e.row.videoId);
+        QString reply;
+        try {
+            reply = get(site.apiVideosOf(ids, apiKey));
+        } catch (const AppError&) {
+            return {QStringLiteral("動画情報を読み込めませんでした."), {}, {}};
+        }
+        const std::optional<QHash<QString, VideoRow>> videos = readVideos(reply);
+        if (!videos)
+            return {QStringLiteral("動画情報を読み込めませんでした."), {}, {}};
+        for (const ListEntry& e : chunk) {
+            const auto found = videos->constFind(e.row.videoId);
+            if (found == videos->cend())
+                filled.problems.add(e.where, QStringLiteral("動画情報がありません"));
+            else
+                filled.rows.append(*found);
+        }
+    }
+    return filled;
+}
+
+} // namespace SiteLists

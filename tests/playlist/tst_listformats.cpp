@@ -1,0 +1,371 @@
+#include "platform/apperror.h"
+#include "platform/csvreader.h"
+#include "playlist/listformats.h"
+#include "playlist/sitelists.h"
+#include "search/siteaddress.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray fixture(const QString& name)
+{
+    QFile f(QStringLiteral(FIXTURES) + u'/' + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("no fixture %s", qPrintable(name));
+    return f.readAll();
+}
+
+QString shown(const VideoRow& r)
+{
+    return QStringList{r.title, r.videoId, r.channelName, r.channelId, r.duration}.join(u'|');
+}
+
+QStringList shown(const QList<ListEntry>& entries)
+{
+    QStringList out;
+    for (const ListEntry& e : entries)
+        out << shown(e.row);
+    return out;
+}
+
+const SiteAddress kSite(u"www.youtube.com"_s, u"youtube.com"_s, u"api.example"_s);
+
+QString videoId(int i)
+{
+    return u"vid%1"_s.arg(i, 8, 10, QLatin1Char('0'));
+}
+
+// The Data API as far as the import asks it: a list of `count` videos;
+// those whose number is in `deleted` or `privateOnes` are such entries, those
+// in `unknown` are listed but the videos reply lacks them.
+struct FakeApi
+{
+    int count = 0;
+    QList<int> deleted, privateOnes, unknown;
+    QStringList requests;
+    int maxIdsAsked = 0;
+
+    QString operator()(const QString& url)
+    {
+        requests << url;
+        const QUrl u(url);
+        const QUrlQuery q(u);
+        if (q.queryItemValue(u"key"_s).isEmpty())
+            throw AppError(u"no key"_s);
+        QJsonArray items;
+        QJsonObject root;
+        if (u.path() == u"/youtube/v3/playlistItems") {
+            if (q.queryItemValue(u"playlistId"_s) != u"PLtest000000"_s)
+                throw AppError(u"not found"_s);
+            const int from = q.queryItemValue(u"pageToken"_s).toInt();
+            for (int i = from; i < std::min(count, from + 50); ++i) {
+                const QString privacy = deleted.contains(i)       ? u"privacyStatusUnspecified"_s
+                                        : privateOnes.contains(i) ? u"private"_s
+                                                                  : u"public"_s;
+                items.append(QJsonObject{{u"snippet"_s, QJsonObject{{u"title"_s, u"t"_s}}},
+                                         {u"contentDetails"_s, QJsonObject{{u"videoId"_s, videoId(i)}}},
+                                         {u"status"_s, QJsonObject{{u"privacyStatus"_s, privacy}}}});
+            }
+            if (from + 50 < count)
+                root.insert(u"nextPageToken"_s, QString::number(from + 50));
+        } else {
+            const QStringList ids = q.queryItemValue(u"id"_s, QUrl::FullyDecoded).split(u',');
+            maxIdsAsked = std::max(maxIdsAsked, int(ids.size()));
+            for (const QString& id : ids) {
+                if (unknown.contains(id.mid(3).toInt()))
+                    continue;
+                items.append(QJsonObject{
+                    {u"id"_s, id},
+                    {u"snippet"_s, QJsonObject{{u"title"_s, u"題 "_s + id},
+                                               {u"channelTitle"_s, u"ch"_s},
+                                               {u"channelId"_s, u"UCx"_s}}},
+                    {u"contentDetails"_s, QJsonObject{{u"duration"_s, u"PT4M13S"_s}}}});
+            }
+        }
+        root.insert(u"items"_s, items);
+        return QString::fromUtf8(QJsonDocument(root).toJson());
+    }
+};
+
+} // namespace
+
+using Format = ListFile::Format;
+Q_DECLARE_METATYPE(ListFile::Format)
+
+class TestListFormats : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsEachFormat_data();
+    void readsEachFormat();
+    void unreadableFiles_data();
+    void unreadableFiles();
+    void lengths_data();
+    void lengths();
+    void mergeSkipsWhatIsThere();
+    void exportFreeTube();
+    void exportCsv();
+    void playlistAddress_data();
+    void playlistAddress();
+    void sitePlaylist_data();
+    void sitePlaylist();
+    void sitePlaylistFailures();
+};
+
+void TestListFormats::readsEachFormat_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("problems");
+    QTest::addColumn<QString>("firstProblem");
+    QTest::newRow("FreeTube, an edited list counts last, lengths as numbers and texts")
+        << "freetube-playlists.db" << Format::FreeTube
+        << QStringList{u"春の歌|fsMusic0001|ポコポコ|UCfakesiteMusic000000001|253"_s,
+                       u"🎮 まとめ タブ|fsGames0002|ゲーム|UCfakesiteGames000000002|45"_s,
+                       u"京都|fsTrip00001|旅|UCfakesiteTravel00000004|3723"_s,
+                       u"卵焼き|fsCook00003|料理|UCfakesiteCooking0000003|0"_s,
+                       u"春の歌 again|fsMusic0001|ポコポコ|UCfakesiteMusic000000001|253"_s}
+        << 2 << u"2 行目: 動画 ID がありません"_s;
+    QTest::newRow("FreeTube, a deleted list is gone")
+        << "freetube-deleted.db" << Format::FreeTube << QStringList{u"北海道|fsTrip00002|旅|UCfakesiteTravel00000004|0"_s}
+        << 0 << "";
+    QTest::newRow("older takeout CSV, list block first, Japanese headers")
+        << "takeout-old.csv" << Format::TakeoutCsv
+        << QStringList{u"|fsMusic0001|||"_s, u"|fsMissing01|||"_s, u"|fsGames0002|||"_s} << 1
+        << u"8 行目: 動画 ID がありません"_s;
+    QTest::newRow("newer takeout CSV, IDs after a blank")
+        << "takeout-new.csv" << Format::TakeoutCsv
+        << QStringList{u"|fsCook00001|||"_s, u"|fsMusic0002|||"_s, u"|fsCook00001|||"_s} << 0 << "";
+}
+
+void TestListFormats::readsEachFormat()
+{
+    QFETCH(QString, file);
+    QFETCH(Format, format);
+    QFETCH(QStringList, rows);
+    QFETCH(int, problems);
+    QFETCH(QString, firstProblem);
+    const ListFile read = ListFormats::read(fixture(file));
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.format, format);
+    QCOMPARE(read.needsDetails, format == Format::TakeoutCsv);
+    QCOMPARE(shown(read.entries), rows);
+    QCOMPARE(read.problems.count, problems);
+    QCOMPARE(read.problems.first, firstProblem);
+}
+
+void TestListFormats::unreadableFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty") << QByteArray() << u"ファイルが空です."_s;
+    QTest::newRow("blank lines only") << "\r\n\r\n"_ba << u"ファイルが空です."_s;
+    QTest::newRow("plain text") << "hello\n"_ba << u"対応していない形式です."_s;
+    QTest::newRow("JSON of channels") << "{\"name\":\"All Channels\",\"subscriptions\":[]}"_ba
+                                      << u"対応していない形式です."_s;
+    QTest::newRow("JSON cut short") << "{\"videos\": ["_ba << u"JSON の書式が正しくありません."_s;
+}
+
+void TestListFormats::unreadableFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    const ListFile read = ListFormats::read(bytes);
+    QCOMPARE(read.error, error);
+    QVERIFY(read.entries.isEmpty());
+}
+
+void TestListFormats::lengths_data()
+{
+    QTest::addColumn<QJsonValue>("length");
+    QTest::addColumn<QString>("seconds");
+    QTest::newRow("number") << QJsonValue(253) << "253";
+    QTest::newRow("fraction") << QJsonValue(59.6) << "60";
+    QTest::newRow("digits") << QJsonValue(u"253"_s) << "253";
+    QTest::newRow("m:ss") << QJsonValue(u"4:13"_s) << "253";
+    QTest::newRow("h:mm:ss") << QJsonValue(u"1:02:03"_s) << "3723";
+    QTest::newRow("0:00") << QJsonValue(u"0:00"_s) << "0";
+    QTest::newRow("negative") << QJsonValue(-5) << "";
+    QTest::newRow("words") << QJsonValue(u"live"_s) << "";
+    QTest::newRow("missing") << QJsonValue() << "";
+}
+
+void TestListFormats::lengths()
+{
+    QFETCH(QJsonValue, length);
+    QFETCH(QString, seconds);
+    QCOMPARE(ListFormats::secondsOf(length), seconds);
+}
+
+void TestListFormats::mergeSkipsWhatIsThere()
+{
+    const ListFile read = ListFormats::read(fixture(u"freetube-playlists.db"_s));
+    const ListFormats::Merge m = ListFormats::merge({u"fsTrip00001"_s}, read.entries);
+    QStringList ids;
+    for (const ListEntry& e : m.fresh)
+        ids << e.row.videoId;
+    QCOMPARE(ids, (QStringList{u"fsMusic0001"_s, u"fsGames0002"_s, u"fsCook00003"_s}));
+    QCOMPARE(m.already, 2); // one in the category, one twice in the file
+}
+
+void TestListFormats::exportFreeTube()
+{
+    const QList<VideoRow> rows{{u"春の歌 \"x\""_s, u"fsMusic0001"_s, u"ポコポコ"_s, u"UCfakesiteMusic000000001"_s, u"253"_s},
+                               {u"長さ不明"_s, u"fsTrip00002"_s, u"旅"_s, u"UCfakesiteTravel00000004"_s, u""_s}};
+    const QByteArray bytes = ListFormats::writeFreeTube(u"音楽"_s, rows, 1700000000000);
+    QVERIFY(bytes.endsWith('\n'));
+    QCOMPARE(bytes.count('\n'), 1);
+    const QJsonObject list = QJsonDocument::fromJson(bytes).object();
+    QCOMPARE(list.value(u"playlistName").toString(), u"音楽"_s);
+    QCOMPARE(list.value(u"protected"), QJsonValue(false));
+    const QJsonArray videos = list.value(u"videos").toArray();
+    QCOMPARE(videos.size(), 2);
+    QSet<QString> itemIds;
+    for (qsizetype i = 0; i < videos.size(); ++i) {
+        const QJsonObject v = videos.at(i).toObject();
+        QCOMPARE(v.value(u"videoId").toString(), rows.at(i).videoId);
+        QCOMPARE(v.value(u"title").toString(), rows.at(i).title);
+        QCOMPARE(v.value(u"author").toString(), rows.at(i).channelName);
+        QCOMPARE(v.value(u"authorId").toString(), rows.at(i).channelId);
+        QVERIFY(v.value(u"lengthSeconds").isDouble());
+        QCOMPARE(v.value(u"lengthSeconds").toInteger(), rows.at(i).duration.toLongLong());
+        QCOMPARE(v.value(u"timeAdded").toInteger(), 1700000000000 + i);
+        QCOMPARE(v.value(u"type").toString(), u"video"_s);
+        itemIds.insert(v.value(u"playlistItemId").toString());
+    }
+    QCOMPARE(itemIds.size(), 2);
+    // Our own reader takes it back as it was.
+    const ListFile back = ListFormats::read(bytes);
+    QCOMPARE(shown(back.entries), (QStringList{shown(rows.at(0)), u"長さ不明|fsTrip00002|旅|UCfakesiteTravel00000004|0"_s}));
+}
+
+void TestListFormats::exportCsv()
+{
+    const QList<VideoRow> rows{{u"歌, その1 \"A\""_s, u"fsMusic0001"_s, u"ポコポコ"_s, u"UCfakesiteMusic000000001"_s, u"253"_s},
+                               {u"=HYPERLINK(\"x\")"_s, u"-bcdefghijk"_s, u"@ch"_s, u"UCx"_s, u""_s}};
+    const QByteArray bytes = ListFormats::writeCsv(rows);
+    QVERIFY(bytes.startsWith("Video ID,Title,Channel,Channel ID,Seconds\r\n"));
+    const QList<Csv::Record> records = Csv::parse(QString::fromUtf8(bytes));
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records.at(1).fields, (QStringList{u"fsMusic0001"_s, u"歌, その1 \"A\""_s, u"ポコポコ"_s,
+                                                u"UCfakesiteMusic000000001"_s, u"253"_s}));
+    // A text a spreadsheet would run as a formula stays text; IDs stay as they are.
+    QCOMPARE(records.at(2).fields, (QStringList{u"-bcdefghijk"_s, u"'=HYPERLINK(\"x\")"_s, u"'@ch"_s, u"UCx"_s, u""_s}));
+    // Read back as a takeout list: the IDs, in order.
+    const ListFile back = ListFormats::read(bytes);
+    QCOMPARE(back.entries.size(), 2);
+    QCOMPARE(back.entries.at(1).row.videoId, u"-bcdefghijk"_s);
+    QVERIFY(back.needsDetails);
+}
+
+void TestListFormats::playlistAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("id"); // empty: none
+    QTest::newRow("play list page") << "https://www.youtube.com/playlist?list=PLabcdefGHIJ_-12" << "PLabcdefGHIJ_-12";
+    QTest::newRow("watch page with a list") << "https://www.youtube.com/watch?v=fsMusic0001&list=PLabcdefGHIJ&index=3"
+                                            << "PLabcdefGHIJ";
+    QTest::newRow("without a scheme, blanks around") << "  www.youtube.com/playlist?list=PLabcdefGHIJ \n"
+                                                     << "PLabcdefGHIJ";
+    QTest::newRow("the ID alone") << "PLabcdefGHIJKLMN" << "PLabcdefGHIJKLMN";
+    QTest::newRow("watch page without a list") << "https://www.youtube.com/watch?v=fsMusic0001" << "";
+    QTest::newRow("a list that could change the request") << "https://www.youtube.com/playlist?list=PL%26key%3Dx" << "";
+    QTest::newRow("another scheme") << "file:///etc/passwd?list=PLabcdefGHIJ" << "";
+    QTest::newRow("words") << "おすすめ" << "";
+}
+
+void TestListFormats::playlistAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, id);
+    QCOMPARE(SiteLists::playlistIdOf(address).value_or(QString()), id);
+}
+
+void TestListFormats::sitePlaylist_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("deleted");
+    QTest::addColumn<QList<int>>("privateOnes");
+    QTest::addColumn<QList<int>>("unknown");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("firstProblem");
+    QTest::newRow("500 videos cost 20 requests") << 500 << QList<int>{} << QList<int>{} << QList<int>{} << 20 << "";
+    QTest::newRow("deleted, private and unknown entries")
+        << 120 << QList<int>{3, 60} << QList<int>{7} << QList<int>{100} << 6 << u"4 件目: 削除されたか非公開の動画です"_s;
+    QTest::newRow("an empty list") << 0 << QList<int>{} << QList<int>{} << QList<int>{} << 1 << "";
+}
+
+void TestListFormats::sitePlaylist()
+{
+    QFETCH(int, count);
+    QFETCH(QList<int>, deleted);
+    QFETCH(QList<int>, privateOnes);
+    QFETCH(QList<int>, unknown);
+    QFETCH(int, requests);
+    QFETCH(QString, firstProblem);
+    FakeApi api{count, deleted, privateOnes, unknown, {}, 0};
+    const SiteLists::Get get = [&api](const QString& url) { return api(url); };
+    const ListFile list = SiteLists::readPlaylist(u"PLtest000000"_s, kSite, u"k"_s, get);
+    QCOMPARE(list.error, QString());
+    QCOMPARE(list.entries.size(), count - deleted.size() - privateOnes.size());
+    const SiteLists::Filled filled = SiteLists::fillDetails(list.entries, kSite, u"k"_s, get);
+    QCOMPARE(filled.error, QString());
+    QCOMPARE(api.requests.size(), requests);
+    QVERIFY(api.maxIdsAsked <= 50);
+    for (const QString& r : std::as_const(api.requests)) {
+        QVERIFY(r.startsWith(u"https://api.example/youtube/v3/"_s));
+        if (r.contains(u"playlistItems"_s))
+            QVERIFY(r.contains(u"part=snippet%2CcontentDetails%2Cstatus&maxResults=50&playlistId=PLtest000000"_s));
+    }
+    // In the list's order, with the details of the videos reply.
+    QList<int> expected;
+    for (int i = 0; i < count; ++i) {
+        if (!deleted.contains(i) && !privateOnes.contains(i) && !unknown.contains(i))
+            expected << i;
+    }
+    QCOMPARE(filled.rows.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(shown(filled.rows.at(i)), u"題 %1|%1|ch|UCx|253"_s.arg(videoId(expected.at(i))));
+    ImportProblems all = list.problems;
+    all.add(filled.problems);
+    QCOMPARE(all.count, int(deleted.size() + privateOnes.size() + unknown.size()));
+    QCOMPARE(all.first, firstProblem);
+    if (!unknown.isEmpty())
+        QCOMPARE(filled.problems.first, u"101 件目: 動画情報がありません"_s);
+}
+
+void TestListFormats::sitePlaylistFailures()
+{
+    FakeApi api{10, {}, {}, {}, {}, 0};
+    const SiteLists::Get get = [&api](const QString& url) { return api(url); };
+    QCOMPARE(SiteLists::readPlaylist(u"PLother000000"_s, kSite, u"k"_s, get).error,
+             u"再生リストを読み込めませんでした."_s);
+    const SiteLists::Get notJson = [](const QString&) { return u"<html>"_s; };
+    QCOMPARE(SiteLists::readPlaylist(u"PLtest000000"_s, kSite, u"k"_s, notJson).error,
+             u"再生リストを読み込めませんでした."_s);
+    QVERIFY(!SiteLists::readPlaylist(u"PL&key=x"_s, kSite, u"k"_s, get).error.isEmpty());
+    // A reply that names its own next page again ends the walk.
+    int calls = 0;
+    const SiteLists::Get loop = [&calls](const QString&) {
+        ++calls;
+        return u"{\"items\": [], \"nextPageToken\": \"same\"}"_s;
+    };
+    QCOMPARE(SiteLists::readPlaylist(u"PLtest000000"_s, kSite, u"k"_s, loop).error, QString());
+    QCOMPARE(calls, 2);
+    ListFile rows = ListFormats::read("Video ID\nfsMusic0001\n"_ba);
+    QCOMPARE(SiteLists::fillDetails(rows.entries, kSite, u"k"_s, notJson).error, u"動画情報を読み込めませんでした."_s);
+}
+
+QTEST_GUILESS_MAIN(TestListFormats)
+#include "tst_listformats.moc"
