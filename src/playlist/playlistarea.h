@@ -64,6 +64,8 @@ public:
 Q_SIGNALS:
     // A video was added; its channel may be offered for the favourites.
     void videoAdded(const QString& channelName, const QString& channelId);
+    // An add was asked for without an API key; the user was told.
+    void apiKeyMissing();
 
 private:
     void showPlaylistRows(const QList<VideoRow>& rows);

@@ -60,3 +60,9 @@ QString SiteAddress::apiVideos(const QString& videoId, const QString& apiKey) co
            QStringLiteral("/youtube/v3/videos?part=id%2Csnippet%2CcontentDetails%2Cstatistics%2Cstatus&id=") +
            videoId + QStringLiteral("&key=") + apiKey;
 }
+
+QString SiteAddress::apiVideoIdOnly(const QString& videoId, const QString& apiKey) const
+{
+    return QStringLiteral("https://") + m_apiHost + QStringLiteral("/youtube/v3/videos?part=id&id=") + videoId +
+           QStringLiteral("&key=") + apiKey;
+}

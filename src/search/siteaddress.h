@@ -28,6 +28,8 @@ public:
     // `query` is the parameter text after the question mark.
     QString apiSearch(const QString& query) const;
     QString apiVideos(const QString& videoId, const QString& apiKey) const;
+    // The cheapest videos request (part=id, one unit of quota), to check a key.
+    QString apiVideoIdOnly(const QString& videoId, const QString& apiKey) const;
 
 private:
     QString m_host;
