@@ -23,6 +23,8 @@
 #include "player/playerarea.h"
 #include "playlist/playlistarea.h"
 #include "search/searchbox.h"
+#include "settings/apikeys.h"
+#include "settings/settingswindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -119,6 +121,7 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
     m_player = std::make_unique<PlayerArea>(*m_context, *m_navigator, *m_playlist, nullptr);
     m_banner = std::make_unique<BannerBar>(*m_context, *m_navigator, options.executableFolder, nullptr);
     m_media = std::make_unique<MediaControl>(*m_context, *m_player, *m_playlist, nullptr);
+    m_settings = new SettingsWindow(*m_context, this);
 
     m_heldClose = new QTimer(this);
     m_heldClose->setInterval(50);
@@ -252,6 +255,8 @@ void TfrmMain::buildTopBar()
     m_topBar->place(n.bRef(), QRect(1155, 33, 25, 24), A::Top | A::Right);
     m_topBar->place(n.bStop(), QRect(1179, 33, 25, 24), A::Top | A::Right);
     placeLabel(m_topBar, m_banner->lblVer(), 1173, 7, A::Top | A::Right);
+    m_bSettei = makeButton(QStringLiteral("設定"), "bSettei");
+    m_topBar->place(m_bSettei, QRect(1121, 4, 48, 20), A::Top | A::Right);
 }
 
 void TfrmMain::buildLeftPane()
@@ -335,6 +340,13 @@ void TfrmMain::buildBottomBar()
 void TfrmMain::connectAreas()
 {
     onClickGuarded(m_bEnd, this, &TfrmMain::bEndClick);
+    onClickGuarded(m_bSettei, this, &TfrmMain::bSetteiClick);
+    connect(m_search.get(), &SearchBox::apiKeyMissing, this, [this] { openSettings(true); });
+    connect(m_playlist.get(), &PlaylistArea::apiKeyMissing, this, [this] { openSettings(true); });
+    // New keys count at once: the run's key is drawn again from them.
+    connect(m_settings, &SettingsWindow::apiKeysSaved, this, [this](const QStringList& keys) {
+        m_context->mstrGApiKey = ApiKeys::keyForDraw(keys, std::uniform_int_distribution<int>(0, 2)(m_random));
+    });
     connect(m_bFevCh, &QPushButton::clicked, this, [this] {
         guarded([&] {
             if (m_favouriteWindow)
@@ -389,6 +401,7 @@ void TfrmMain::setPlaybackLocked(bool playing)
     m_player->setLocked(playing);
     m_navigator->setLocked(playing);
     m_bFevCh->setEnabled(!playing);
+    m_bSettei->setEnabled(!playing);
 }
 
 void TfrmMain::setPaneFullScreen(bool on)
@@ -541,4 +554,16 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 void TfrmMain::bEndClick()
 {
     close();
+}
+
+void TfrmMain::bSetteiClick()
+{
+    openSettings(false);
+}
+
+void TfrmMain::openSettings(bool atKeys)
+{
+    m_settings->setFont(font());
+    m_settings->setWindowIcon(windowIcon());
+    m_settings->run(atKeys ? SettingsWindow::Section::Keys : SettingsWindow::Section::All);
 }

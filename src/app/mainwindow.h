@@ -21,6 +21,7 @@ class QSplitter;
 class QStatusBar;
 class QTimer;
 class SearchBox;
+class SettingsWindow;
 class TfrmFevChannel;
 class WindowContext;
 
@@ -60,6 +61,10 @@ public:
     void Read_ini();
     void Save_ini();
     void bEndClick();
+    // The settings window, from its button; at its keys when a search or an
+    // add found none.
+    void bSetteiClick();
+    void openSettings(bool atKeys);
 
     // The favourite channel window: its button, the offer after an add, and
     // the lock while it checks for uploads run through here.
@@ -79,6 +84,7 @@ public:
     MprisService* mpris() const { return m_mpris.get(); }
     // Brings the window up and gives it the focus.
     void bringToFront();
+    SettingsWindow& settingsWindow() { return *m_settings; }
     std::mt19937& random() { return m_random; }
 
 Q_SIGNALS:
@@ -125,6 +131,8 @@ private:
     AnchorPanel* m_bottomBar = nullptr; // Panel1
     QPushButton* m_bFevCh = nullptr;
     QPushButton* m_bEnd = nullptr;
+    QPushButton* m_bSettei = nullptr;
+    SettingsWindow* m_settings = nullptr;
     QStatusBar* m_statusBar = nullptr;  // StatusBar1
     QLabel* m_statusPanel = nullptr;    // StatusPanel0
 

@@ -12,6 +12,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -20,7 +21,10 @@
 
 using namespace Qt::StringLiterals;
 
-HttpError::HttpError(const QString& message, int status) : AppError(message), m_status(status) {}
+HttpError::HttpError(const QString& message, int status, const QString& body)
+    : AppError(message), m_status(status), m_body(body)
+{
+}
 
 namespace {
 
@@ -237,7 +241,8 @@ struct HttpClient::Impl
     explicit Impl(const Options& options);
     ~Impl();
 
-    void perform(const QString& url, QByteArray* text, QIODevice* stream);
+    void perform(const QString& url, QByteArray* text, QIODevice* stream,
+                 bool keepErrorBody = false);
     [[noreturn]] void fail(const QUrl& url, CURLcode rc) const;
 
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
@@ -259,6 +264,9 @@ struct HttpClient::Impl
     QList<QByteArray> m_headerLines;
     int m_status = 0;
     bool m_bodyAllowed = false;
+    bool m_keepErrorBody = false;
+    bool m_collectingErrorBody = false; // a failing status's body, for the error
+    QByteArray m_errorBody;
     Abort m_abort = Abort::None;
     std::exception_ptr m_pending;
     QByteArray* m_text = nullptr;
@@ -382,6 +390,11 @@ size_t HttpClient::Impl::takeHeader(const char* data, size_t n)
     if (m_status >= 100 && m_status < 200)
         return n;
     if (m_status < 200 || m_status > 299) {
+        // The body goes to the error, never to the caller's text or stream.
+        if (m_keepErrorBody) {
+            m_collectingErrorBody = true;
+            return n;
+        }
         // Stop before any of the body could reach the caller; the cookies of
         // this reply are already stored.
         m_abort = Abort::Status;
@@ -394,6 +407,15 @@ size_t HttpClient::Impl::takeHeader(const char* data, size_t n)
 size_t HttpClient::Impl::takeBody(const char* data, size_t n)
 {
     m_lastByte = Clock::now();
+    if (m_collectingErrorBody) {
+        const qint64 room = std::max<qint64>(m_options.maxErrorBodyBytes - m_errorBody.size(), 0);
+        m_errorBody.append(data, qsizetype(std::min<qint64>(qint64(n), room)));
+        if (qint64(n) <= room)
+            return n;
+        // Enough to tell why: the rest is not waited for.
+        m_abort = Abort::Status;
+        return 0;
+    }
     if (!m_bodyAllowed) {
         m_abort = Abort::Status;
         return 0;
@@ -450,7 +472,8 @@ CURLcode HttpClient::Impl::onSslContext(CURL*, void* sslCtx, void* self)
     return CURLE_OK;
 }
 
-void HttpClient::Impl::perform(const QString& url, QByteArray* text, QIODevice* stream)
+void HttpClient::Impl::perform(const QString& url, QByteArray* text, QIODevice* stream,
+                               bool keepErrorBody)
 {
     // A slot reached from the stream's signals must not start a request on
     // this handle: it would reset the state the running one writes into.
@@ -474,6 +497,9 @@ void HttpClient::Impl::perform(const QString& url, QByteArray* text, QIODevice* 
     curl_easy_setopt(m_curl, CURLOPT_URL, encoded.constData());
 
     m_bodyAllowed = false;
+    m_keepErrorBody = keepErrorBody;
+    m_collectingErrorBody = false;
+    m_errorBody.clear();
     m_abort = Abort::None;
     m_text = text;
     m_stream = stream;
@@ -489,6 +515,15 @@ void HttpClient::Impl::perform(const QString& url, QByteArray* text, QIODevice* 
     m_stream = nullptr;
     if (m_pending)
         std::rethrow_exception(std::exchange(m_pending, nullptr));
+    if (m_collectingErrorBody) {
+        // The status decides, whatever became of the body (cut at the cap,
+        // broken off, timed out): it is the failure the caller reads.
+        m_collectingErrorBody = false;
+        const QString body =
+            decodeBody(std::exchange(m_errorBody, {}), headerValue(m_headerLines, "Content-Type"));
+        throw HttpError(u"通信エラー: %1 (HTTP %2)"_s.arg(describe(parsed)).arg(m_status), m_status,
+                        body);
+    }
     if (rc != CURLE_OK)
         fail(parsed, rc);
     if (m_status < 200 || m_status > 299) // a reply without a header block end
@@ -561,10 +596,10 @@ HttpClient::HttpClient(const Options& options) : d(std::make_unique<Impl>(option
 
 HttpClient::~HttpClient() = default;
 
-QString HttpClient::get(const QString& url)
+QString HttpClient::get(const QString& url, ErrorBody errorBody)
 {
     QByteArray body;
-    d->perform(url, &body, nullptr);
+    d->perform(url, &body, nullptr, errorBody == ErrorBody::Keep);
     return decodeBody(body, headerValue(d->m_headerLines, "Content-Type"));
 }
 

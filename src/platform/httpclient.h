@@ -16,10 +16,15 @@ class QIODevice;
 class HttpError : public AppError
 {
 public:
-    HttpError(const QString& message, int status);
+    HttpError(const QString& message, int status, const QString& body = {});
     int status() const { return m_status; } // 0 when no status arrived
+    // The failing reply's body (decoded as get() decodes), only when the
+    // request asked for it with ErrorBody::Keep; at most maxErrorBodyBytes.
+    const QString& body() const { return m_body; }
+
 private:
     int m_status;
+    QString m_body;
 };
 
 // A blocking HTTP/1.1 GET client over libcurl. It keeps the cookies it
@@ -39,7 +44,12 @@ public:
         QString extraCaFile;         // PEM roots trusted besides the system's
         qint64 maxTextBytes = 64 * 1024 * 1024;
         qint64 maxFileBytes = 64 * 1024 * 1024;
+        qint64 maxErrorBodyBytes = 64 * 1024; // what ErrorBody::Keep reads at most
     };
+
+    // Whether a failing status's body is read for the error: services such
+    // as the Data API say there why they refused.
+    enum class ErrorBody { Drop, Keep };
 
     explicit HttpClient(const Options& options);
     ~HttpClient();
@@ -48,8 +58,9 @@ public:
 
     // The body decoded with the reply's charset (for XML content, the XML
     // declaration's encoding when the header names none); without a known
-    // one, each byte becomes one character. Raises HttpError.
-    QString get(const QString& url);
+    // one, each byte becomes one character. Raises HttpError; with Keep, the
+    // error of a failing status carries the reply's body.
+    QString get(const QString& url, ErrorBody errorBody = ErrorBody::Drop);
     // The body written into `out`; on a failing status nothing is written.
     // Raises HttpError (a broken transfer may leave part of the body in out).
     void getToStream(const QString& url, QIODevice& out);

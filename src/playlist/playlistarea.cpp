@@ -239,6 +239,11 @@ void PlaylistArea::bAddListClick()
             return;
         }
     }
+    if (trimText(m_context.mstrGApiKey).isEmpty()) {
+        Messages::notice(QStringLiteral("YouTube Data API のキーが設定されていません."));
+        Q_EMIT apiKeyMissing();
+        return;
+    }
     QString reply;
     try {
         reply = m_context.IdHTTPG->get(m_context.site().apiVideos(*id, trimText(m_context.mstrGApiKey)));

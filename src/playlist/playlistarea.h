@@ -80,6 +80,8 @@ Q_SIGNALS:
     void videoAdded(const QString& channelName, const QString& channelId);
     // Rows came or went (an add, a delete, another category shown).
     void rowsChanged();
+    // An add was asked for without an API key; the user was told.
+    void apiKeyMissing();
 
 private:
     void setUpTransferMenu();

@@ -9,6 +9,7 @@
 #include "platform/httpclient.h"
 #include "platform/keyedit.h"
 #include "platform/messages.h"
+#include "search/apirefusal.h"
 #include "search/searchscan.h"
 #include "search/siteaddress.h"
 #include "toolstd/toolstd.h"
@@ -76,8 +77,11 @@ void SearchBox::bYkensakuClick()
         Messages::notice(QStringLiteral("キーワードが入力されていません"));
         return;
     }
-    if (trimText(m_context.mstrGApiKey).isEmpty())
+    if (trimText(m_context.mstrGApiKey).isEmpty()) {
+        Messages::notice(QStringLiteral("YouTube Data API のキーが設定されていません."));
+        Q_EMIT apiKeyMissing();
         return;
+    }
     m_bYkensaku->setEnabled(false);
     m_context.CancelF = false;
     // The button comes back whatever happens inside the search.
@@ -101,14 +105,20 @@ void SearchBox::GetMv()
     const QString keyword = SearchScan::joinKeyword(m_eKwd->text());
     const QString order = SearchScan::orderValue(m_cboOrder->currentIndex());
     const QString duration = SearchScan::durationValue(m_cboLength->currentIndex());
-    auto request = [&](const QString& pageToken) {
-        return m_context.IdHTTPG->get(m_context.site().apiSearch(
-            SearchScan::searchQuery(keyword, m_context.mstrGApiKey, order, duration, pageToken)));
+    auto request = [&](const QString& pageToken, HttpClient::ErrorBody errorBody) {
+        return m_context.IdHTTPG->get(
+            m_context.site().apiSearch(
+                SearchScan::searchQuery(keyword, m_context.mstrGApiKey, order, duration, pageToken)),
+            errorBody);
     };
 
     QString reply;
     try {
-        reply = request({});
+        // The API says in the body why it refused: quota, key.
+        reply = request({}, HttpClient::ErrorBody::Keep);
+    } catch (const HttpError& e) {
+        Messages::notice(ApiRefusalReply::searchFailureMessage(e.body()));
+        return;
     } catch (const AppError&) {
         Messages::notice(QStringLiteral("HTTPアクセスエラー"));
         return;
@@ -129,7 +139,7 @@ void SearchBox::GetMv()
             break;
         tokens.append(token);
         try {
-            reply = request(token);
+            reply = request(token, HttpClient::ErrorBody::Drop);
         } catch (const AppError&) {
             break; // what was found so far is listed
         }

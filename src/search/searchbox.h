@@ -43,6 +43,10 @@ public:
     const QStringList& mlstVideoList() const { return m_videoList; }
     void clearVideoList() { m_videoList.clear(); }
 
+Q_SIGNALS:
+    // A search was asked for without an API key; the user was told.
+    void apiKeyMissing();
+
 private:
     WindowContext& m_context;
     Navigator& m_navigator;

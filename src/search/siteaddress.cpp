@@ -83,3 +83,9 @@ QString SiteAddress::apiPlaylistItems(const QString& playlistId, const QString& 
         a += QStringLiteral("&pageToken=") + QString::fromLatin1(QUrl::toPercentEncoding(pageToken));
     return a + QStringLiteral("&key=") + apiKey;
 }
+
+QString SiteAddress::apiVideoIdOnly(const QString& videoId, const QString& apiKey) const
+{
+    return QStringLiteral("https://") + m_apiHost + QStringLiteral("/youtube/v3/videos?part=id&id=") + videoId +
+           QStringLiteral("&key=") + apiKey;
+}

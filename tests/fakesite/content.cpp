@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 
 namespace FakeContent {
 
@@ -455,7 +456,8 @@ Response feed(const FakeRequest& request, const QString& siteHost)
 
 // ---- the Data API ---------------------------------------------------------
 
-Response apiError(int code, const QString& message, const char* reason, const char* status)
+Response apiError(int code, const QString& message, const char* reason, const char* status,
+                  const char* domain = "global", const char* infoReason = nullptr)
 {
     JsonWriter w;
     w.beginObject();
@@ -465,11 +467,24 @@ Response apiError(int code, const QString& message, const char* reason, const ch
     w.beginArray("errors");
     w.beginObject();
     w.string("message", message);
-    w.string("domain", QStringLiteral("global"));
+    w.string("domain", QLatin1String(domain));
     w.string("reason", QLatin1String(reason));
     w.endObject();
     w.endArray();
     w.string("status", QLatin1String(status));
+    // The newer replies add a google.rpc.ErrorInfo that names the reason again.
+    if (infoReason) {
+        w.beginArray("details");
+        w.beginObject();
+        w.string("@type", QStringLiteral("type.googleapis.com/google.rpc.ErrorInfo"));
+        w.string("reason", QLatin1String(infoReason));
+        w.string("domain", QStringLiteral("googleapis.com"));
+        w.beginObject("metadata");
+        w.string("service", QStringLiteral("youtube.googleapis.com"));
+        w.endObject();
+        w.endObject();
+        w.endArray();
+    }
     w.endObject();
     w.endObject();
     Response r = text(w.result(), "application/json; charset=UTF-8");
@@ -477,17 +492,48 @@ Response apiError(int code, const QString& message, const char* reason, const ch
     return r;
 }
 
+QString keyOf(const FakeRequest& request)
+{
+    return request.query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded).trimmed();
+}
+
 bool hasKey(const FakeRequest& request)
 {
-    return !request.query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded)
-                .trimmed()
-                .isEmpty();
+    return !keyOf(request).isEmpty();
 }
 
 Response missingKey()
 {
     return apiError(400, QStringLiteral("API key not valid. Please pass a valid API key."),
                     "badRequest", "INVALID_ARGUMENT");
+}
+
+// The refusals of the API for the test keys named after them (see fakesite.h).
+std::optional<Response> keyRefusal(const FakeRequest& request)
+{
+    const QString key = keyOf(request);
+    if (key.startsWith(u"badkey"))
+        return apiError(400, QStringLiteral("Bad Request"), "keyInvalid", "INVALID_ARGUMENT",
+                        "usageLimits");
+    if (key.startsWith(u"newbadkey"))
+        return apiError(400, QStringLiteral("API key not valid. Please pass a valid API key."),
+                        "badRequest", "INVALID_ARGUMENT", "global", "API_KEY_INVALID");
+    if (key.startsWith(u"quotakey"))
+        return apiError(403,
+                        QStringLiteral("The request cannot be completed because you have exceeded "
+                                       "your <a href=\"/youtube/v3/getting-started#quota\">quota</a>."),
+                        "quotaExceeded", "PERMISSION_DENIED", "youtube.quota");
+    if (key.startsWith(u"disabledkey"))
+        return apiError(403,
+                        QStringLiteral("YouTube Data API v3 has not been used in project 123456 "
+                                       "before or it is disabled."),
+                        "accessNotConfigured", "PERMISSION_DENIED", "usageLimits", "SERVICE_DISABLED");
+    if (key.startsWith(u"blockedkey"))
+        return apiError(403,
+                        QStringLiteral("Requests from referer <empty> are blocked."),
+                        "forbidden", "PERMISSION_DENIED", "global",
+                        "API_KEY_HTTP_REFERRER_BLOCKED");
+    return std::nullopt;
 }
 
 // The raw value of a query parameter, exactly as sent.
@@ -566,6 +612,8 @@ Response search(const FakeRequest& request, const QString& siteHost)
     };
     if (!hasKey(request))
         return missingKey();
+    if (std::optional<Response> refused = keyRefusal(request))
+        return *refused;
     if (param("part").isEmpty())
         return apiError(400, QStringLiteral("Required parameter: part"), "required",
                         "INVALID_ARGUMENT");
@@ -641,6 +689,8 @@ Response videos(const FakeRequest& request, const QString& siteHost)
 {
     if (!hasKey(request))
         return missingKey();
+    if (std::optional<Response> refused = keyRefusal(request))
+        return *refused;
     const QStringList parts =
         request.query.queryItemValue(QStringLiteral("part"), QUrl::FullyDecoded)
             .split(u',', Qt::SkipEmptyParts);

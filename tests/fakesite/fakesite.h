@@ -5,6 +5,15 @@
 // download service. One port on 127.0.0.1 answers both https (a certificate
 // signed by a CA made for the tests) and plain http. It serves from its own
 // thread, since the program's requests block the thread that makes them.
+//
+// The Data API (search and videos) answers any non-empty key, except the test
+// keys named after the API's refusals, which get its error reply
+// ({"error": {"code", "message", "errors": [{"domain", "reason"}], "status"}}):
+//   badkey...       400, usageLimits keyInvalid
+//   newbadkey...    400, global badRequest, details API_KEY_INVALID (the newer form)
+//   quotakey...     403, youtube.quota quotaExceeded
+//   disabledkey...  403, usageLimits accessNotConfigured, details SERVICE_DISABLED
+//   blockedkey...   403, global forbidden, details API_KEY_HTTP_REFERRER_BLOCKED
 
 #include <QByteArray>
 #include <QDateTime>

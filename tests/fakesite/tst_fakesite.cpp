@@ -535,6 +535,17 @@ void TestFakeSite::apiLayout_data()
         << QByteArray("\"title\": \"🎮 ゲーム実況 まとめ 🎉\",");
     QTest::newRow("search: no key") << QByteArray("/youtube/v3/search?part=id%2Csnippet&q=a") << 400
                                     << QByteArray("\"reason\": \"badRequest\"");
+    // The test keys named after the API's refusals.
+    QTest::newRow("videos: invalid test key") << videos + "fsMusic0001&key=badkey1" << 400
+                                              << QByteArray("\"domain\": \"usageLimits\",\n        \"reason\": \"keyInvalid\"");
+    QTest::newRow("videos: invalid key, newer form") << videos + "fsMusic0001&key=newbadkey1" << 400
+                                                     << QByteArray("\"reason\": \"API_KEY_INVALID\"");
+    QTest::newRow("search: quota test key") << QByteArray("/youtube/v3/search?part=id%2Csnippet&q=a&key=quotakey1")
+                                            << 403 << QByteArray("\"reason\": \"quotaExceeded\"");
+    QTest::newRow("videos: API not enabled") << QByteArray("/youtube/v3/videos?part=id&id=x&key=disabledkey1") << 403
+                                             << QByteArray("\"reason\": \"accessNotConfigured\"");
+    QTest::newRow("videos: restricted key") << QByteArray("/youtube/v3/videos?part=id&id=x&key=blockedkey1") << 403
+                                            << QByteArray("\"reason\": \"API_KEY_HTTP_REFERRER_BLOCKED\"");
 }
 
 void TestFakeSite::apiLayout()

@@ -5,6 +5,7 @@
 #include "platform/httpclient.h"
 #include "platform/keyedit.h"
 #include "platform/messages.h"
+#include "settings/settingswindow.h"
 #include "toolstd/toolstd.h"
 
 #include <QApplication>
@@ -37,7 +38,9 @@ private Q_SLOTS:
     void repliesTheScanDoesNotExpect();
     void emptyKeyword_data();
     void emptyKeyword();
-    void withoutApiKeyNothingHappens();
+    void withoutApiKeySaysSoAndOpensTheKeys();
+    void refusalReasonOnASecondLine_data();
+    void refusalReasonOnASecondLine();
     void cancelledSearchListsNothing();
     void enterWhileSearchingStartsNothing();
     void pickingAnEntryOpensIt();
@@ -255,12 +258,50 @@ void TestSearch::emptyKeyword()
     QVERIFY(m_site->requestsTo(u"/youtube/v3/search"_s).isEmpty());
 }
 
-void TestSearch::withoutApiKeyNothingHappens()
+void TestSearch::withoutApiKeySaysSoAndOpensTheKeys()
 {
+    QStringList opened; // the control with the focus at each opening
+    SettingsWindow::setRunner([&](SettingsWindow& w) {
+        opened << (w.focusWidget() ? w.focusWidget()->objectName() : QString());
+    });
     m_window->context().mstrGApiKey = u"  "_s;
     search(u"ピアノ"_s);
-    QVERIFY(Messages::history().isEmpty());
+    SettingsWindow::setRunner([](SettingsWindow&) {});
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, u"YouTube Data API のキーが設定されていません."_s);
+    // At its keys: the first free entry (the file names one key).
+    QCOMPARE(opened, QStringList{u"eApiKey2"_s});
     QVERIFY(m_site->requestsTo(u"/youtube/v3/search"_s).isEmpty());
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
+}
+
+void TestSearch::refusalReasonOnASecondLine_data()
+{
+    // Keys the test service refuses as the API does, each for its reason.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("message");
+    const QString http = u"HTTPアクセスエラー\r"_s;
+    QTest::newRow("quota") << u"quotakey1"_s << http + u"本日の検索回数の上限に達しました"_s;
+    QTest::newRow("key invalid") << u"badkey1"_s << http + u"APIキーが無効です"_s;
+    QTest::newRow("key invalid, newer form") << u"newbadkey1"_s << http + u"APIキーが無効です"_s;
+    QTest::newRow("API not enabled")
+        << u"disabledkey1"_s << http + u"APIキーのプロジェクトで YouTube Data API v3 が有効になっていません"_s;
+    QTest::newRow("restricted key") << u"blockedkey1"_s << http + u"APIキーの利用制限により拒否されました"_s;
+}
+
+void TestSearch::refusalReasonOnASecondLine()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, message);
+    m_window->context().mstrGApiKey = key;
+    search(u"ピアノ"_s);
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, message);
+    QVERIFY(!shown[0].text.contains(key));
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 1);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
 }
 
 void TestSearch::cancelledSearchListsNothing()

@@ -1,6 +1,7 @@
 #include "platform/httpclient.h"
 
 #include "fakesite.h"
+#include "platform/textfile.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -106,6 +107,8 @@ private Q_SLOTS:
     void cookiesAreSentBack();
     void statusOutside2xxFails_data();
     void statusOutside2xxFails();
+    void errorBodyOnAsking_data();
+    void errorBodyOnAsking();
     void tlsTrust_data();
     void tlsTrust();
     void plainClientRefusesHttps();
@@ -418,6 +421,78 @@ void TestHttpClient::statusOutside2xxFails()
     QVERIFY2(error->message().contains(QString::number(status)), qPrintable(error->message()));
     QVERIFY2(error->message().contains(m_site->hostPort() + u"/status/page"_s),
              qPrintable(error->message()));
+}
+
+void TestHttpClient::errorBodyOnAsking_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<qint64>("repeatTo"); // the body repeated up to this size
+    QTest::addColumn<QString>("fault");   // "reset" mid-body, "drip" past the read time-out
+    QTest::addColumn<QString>("expected"); // the error's body; a prefix for the faults
+
+    const QByteArray json = R"({"error": {"code": 403, "errors": [{"reason": "quotaExceeded"}]}})";
+    const QByteArray jsonType = "application/json; charset=UTF-8";
+    QTest::newRow("403 kept") << 403 << true << json << jsonType << qint64(0) << QString()
+                              << QString::fromUtf8(json);
+    QTest::newRow("403 dropped, as every other caller has it")
+        << 403 << false << json << jsonType << qint64(0) << QString() << QString();
+    QTest::newRow("decoded by its charset")
+        << 400 << true << TextFile::toCp932(u"キーが無効です"_s) << "text/plain; charset=Shift_JIS"_ba
+        << qint64(0) << QString() << u"キーが無効です"_s;
+    QTest::newRow("a redirect is not followed, its body kept")
+        << 302 << true << "moved"_ba << "text/plain"_ba << qint64(0) << QString() << u"moved"_s;
+    QTest::newRow("cut at the cap") << 500 << true << "0123456789"_ba << "text/plain"_ba
+                                    << qint64(5 * 1024 * 1024) << QString()
+                                    << u"0123456789"_s.repeated(100);
+    QTest::newRow("broken off") << 403 << true << json << jsonType << qint64(0) << u"reset"_s << QString();
+    QTest::newRow("dripping past the read time-out")
+        << 403 << true << json << jsonType << qint64(0) << u"drip"_s << QString();
+}
+
+void TestHttpClient::errorBodyOnAsking()
+{
+    QFETCH(int, status);
+    QFETCH(bool, keep);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
+    QFETCH(qint64, repeatTo);
+    QFETCH(QString, fault);
+    QFETCH(QString, expected);
+
+    FakeBehaviour b = answer(status, body, {{"Content-Type", contentType}, {"Location", "/status/target"}});
+    b.repeatBodyTo = repeatTo;
+    b.resetMidBody = fault == "reset"_L1;
+    b.dripIntervalMs = fault == "drip"_L1 ? 2500 : 0;
+    m_site->setBehaviour(u"/youtube/v3/search"_s, b);
+    m_site->setBehaviour(u"/status/target"_s, answer(200, "followed"));
+    HttpClient::Options o = optionsG();
+    o.maxErrorBodyBytes = 1000;
+    o.readTimeoutMs = 300;
+    HttpClient client(o);
+    const QString url = m_site->httpBase() + u"/youtube/v3/search?key=AIzaSECRET&q=x"_s;
+    const std::optional<HttpError> error = httpFailure(
+        [&] { client.get(url, keep ? HttpClient::ErrorBody::Keep : HttpClient::ErrorBody::Drop); });
+
+    QVERIFY(error);
+    // Whatever became of the body, the status is the failure.
+    QCOMPARE(error->status(), status);
+    QVERIFY2(error->message().contains(u"HTTP %1"_s.arg(status)), qPrintable(error->message()));
+    QVERIFY2(!error->message().contains(u"SECRET"_s), qPrintable(error->message()));
+    QVERIFY(m_site->requestsTo(u"/status/target"_s).isEmpty());
+    if (fault.isEmpty())
+        QCOMPARE(error->body(), expected);
+    else
+        QVERIFY2(QString::fromUtf8(body).startsWith(error->body()) && error->body().size() < body.size(),
+                 qPrintable(error->body()));
+
+    // The client goes on as before, and a success needs no asking.
+    m_site->setBehaviour(u"/plain"_s, answer(200, "fine"));
+    QString got;
+    QVERIFY_THROWS_NO_EXCEPTION(got = client.get(m_site->httpBase() + u"/plain"_s, HttpClient::ErrorBody::Keep));
+    QCOMPARE(got, u"fine"_s);
 }
 
 void TestHttpClient::tlsTrust_data()

@@ -5,6 +5,7 @@
 #include "browser/browserpane.h"
 #include "fakesite.h"
 #include "platform/pendinganswer.h"
+#include "settings/settingswindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,5 +71,8 @@ int runGuiTest(int argc, char** argv, QObject* test)
 {
     Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("pocoplay"));
+    // A test that reaches the settings window by the way is not held in its
+    // modal loop; the settings tests put a runner of their own.
+    SettingsWindow::setRunner([](SettingsWindow&) {});
     return QTest::qExec(test, argc, argv);
 }

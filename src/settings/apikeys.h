@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The user's own YouTube Data API keys: as the settings window takes them,
+// as etc/deploy.ini keeps them ([api] keys=, comma-separated), and what a
+// check of one says.
+namespace ApiKeys {
+
+inline constexpr int kMaxKeys = 3;
+
+// Letters, digits, '-' and '_' only, as the API issues keys: such a key goes
+// into an address and into the file's comma list as it is.
+bool isWellFormed(const QString& key);
+
+struct Typed
+{
+    QStringList keys; // in order, blank entries dropped
+    int badEntry = 0; // the first entry (from 1) that is not a well-formed key, or 0
+};
+// The entries of the window, one key each, trimmed.
+Typed fromEntries(const QStringList& entries);
+
+// The keys of a keys= value, trimmed, blank ones dropped, at most kMaxKeys,
+// without the repeats the deployment reader adds.
+QStringList fromIniValue(const QString& value);
+QString toIniValue(const QStringList& keys);
+
+// The keys configured: those etc/deploy.ini names, read as the program reads
+// it, else the built-in ones. Raises AppError naming the file when it is
+// there but cannot be read.
+QStringList configured(const QString& deployIniPath);
+
+// Sets [api] keys= in the file, which keeps every other byte, and replaces
+// it atomically (a missing file is made). Raises AppError naming the file
+// when it cannot be read or written, or when the program would read other
+// keys from the result (a keys= line repeated by hand); the file then stays
+// as it was.
+void save(const QString& deployIniPath, const QStringList& keys);
+
+// The run's key drawn from a new list (0, 1 or 2), as the start draws it.
+QString keyForDraw(const QStringList& keys, int draw);
+
+} // namespace ApiKeys
+
+// What one videos request with a key says about it.
+namespace KeyCheck {
+
+// A video the site will keep: its ID costs the same whatever it names.
+inline constexpr char16_t kKnownVideoId[] = u"jNQXAC9IVRw";
+
+enum class Verdict {
+    Accepted,
+    KeyInvalid,
+    ApiNotEnabled,
+    KeyRestricted,
+    QuotaExceeded,
+    Unanswered, // no reply: no connection, a time-out, a TLS failure
+    Unknown,    // a reply that says neither yes nor why not
+};
+
+// A reply with a status in 200-299.
+Verdict ofReply(const QString& body);
+// A failed request; status 0 when no reply came.
+Verdict ofFailure(int status, const QString& body);
+// What the window shows beside the key; status names an unknown refusal.
+QString text(Verdict verdict, int status = 0);
+
+} // namespace KeyCheck
