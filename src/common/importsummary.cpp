@@ -1,5 +1,10 @@
 #include "common/importsummary.h"
 
+#include "platform/apperror.h"
+#include "platform/textfile.h"
+
+#include <QFileInfo>
+
 void ImportProblems::add(const QString& where, const QString& reason)
 {
     if (count++ == 0)
@@ -41,6 +46,22 @@ QString line(int number)
 QString item(int number)
 {
     return QStringLiteral("%1 件目").arg(number);
+}
+
+bool readFile(const QString& path, QByteArray& bytes, QString& reason)
+{
+    // Told before reading: a huge file would be read whole first.
+    if (QFileInfo(path).size() > kMaxImportBytes) {
+        reason = QStringLiteral("ファイルが大きすぎます.");
+        return false;
+    }
+    try {
+        bytes = TextFile::readBytes(path);
+    } catch (const AppError& e) {
+        reason = e.message();
+        return false;
+    }
+    return true;
 }
 
 } // namespace ImportSummary

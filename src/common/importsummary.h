@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // What an import of channels or videos tells the user at its end.
@@ -28,5 +29,11 @@ QString unreadable(const QString& reason);
 // Where an entry stands: "3 行目", "12 件目".
 QString line(int number);
 QString item(int number);
+
+// An import file's bytes, read whole when it is not larger than an import
+// may be (far more than any list of channels or videos; a larger file is no
+// export of one); false, with the reason, when it cannot be read or is too large.
+inline constexpr qint64 kMaxImportBytes = 64 * 1024 * 1024;
+bool readFile(const QString& path, QByteArray& bytes, QString& reason);
 
 } // namespace ImportSummary

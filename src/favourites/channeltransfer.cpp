@@ -13,11 +13,6 @@
 #include <QFileInfo>
 #include <QTreeWidget>
 
-namespace {
-// Far more than any list of channels; a larger file is no export of one.
-constexpr qint64 kMaxImportBytes = 64 * 1024 * 1024;
-} // namespace
-
 void TfrmFevChannel::setUpTransferMenu()
 {
     actImport = new QAction(QStringLiteral("インポート…"), lvItiran);
@@ -43,15 +38,9 @@ void TfrmFevChannel::importChannels()
         QStringLiteral("登録チャンネル (*.opml *.xml *.json *.csv *.zip *.db);;すべてのファイル (*)"), openFileHook);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).size() > kMaxImportBytes) {
-        Messages::notice(ImportSummary::unreadable(QStringLiteral("ファイルが大きすぎます.")));
-        return;
-    }
     QByteArray bytes;
-    try {
-        bytes = TextFile::readBytes(path);
-    } catch (const AppError& e) {
-        Messages::notice(ImportSummary::unreadable(e.message()));
+    if (QString why; !ImportSummary::readFile(path, bytes, why)) {
+        Messages::notice(ImportSummary::unreadable(why));
         return;
     }
     const ChannelFile file = ChannelFormats::read(bytes);

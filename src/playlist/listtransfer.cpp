@@ -23,8 +23,6 @@
 
 namespace {
 
-// Far more than any play list; a larger file is no export of one.
-constexpr qint64 kMaxImportBytes = 64 * 1024 * 1024;
 const QString kNoCategory = QStringLiteral("動画を追加するカテゴリーが選択されていません");
 const QString kNoKey = QStringLiteral("YouTube Data API のキーが設定されていません.");
 
@@ -75,15 +73,9 @@ void PlaylistArea::importPlaylistFile()
                          QStringLiteral("再生リスト (*.db *.csv);;すべてのファイル (*)"), openFileHook);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).size() > kMaxImportBytes) {
-        Messages::notice(ImportSummary::unreadable(QStringLiteral("ファイルが大きすぎます.")));
-        return;
-    }
     QByteArray bytes;
-    try {
-        bytes = TextFile::readBytes(path);
-    } catch (const AppError& e) {
-        Messages::notice(ImportSummary::unreadable(e.message()));
+    if (QString why; !ImportSummary::readFile(path, bytes, why)) {
+        Messages::notice(ImportSummary::unreadable(why));
         return;
     }
     const ListFile file = ListFormats::read(bytes);
