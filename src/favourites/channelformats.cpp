@@ -1,6 +1,7 @@
 #include "favourites/channelformats.h"
 
 #include "common/importtext.h"
+#include "toolstd/toolstd.h"
 #include "platform/csvreader.h"
 #include "platform/zipentries.h"
 #include "search/siteaddress.h"
@@ -271,15 +272,7 @@ QString nameOf(const ChannelEntry& c)
 
 bool isChannelId(const QString& text)
 {
-    if (text.size() != 24 || !text.startsWith(u"UC"))
-        return false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' ||
-              u == u'_'))
-            return false;
-    }
-    return true;
+    return text.size() == 24 && text.startsWith(u"UC") && isIdText(text);
 }
 
 QString channelOfAddress(const QString& address)

@@ -1,6 +1,7 @@
 #include "playlist/listformats.h"
 
 #include "common/importtext.h"
+#include "toolstd/toolstd.h"
 #include "platform/csvreader.h"
 
 #include <QFileInfo>
@@ -123,15 +124,7 @@ QString csvText(const QString& text)
 
 bool isVideoId(const QString& text)
 {
-    if (text.size() != 11)
-        return false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' ||
-              u == u'_'))
-            return false;
-    }
-    return true;
+    return text.size() == 11 && isIdText(text);
 }
 
 QString secondsOf(const QJsonValue& length)

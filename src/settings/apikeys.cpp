@@ -36,16 +36,7 @@ std::optional<QString> readerValue(const QByteArray& bytes)
 
 bool isWellFormed(const QString& key)
 {
-    if (key.isEmpty())
-        return false;
-    for (const QChar c : key) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
-                        (u >= u'0' && u <= u'9') || u == u'-' || u == u'_';
-        if (!ok)
-            return false;
-    }
-    return true;
+    return isIdText(key);
 }
 
 Typed fromEntries(const QStringList& entries)

@@ -1,5 +1,7 @@
 #include "toolstd/toolstd.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -181,6 +183,17 @@ void WaitTime(quint32 vMilliseconds)
     processMessages();
     while (!WaitBreak && !deadline.hasExpired())
         sleepInEventLoop(static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, INT_MAX)));
+}
+
+bool isIdText(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' ||
+               u == u'_';
+    });
 }
 
 QString trimText(const QString& text)

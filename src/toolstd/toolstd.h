@@ -30,6 +30,11 @@ void processMessages();
 // what arrives. The building block of every wait: it never spins.
 void sleepInEventLoop(int maxMs);
 
+// Whether the text is not empty and holds only ASCII letters, digits, '-'
+// and '_': the alphabet of the site's IDs and of API keys, which can then
+// go into a request address as they are.
+bool isIdText(const QString& text);
+
 // Removes every character of code U+0020 or lower from both ends; U+3000 stays.
 QString trimText(const QString& text);
 
