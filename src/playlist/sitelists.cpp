@@ -1,5 +1,7 @@
 #include "playlist/sitelists.h"
 
+#include "toolstd/toolstd.h"
+
 #include "common/importtext.h"
 #include "platform/httpclient.h"
 #include "playlist/videodetails.h"
@@ -39,15 +41,7 @@ std::optional<QJsonObject> objectOf(const QString& reply)
 
 bool isPlaylistId(const QString& text)
 {
-    if (text.size() < 2 || text.size() > 64)
-        return false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' ||
-              u == u'_'))
-            return false;
-    }
-    return true;
+    return text.size() >= 2 && text.size() <= 64 && isIdText(text);
 }
 
 std::optional<QString> playlistIdOf(const QString& address)
