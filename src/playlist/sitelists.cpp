@@ -1,11 +1,10 @@
 #include "playlist/sitelists.h"
 
-#include "toolstd/toolstd.h"
-
 #include "common/importtext.h"
 #include "platform/httpclient.h"
 #include "playlist/videodetails.h"
 #include "search/siteaddress.h"
+#include "toolstd/toolstd.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
