@@ -26,7 +26,11 @@ QByteArray withoutMark(const QByteArray& bytes)
 
 QString clean(const QString& text)
 {
+    // A byte-order mark inside a text is a leftover of files put together
+    // (a second export appended to a first), never part of a name; the
+    // readers of some formats drop it and others would not.
     QString out = text;
+    out.remove(QChar(0xFEFF));
     for (QChar& c : out) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Separator_Line ||
             c.category() == QChar::Separator_Paragraph)

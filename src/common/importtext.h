@@ -17,7 +17,8 @@ QString decode(const QByteArray& bytes);
 // Without a UTF-8 mark, for the parsers that take bytes.
 QByteArray withoutMark(const QByteArray& bytes);
 // A text for one field of our tab-separated files: every control character
-// becomes a blank (a tab or a line break would split the row), then trimmed.
+// becomes a blank (a tab or a line break would split the row), a stray
+// byte-order mark goes, then trimmed.
 QString clean(const QString& text);
 // The first character that is not blank, or a null one.
 QChar firstSignificant(const QString& text);
