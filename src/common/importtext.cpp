@@ -29,8 +29,23 @@ QString clean(const QString& text)
     // A byte-order mark inside a text is a leftover of files put together
     // (a second export appended to a first), never part of a name; the
     // readers of some formats drop it and others would not.
-    QString out = text;
-    out.remove(QChar(0xFEFF));
+    QString out;
+    out.reserve(text.size());
+    // Nor can a non-character or half a surrogate pair (a JSON "\ud800") be
+    // written into every format a name is exported to (XML holds neither).
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t code = QChar::surrogateToUcs4(c, text.at(i + 1));
+            if (!QChar::isNonCharacter(code))
+                out.append(c).append(text.at(i + 1));
+            ++i;
+        } else if (c.isSurrogate()) {
+            out.append(QChar(QChar::ReplacementCharacter));
+        } else if (c.unicode() != 0xFEFF && !c.isNonCharacter()) {
+            out.append(c);
+        }
+    }
     for (QChar& c : out) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Separator_Line ||
             c.category() == QChar::Separator_Paragraph)

@@ -18,7 +18,8 @@ QString decode(const QByteArray& bytes);
 QByteArray withoutMark(const QByteArray& bytes);
 // A text for one field of our tab-separated files: every control character
 // becomes a blank (a tab or a line break would split the row), a stray
-// byte-order mark goes, then trimmed.
+// byte-order mark and non-characters go, half a surrogate pair becomes
+// U+FFFD, then trimmed.
 QString clean(const QString& text);
 // The first character that is not blank, or a null one.
 QChar firstSignificant(const QString& text);

@@ -1,3 +1,4 @@
+#include "common/importtext.h"
 #include "favourites/channelformats.h"
 #include "platform/zipentries.h"
 #include "search/siteaddress.h"
@@ -55,6 +56,8 @@ private Q_SLOTS:
     void exportFormatFollowsTheExtension_data();
     void exportFormatFollowsTheExtension();
     void zipLimits();
+    void namesFitEveryFormat_data();
+    void namesFitEveryFormat();
 };
 
 void TestChannelFormats::readsEachFormat_data()
@@ -267,6 +270,31 @@ void TestChannelFormats::zipLimits()
     QString why;
     QVERIFY(!ZipEntries::read("PK\x03\x04 not really"_ba, &why));
     QVERIFY(!why.isEmpty());
+}
+
+void TestChannelFormats::namesFitEveryFormat_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("a mark left by a second file") << u"\uFEFFChannel Id"_s << u"Channel Id"_s;
+    QTest::newRow("a non-character") << u"a\uFFFFb\uFDD0c"_s << u"abc"_s;
+    QTest::newRow("half a surrogate pair") << (u"x"_s + QChar(0xD800) + u"y"_s) << u"x\uFFFDy"_s;
+    QTest::newRow("a whole pair stays") << u"旅🚃"_s << u"旅🚃"_s;
+    QTest::newRow("a tab and a line break") << u"a\tb\nc"_s << u"a b c"_s;
+}
+
+// A name that came in through one format can go out through every other:
+// what XML cannot hold, or a reader would drop, never enters the list.
+void TestChannelFormats::namesFitEveryFormat()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kept);
+    QCOMPARE(ImportText::clean(name), kept);
+    const QList<ChannelEntry> channels{ChannelEntry{u"UCaaaaaaaaaaaaaaaaaaaaaa"_s, kept}};
+    const SiteAddress site(u"www.youtube.com"_s, u"youtube.com"_s, u"api"_s);
+    for (auto format : {ChannelFormats::ExportFormat::Opml, ChannelFormats::ExportFormat::NewPipe,
+                        ChannelFormats::ExportFormat::FreeTube})
+        QCOMPARE(ChannelFormats::read(ChannelFormats::write(format, channels, site)).channels, channels);
 }
 
 QTEST_GUILESS_MAIN(TestChannelFormats)
