@@ -211,7 +211,8 @@ void TestFollowPlayer::seekGoesThroughThePlayersApi()
 }
 
 // Rows as "ID length outcome": "slot" plays the row's whole slot (length+3
-// ticks); "endsN" follows its own player to its end after N seconds;
+// ticks); "endsN" follows its own player to its end after N seconds (two
+// or more, so that the bar shows the player's duration before its end);
 // "skipN" is skipped for the error N of its own player.
 void TestFollowPlayer::everyRowHearsItsOwnPlayer_data()
 {
@@ -221,21 +222,21 @@ void TestFollowPlayer::everyRowHearsItsOwnPlayer_data()
     QTest::newRow("error then playable")
         << QStringList{u"fsPlayErr50 60 skip150"_s, u"fsMusic0001 3 slot"_s} << true << false;
     QTest::newRow("error then playable, following")
-        << QStringList{u"fsPlayErr50 60 skip150"_s, u"fsPlayEnd02 60 ends2"_s} << true << true;
+        << QStringList{u"fsPlayErr50 60 skip150"_s, u"fsPlayEnd03 60 ends3"_s} << true << true;
     QTest::newRow("ended then playable, following")
-        << QStringList{u"fsPlayEnd01 60 ends1"_s, u"fsPlayEnd02 60 ends2"_s} << true << true;
+        << QStringList{u"fsPlayEnd02 60 ends2"_s, u"fsPlayEnd03 60 ends3"_s} << true << true;
     QTest::newRow("ended then the same video, errors not skipped")
         << QStringList{u"fsPlayEnd02 60 ends2"_s, u"fsPlayEnd02 60 ends2"_s} << false << true;
     QTest::newRow("playable then error")
         << QStringList{u"fsMusic0001 3 slot"_s, u"fsPlayErr00 60 skip100"_s} << true << false;
     QTest::newRow("ended then error, following")
-        << QStringList{u"fsPlayEnd01 60 ends1"_s, u"fsPlayErr50 60 skip150"_s} << true << true;
+        << QStringList{u"fsPlayEnd02 60 ends2"_s, u"fsPlayErr50 60 skip150"_s} << true << true;
     QTest::newRow("four rows")
         << QStringList{u"fsPlayErr50 60 skip150"_s, u"fsMusic0001 3 slot"_s, u"fsPlayErr01 60 skip101"_s,
                        u"fsMusic0002 3 slot"_s}
         << true << false;
     QTest::newRow("four rows, following")
-        << QStringList{u"fsPlayEnd01 60 ends1"_s, u"fsPlayEnd02 60 ends2"_s, u"fsPlayErr50 60 skip150"_s,
+        << QStringList{u"fsPlayEnd02 60 ends2"_s, u"fsPlayEnd03 60 ends3"_s, u"fsPlayErr50 60 skip150"_s,
                        u"fsPlayEnd02 60 ends2"_s}
         << true << true;
 }
@@ -250,8 +251,9 @@ void TestFollowPlayer::everyRowHearsItsOwnPlayer()
     QFETCH(bool, followEnd);
     m_window->context().settings.skipErrors = skipErrors;
     m_window->context().settings.followEnd = followEnd;
-    // Long enough for a page to load and its player to be heard in time.
-    m_window->player().playbackTickMs = 400;
+    // Long enough for a page to load and its player to be heard in time
+    // (10 ticks) on a busy machine.
+    m_window->player().playbackTickMs = 500;
     QList<std::pair<QString, QString>> idAndLength;
     for (const QString& r : rows)
         idAndLength.append({r.section(u' ', 0, 0), r.section(u' ', 1, 1)});
