@@ -20,8 +20,9 @@ QString jsString(const QString& text)
     QString out = QStringLiteral("\"");
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' ||
-            u == u'_')
+        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
+                           (u >= u'0' && u <= u'9') || u == u'-' || u == u'_';
+        if (plain)
             out += c;
         else
             out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
