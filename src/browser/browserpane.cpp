@@ -165,7 +165,11 @@ void BrowserPane::Navigate(const QString& address)
     // the engine then names in the Referer.
     if (const std::optional<PlayerPage::Embed> embed = PlayerPage::embedOf(address, m_siteHost)) {
         m_playerAddress = address;
-        setHtml(PlayerPage::html(m_siteHost, *embed), QUrl(QString::fromLatin1(PlayerPage::kAddress)));
+        // Every such page has the same address: only its mark tells the
+        // new document's answers from the one it replaces.
+        m_playerToken = QString::number(++m_playerPages);
+        setHtml(PlayerPage::html(m_siteHost, *embed, m_playerToken),
+                QUrl(QString::fromLatin1(PlayerPage::kAddress)));
         return;
     }
     load(QUrl::fromUserInput(address));

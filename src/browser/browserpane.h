@@ -66,6 +66,9 @@ public:
     QString LocationURL() const;
     void Navigate(const QString& url);
     bool showsPlayerPage() const;
+    // The mark of the player page last handed over, which its reports
+    // carry; a new one for every navigation to a player address.
+    const QString& playerPageToken() const { return m_playerToken; }
     void GoBack();
     void GoForward();
     void Refresh();
@@ -88,6 +91,8 @@ private:
     BrowserPage* m_page;
     QString m_siteHost;
     QString m_playerAddress; // what the player page shows
+    QString m_playerToken;
+    quint64 m_playerPages = 0;
     QString m_lastAddress;   // as last reported, for in-page changes
 };
 

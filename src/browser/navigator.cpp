@@ -97,6 +97,11 @@ void Navigator::askPlayer(const PendingAnswer& answer)
                                       answer.receiver());
 }
 
+QString Navigator::playerPageToken() const
+{
+    return m_pane->playerPageToken();
+}
+
 bool Navigator::playerSeek(int seconds)
 {
     if (!m_pane->showsPlayerPage())

@@ -46,9 +46,13 @@ public:
     bool WaitNavigate(const QString& vstrURL);
     void scrollToTop();
     // The player page: asks its report of the player (the answer comes into
-    // `answer`, or none when no player page is shown), and seeks through the
+    // `answer`, or none when no player page is shown; it may still come from
+    // the document before the one last handed over), and seeks through the
     // site's player API (false when the API is not ready).
     void askPlayer(const PendingAnswer& answer);
+    // The mark of the player page the pane was last handed, which the
+    // reports of that page (and no other) carry.
+    QString playerPageToken() const;
     bool playerSeek(int seconds);
     // A channel's feed as a page of the program's own.
     void ShowXml(const QString& vstrURLstring, const QString& channelName);

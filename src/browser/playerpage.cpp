@@ -12,6 +12,24 @@ QString htmlEscaped(const QString& text)
     return text.toHtmlEscaped().replace(u'\'', QLatin1String("&#39;"));
 }
 
+// A JavaScript string literal that holds nothing but letters, digits, '-'
+// and '_' as they are: no quote, no markup, no line end of the text can end
+// the string or the script.
+QString jsString(const QString& text)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
+                           (u >= u'0' && u <= u'9') || u == u'-' || u == u'_';
+        if (plain)
+            out += c;
+        else
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+    }
+    return out + u'"';
+}
+
 } // namespace
 
 std::optional<Embed> embedOf(const QString& address, const QString& siteHost)
@@ -46,7 +64,7 @@ QString iframeAddress(const QString& siteHost, const Embed& embed)
     return address;
 }
 
-QString html(const QString& siteHost, const Embed& embed)
+QString html(const QString& siteHost, const Embed& embed, const QString& token)
 {
     const QString api = QStringLiteral("https://") + siteHost + QStringLiteral("/iframe_api");
     return QStringLiteral(
@@ -56,7 +74,8 @@ QString html(const QString& siteHost, const Embed& embed)
                "<body><iframe id=\"player\" src=\"%1\" referrerpolicy=\"strict-origin-when-cross-origin\"\n"
                " allow=\"autoplay; encrypted-media; fullscreen; picture-in-picture\" allowfullscreen></iframe>\n"
                "<script>\n"
-               "var pocoplayReport = { ready: false, state: null, error: 0, currentTime: -1, duration: -1 };\n"
+               "var pocoplayReport = { videoId: %3, token: %4,\n"
+               "  ready: false, state: null, error: 0, currentTime: -1, duration: -1 };\n"
                "var pocoplayPlayer = null;\n"
                "function onYouTubeIframeAPIReady() {\n"
                "  pocoplayPlayer = new YT.Player('player', { events: {\n"
@@ -81,7 +100,8 @@ QString html(const QString& siteHost, const Embed& embed)
                "</script>\n"
                "<script src=\"%2\"></script>\n"
                "</body></html>\n")
-        .arg(htmlEscaped(iframeAddress(siteHost, embed)), htmlEscaped(api));
+        .arg(htmlEscaped(iframeAddress(siteHost, embed)), htmlEscaped(api), jsString(embed.videoId),
+             jsString(token));
 }
 
 } // namespace PlayerPage

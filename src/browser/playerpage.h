@@ -29,8 +29,11 @@ QString iframeAddress(const QString& siteHost, const Embed& embed);
 
 // The whole page: one iframe that fills it, the site's API script from the
 // site's host, and the functions the window calls: pocoplayState() gives a
-// JSON text {ready, state, error, currentTime, duration}; pocoplaySeek(s)
-// seeks through the API and is true when the API was ready.
-QString html(const QString& siteHost, const Embed& embed);
+// JSON text {videoId, token, ready, state, error, currentTime, duration};
+// pocoplaySeek(s) seeks through the API and is true when the API was ready.
+// Every report names the video the player plays and `token`, the pane's
+// mark of this navigation, so an answer of the page before (or of another
+// video, once a page loads another one into its player) is told apart.
+QString html(const QString& siteHost, const Embed& embed, const QString& token);
 
 } // namespace PlayerPage

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace PlaybackPlan {
@@ -39,10 +40,19 @@ std::optional<PlayerReport> parsePlayerReport(const QString& json)
         return std::nullopt;
     const QJsonObject o = doc.object();
     PlayerReport r;
+    r.videoId = o.value(QLatin1String("videoId")).toString();
+    r.token = o.value(QLatin1String("token")).toString();
     r.ready = o.value(QLatin1String("ready")).toBool();
     const QJsonValue state = o.value(QLatin1String("state"));
-    if (state.isDouble())
-        r.state = state.toInt();
+    if (state.isDouble()) {
+        // Only the player's own states count: 1.5 or 2^32 + 1 is no state
+        // of it, and must not read as one (as 0, its end).
+        const double s = state.toDouble();
+        constexpr int known[] = {-1, 0, 1, 2, 3, 5};
+        if (std::find(std::begin(known), std::end(known), s) == std::end(known))
+            return std::nullopt;
+        r.state = int(s);
+    }
     r.error = o.value(QLatin1String("error")).toInt();
     // A page's numbers may be anything: only finite, sane ones count.
     auto seconds = [&o](const char* key) {
@@ -52,6 +62,12 @@ std::optional<PlayerReport> parsePlayerReport(const QString& json)
     r.currentTime = seconds("currentTime");
     r.duration = seconds("duration");
     return r;
+}
+
+bool reportBelongs(const PlayerReport& report, const QString& videoId, const QString& pageToken)
+{
+    return !videoId.isEmpty() && !pageToken.isEmpty() && report.videoId == videoId &&
+           report.token == pageToken;
 }
 
 QString errorText(int code)

@@ -26,6 +26,8 @@ int slotTicks(const QString& lengthText);
 // What the player page said of the site's player at one moment.
 struct PlayerReport
 {
+    QString videoId; // the video the page's player plays
+    QString token;   // the page's mark of the navigation it came from
     bool ready = false;
     std::optional<int> state; // -1 unstarted, 0 ended, 1 playing, 2 paused, 3 buffering, 5 cued
     int error = 0;            // the player's error code (2, 5, 100, 101, 150, 153), 0 for none
@@ -33,8 +35,15 @@ struct PlayerReport
     double duration = -1;
 };
 // The page's JSON text; none when it is not one (no player page, a page
-// that is not ours).
+// that is not ours) or when its state is a number the player never gives.
 std::optional<PlayerReport> parsePlayerReport(const QString& json);
+
+// Whether a report is about the row it was asked for: the row's video, in
+// the player page handed over for that row (the pane's mark of it). Every
+// player page has the same address, so right after a row's page was handed
+// over the page before may still answer, about its own video; such an
+// answer, or one of a page that names no video or mark, belongs to no row.
+bool reportBelongs(const PlayerReport& report, const QString& videoId, const QString& pageToken);
 
 // Why a video cannot play, for the row's tool tip.
 QString errorText(int code);

@@ -230,13 +230,19 @@ void PlayerArea::main_proc2()
                 processMessages();
                 if (cancel)
                     break;
-                // Asked now, taken after the tick; a late answer is dropped.
+                // Asked now, taken after the tick; a late answer is dropped,
+                // and so is one about another row's page.
                 PendingAnswer report;
+                const QString page = m_navigator.playerPageToken();
                 m_navigator.askPlayer(report);
                 WaitTime(static_cast<quint32>(playbackTickMs));
                 const std::optional<QVariant> answer = report.wait(0);
+                std::optional<PlaybackPlan::PlayerReport> heard =
+                    answer ? PlaybackPlan::parsePlayerReport(answer->toString()) : std::nullopt;
+                if (heard && !PlaybackPlan::reportBelongs(*heard, row.videoId, page))
+                    heard.reset();
                 const bool hadError = schedule.skippedError() != 0;
-                schedule.tick(answer ? PlaybackPlan::parsePlayerReport(answer->toString()) : std::nullopt);
+                schedule.tick(heard);
                 if (!hadError && schedule.skippedError() != 0) {
                     Q_EMIT statusChanged(QStringLiteral("再生できない動画をスキップしました: ") + row.title);
                     m_playlist.setRowToolTip(i, PlaybackPlan::errorText(schedule.skippedError()));

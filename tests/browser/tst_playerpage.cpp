@@ -58,9 +58,13 @@ void TestPlayerPage::iframeAddress()
 // frame's address and cannot become markup or another address.
 void TestPlayerPage::pageHoldsTheFrameAndNothingOfTheId()
 {
-    const QString page = PlayerPage::html(u"h"_s, {u"a\"><script>x()</script>?x=1&y"_s, -1});
+    const QString page = PlayerPage::html(u"h"_s, {u"a\"><script>x()</script>?x=1&y"_s, -1}, u"7'</script>"_s);
     QCOMPARE(page.count(u"<iframe"_s), 1);
     QCOMPARE(page.count(u"<script"_s), 2); // ours, and the site's API
+    QCOMPARE(page.count(u"</script>"_s), 2);
+    // The report names the ID and the mark as strings of plain characters.
+    QVERIFY(page.contains(u"videoId: \"a\\u0022\\u003e\\u003cscript\\u003ex\\u0028\\u0029\\u003c\\u002fscript"_s));
+    QVERIFY(page.contains(u"token: \"7\\u0027\\u003c\\u002fscript\\u003e\""_s));
     QVERIFY(page.contains(u"src=\"https://h/embed/a%22%3E%3Cscript%3Ex%28%29%3C%2Fscript%3E%3Fx%3D1%26y?rel=0&amp;autoplay=1"_s));
     QVERIFY(page.contains(u"referrerpolicy=\"strict-origin-when-cross-origin\""_s));
     QVERIFY(page.contains(u"allow=\"autoplay; encrypted-media; fullscreen; picture-in-picture\" allowfullscreen"_s));

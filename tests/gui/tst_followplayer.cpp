@@ -38,6 +38,8 @@ private Q_SLOTS:
     void unplayableVideoIsSkipped();
     void silentPlayerKeepsTheSlot();
     void seekGoesThroughThePlayersApi();
+    void everyRowHearsItsOwnPlayer_data();
+    void everyRowHearsItsOwnPlayer();
 
 private:
     void loadRows(const QList<std::pair<QString, QString>>& idAndLength);
@@ -76,6 +78,7 @@ void TestFollowPlayer::init()
     control<QCheckBox>(*m_window, "chkRepeat")->setChecked(false);
     m_window->context().CancelF = false;
     m_window->context().settings = AppSettings{};
+    m_window->player().playbackTickMs = kTickMs;
     Messages::clearHistory();
     m_site->clearRequests();
 }
@@ -205,6 +208,106 @@ void TestFollowPlayer::seekGoesThroughThePlayersApi()
     QVERIFY(sought);
     QVERIFY2(after >= 150 && after < 160, qPrintable(QString::number(after)));
     QCOMPARE(embedRequests(), QStringList{u"fsMusic0001"_s});
+}
+
+// Rows as "ID length outcome": "slot" plays the row's whole slot (length+3
+// ticks); "endsN" follows its own player to its end after N seconds (two
+// or more, so that the bar shows the player's duration before its end);
+// "skipN" is skipped for the error N of its own player.
+void TestFollowPlayer::everyRowHearsItsOwnPlayer_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("skipErrors");
+    QTest::addColumn<bool>("followEnd");
+    QTest::newRow("error then playable")
+        << QStringList{u"fsPlayErr50 60 skip150"_s, u"fsMusic0001 3 slot"_s} << true << false;
+    QTest::newRow("error then playable, following")
+        << QStringList{u"fsPlayErr50 60 skip150"_s, u"fsPlayEnd03 60 ends3"_s} << true << true;
+    QTest::newRow("ended then playable, following")
+        << QStringList{u"fsPlayEnd02 60 ends2"_s, u"fsPlayEnd03 60 ends3"_s} << true << true;
+    QTest::newRow("ended then the same video, errors not skipped")
+        << QStringList{u"fsPlayEnd02 60 ends2"_s, u"fsPlayEnd02 60 ends2"_s} << false << true;
+    QTest::newRow("playable then error")
+        << QStringList{u"fsMusic0001 3 slot"_s, u"fsPlayErr00 60 skip100"_s} << true << false;
+    QTest::newRow("ended then error, following")
+        << QStringList{u"fsPlayEnd02 60 ends2"_s, u"fsPlayErr50 60 skip150"_s} << true << true;
+    QTest::newRow("four rows")
+        << QStringList{u"fsPlayErr50 60 skip150"_s, u"fsMusic0001 3 slot"_s, u"fsPlayErr01 60 skip101"_s,
+                       u"fsMusic0002 3 slot"_s}
+        << true << false;
+    QTest::newRow("four rows, following")
+        << QStringList{u"fsPlayEnd02 60 ends2"_s, u"fsPlayEnd03 60 ends3"_s, u"fsPlayErr50 60 skip150"_s,
+                       u"fsPlayEnd02 60 ends2"_s}
+        << true << true;
+}
+
+// Each row's first question reaches the pane right after the row's page was
+// handed to it, while the row before still answers: what that one says of
+// its own video must not end, skip or cut the row.
+void TestFollowPlayer::everyRowHearsItsOwnPlayer()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(bool, skipErrors);
+    QFETCH(bool, followEnd);
+    m_window->context().settings.skipErrors = skipErrors;
+    m_window->context().settings.followEnd = followEnd;
+    // Long enough for a page to load and its player to be heard in time
+    // (10 ticks) on a busy machine.
+    m_window->player().playbackTickMs = 500;
+    QList<std::pair<QString, QString>> idAndLength;
+    for (const QString& r : rows)
+        idAndLength.append({r.section(u' ', 0, 0), r.section(u' ', 1, 1)});
+    loadRows(idAndLength);
+
+    struct Seen
+    {
+        int top = -1; // the highest the bar showed
+        QSet<int> maxima;
+    };
+    QList<Seen> seen(rows.size());
+    int current = -1;
+    QObject scope;
+    connect(&m_window->player(), &PlayerArea::rowStarted, &scope, [&](int index) { current = index; });
+    QStringList statuses;
+    auto* bar = control<QSlider>(*m_window, "TrackBar1");
+    play([&] {
+        if (current >= 0) {
+            seen[current].top = std::max(seen[current].top, bar->value());
+            seen[current].maxima.insert(bar->maximum());
+        }
+        const QString s = control<QLabel>(*m_window, "StatusPanel0")->text();
+        if (!s.isEmpty() && (statuses.isEmpty() || statuses.last() != s))
+            statuses << s;
+    });
+
+    QStringList ids;
+    for (const auto& [id, length] : idAndLength)
+        ids << id;
+    QCOMPARE(embedRequests(), ids);
+    auto* list = control<QTreeWidget>(*m_window, "lvItiran");
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString what = rows[i].section(u' ', 2, 2);
+        const QString title = u"動画%1"_s.arg(i + 1);
+        const QString skipped = u"再生できない動画をスキップしました: "_s + title;
+        const QByteArray where = (title + u": "_s + statuses.join(u'|')).toUtf8();
+        if (what.startsWith(u"skip"_s)) {
+            QVERIFY2(statuses.contains(skipped), where.constData());
+            QCOMPARE(list->topLevelItem(i)->toolTip(0), PlaybackPlan::errorText(what.mid(4).toInt()));
+            continue;
+        }
+        QVERIFY2(!statuses.contains(skipped), where.constData());
+        QVERIFY2(list->topLevelItem(i)->toolTip(0).isEmpty(), where.constData());
+        if (what == u"slot"_s) {
+            // Its whole slot: the bar went up to its last step.
+            const int slot = idAndLength[i].second.toInt() + 3;
+            QVERIFY2(seen[i].top >= slot - 1, qPrintable(u"%1: %2"_s.arg(title).arg(seen[i].top)));
+        } else {
+            // Its own player was heard: the bar took its duration and time.
+            const int seconds = what.mid(4).toInt();
+            QVERIFY2(seen[i].maxima.contains(seconds), where.constData());
+            QVERIFY2(seen[i].top >= seconds - 1, qPrintable(u"%1: %2"_s.arg(title).arg(seen[i].top)));
+        }
+    }
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestFollowPlayer)

@@ -7,6 +7,7 @@
 using PlaybackPlan::Mode;
 using PlaybackPlan::PlayerReport;
 using PlaybackPlan::RowSchedule;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -71,6 +72,8 @@ private Q_SLOTS:
     void rowSchedule();
     void playerReport_data();
     void playerReport();
+    void reportBelongs_data();
+    void reportBelongs();
 };
 
 void TestPlaybackPlan::firstPass_data()
@@ -169,6 +172,15 @@ void TestPlaybackPlan::playerReport_data()
     QTest::newRow("absurd numbers count as none") << R"({"state":0,"duration":1e300,"currentTime":-5})" << true << 0
                                                   << 0 << -1.0;
     QTest::newRow("an error") << R"({"ready":true,"state":-1,"error":150})" << true << -1 << 150 << -1.0;
+    QTest::newRow("cued, the last state") << R"({"state":5})" << true << 5 << 0 << -1.0;
+    QTest::newRow("unstarted, written as a fraction") << R"({"state":-1.0})" << true << -1 << 0 << -1.0;
+    QTest::newRow("a state between two") << R"({"state":1.5})" << false << 0 << 0 << 0.0;
+    QTest::newRow("just above the end") << R"({"state":0.0001})" << false << 0 << 0 << 0.0;
+    QTest::newRow("2^32 + 1, no int") << R"({"state":4294967297})" << false << 0 << 0 << 0.0;
+    QTest::newRow("2^32, whose low bits are the end") << R"({"state":4294967296})" << false << 0 << 0 << 0.0;
+    QTest::newRow("a whole number the player never gives") << R"({"state":4})" << false << 0 << 0 << 0.0;
+    QTest::newRow("below unstarted") << R"({"state":-2})" << false << 0 << 0 << 0.0;
+    QTest::newRow("a huge state") << R"({"state":1e300})" << false << 0 << 0 << 0.0;
     QTest::newRow("no player page") << "" << false << 0 << 0 << 0.0;
     QTest::newRow("not an object") << "[1,2]" << false << 0 << 0 << 0.0;
 }
@@ -187,6 +199,38 @@ void TestPlaybackPlan::playerReport()
     QCOMPARE(r->state.value_or(-99), state);
     QCOMPARE(r->error, error);
     QCOMPARE(r->duration, duration);
+}
+
+void TestPlaybackPlan::reportBelongs_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("videoId"); // the row's
+    QTest::addColumn<QString>("token");   // of the page handed over for it
+    QTest::addColumn<bool>("belongs");
+    const QString of = uR"({"videoId":"abc","token":"7","ready":true,"state":0})"_s;
+    QTest::newRow("the row's video in its page") << of << u"abc"_s << u"7"_s << true;
+    QTest::newRow("the page before, another video") << of << u"xyz"_s << u"8"_s << false;
+    QTest::newRow("the page before, the same video") << of << u"abc"_s << u"8"_s << false;
+    QTest::newRow("another video in the same page") << of << u"xyz"_s << u"7"_s << false;
+    QTest::newRow("IDs differ in case") << of << u"ABC"_s << u"7"_s << false;
+    QTest::newRow("a page that names nothing") << uR"({"ready":true,"state":0})"_s << u"abc"_s << u"7"_s << false;
+    QTest::newRow("no page handed over")
+        << uR"({"videoId":"abc","token":"","state":0})"_s << u"abc"_s << QString() << false;
+    QTest::newRow("a row without an ID")
+        << uR"({"videoId":"","token":"7","state":0})"_s << QString() << u"7"_s << false;
+    QTest::newRow("a mark that is a number") << uR"({"videoId":"abc","token":7,"state":0})"_s << u"abc"_s
+                                             << u"7"_s << false;
+}
+
+void TestPlaybackPlan::reportBelongs()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, videoId);
+    QFETCH(QString, token);
+    QFETCH(bool, belongs);
+    const std::optional<PlayerReport> r = PlaybackPlan::parsePlayerReport(json);
+    QVERIFY(r);
+    QCOMPARE(PlaybackPlan::reportBelongs(*r, videoId, token), belongs);
 }
 
 QTEST_GUILESS_MAIN(TestPlaybackPlan)
