@@ -39,7 +39,7 @@ ListFile read(const QByteArray& bytes);
 // 11 letters, digits, "-" or "_".
 bool isVideoId(const QString& text);
 // FreeTube's length: a number of seconds, or a text "253", "4:13", "1:02:03";
-// whole seconds as digits, or empty when it is neither.
+// whole seconds as digits (held at kLongestLength), or empty when it is neither.
 QString secondsOf(const QJsonValue& length);
 
 enum class ExportFormat { FreeTube, Csv };

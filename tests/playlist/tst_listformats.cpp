@@ -199,6 +199,18 @@ void TestListFormats::lengths_data()
     QTest::newRow("negative") << QJsonValue(-5) << "";
     QTest::newRow("words") << QJsonValue(u"live"_s) << "";
     QTest::newRow("missing") << QJsonValue() << "";
+    // A length too large is held at the longest, never unreadable: an empty
+    // length would play as a 6-second slot.
+    QTest::newRow("the longest") << QJsonValue(u"2147483644"_s) << "2147483644";
+    QTest::newRow("one past the longest") << QJsonValue(u"2147483645"_s) << "2147483644";
+    QTest::newRow("hours past 64 bits") << QJsonValue(u"9999999999999999:9:9"_s) << "2147483644";
+    QTest::newRow("minutes past 32 bits") << QJsonValue(u"35791395:00"_s) << "2147483644";
+    QTest::newRow("digits past 64 bits") << QJsonValue(u"99999999999999999999"_s) << "2147483644";
+    QTest::newRow("leading zeros, long text") << QJsonValue(u"0000000000000000000000253"_s) << "253";
+    QTest::newRow("a huge number") << QJsonValue(1e15) << "2147483644";
+    QTest::newRow("sign inside") << QJsonValue(u"4:-13"_s) << "";
+    QTest::newRow("blank inside") << QJsonValue(u"4: 13"_s) << "";
+    QTest::newRow("empty part") << QJsonValue(u"4::13"_s) << "";
 }
 
 void TestListFormats::lengths()
