@@ -29,6 +29,9 @@ struct ListFile
     // The takeout names only the videos: titles, channels and lengths come
     // from the videos request.
     bool needsDetails = false;
+    // Not empty: the reading ended before the list did, and why; what came
+    // before is in `entries`.
+    QString stopped = {};
 };
 
 namespace ListFormats {
