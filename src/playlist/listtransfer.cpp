@@ -45,7 +45,9 @@ struct BusyCursor
 // The API says in an error's body why it refused: quota, key.
 SiteLists::Get apiGet(const WindowContext& context)
 {
-    return [&context](const QString& url) { return context.IdHTTPG->get(url, HttpClient::ErrorBody::Keep); };
+    return [&context](const QString& url) {
+        return context.IdHTTPG->get(url, HttpClient::ErrorBody::Keep);
+    };
 }
 
 } // namespace
@@ -148,7 +150,8 @@ void PlaylistArea::appendImported(const ListFile& file, const QString& apiKey)
         SiteLists::Filled filled;
         {
             BusyCursor busy;
-            filled = SiteLists::fillDetails(merged.fresh, m_context.site(), apiKey, apiGet(m_context));
+            filled =
+                SiteLists::fillDetails(merged.fresh, m_context.site(), apiKey, apiGet(m_context));
         }
         if (!filled.error.isEmpty()) {
             Messages::notice(filled.error);
@@ -157,7 +160,8 @@ void PlaylistArea::appendImported(const ListFile& file, const QString& apiKey)
         rows = filled.rows;
         counts.problems.add(filled.problems);
         if (!filled.stopped.isEmpty())
-            counts.stopped = counts.stopped.isEmpty() ? filled.stopped : counts.stopped + u'\r' + filled.stopped;
+            counts.stopped =
+                counts.stopped.isEmpty() ? filled.stopped : counts.stopped + u'\r' + filled.stopped;
     } else if (!file.needsDetails) {
         for (const ListEntry& e : merged.fresh)
             rows.append(e.row);

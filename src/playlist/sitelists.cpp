@@ -28,7 +28,8 @@ const QString kUnreadableVideos = QStringLiteral("動画情報を読み込めま
 QString refusalNote(const AppError& e)
 {
     const auto* http = dynamic_cast<const HttpError*>(&e);
-    return http ? ApiRefusalReply::requestNote(ApiRefusalReply::refusalOf(http->body())) : QString();
+    return http ? ApiRefusalReply::requestNote(ApiRefusalReply::refusalOf(http->body()))
+                : QString();
 }
 
 QString withNote(const QString& first, const QString& note)
@@ -130,13 +131,15 @@ ListFile readPlaylist(const QString& playlistId, const SiteAddress& site, const 
     }
     // A server that serves a page again, under the token asked or under a
     // new one, would have its entries counted as there already.
-    const QString repeated = QStringLiteral("サイトが同じページをくり返したため、そこで打ち切りました.");
+    const QString repeated =
+        QStringLiteral("サイトが同じページをくり返したため、そこで打ち切りました.");
     QString token;
     QSet<QString> tokens;
     QSet<QString> items;
     int position = 0;
     for (int page = 1;; ++page) {
-        const QString stoppedAt = QStringLiteral("%1 ページ目を読み込めなかったため、そこで打ち切りました.").arg(page);
+        const QString stoppedAt =
+            QStringLiteral("%1 ページ目を読み込めなかったため、そこで打ち切りました.").arg(page);
         QString reply;
         try {
             reply = get(site.apiPlaylistItems(playlistId, token, apiKey));
@@ -182,7 +185,8 @@ ListFile readPlaylist(const QString& playlistId, const SiteAddress& site, const 
         if (token.isEmpty())
             return f;
         if (page >= kMaxPages) {
-            f.stopped = QStringLiteral("%1 ページを超えたため、そこで打ち切りました.").arg(kMaxPages);
+            f.stopped =
+                QStringLiteral("%1 ページを超えたため、そこで打ち切りました.").arg(kMaxPages);
             return f;
         }
         tokens.insert(token);
@@ -199,7 +203,8 @@ Filled fillDetails(const QList<ListEntry>& entries, const SiteAddress& site, con
             ids.append(e.row.videoId);
         // A later request that fails keeps the rows already filled.
         const QString notAdded =
-            QStringLiteral("動画情報を読み込めなかったため、%1 件は追加していません.").arg(entries.size() - from);
+            QStringLiteral("動画情報を読み込めなかったため、%1 件は追加していません.")
+                .arg(entries.size() - from);
         QString reply;
         try {
             reply = get(site.apiVideosOf(ids, apiKey));

@@ -468,17 +468,19 @@ void TestTransfer::sitePlaylistRefusedLaterKeepsWhatCameBefore()
     quota.status = 403;
     quota.afterRequests = 3;
     quota.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
-    quota.body = R"({"error": {"code": 403, "message": "The request cannot be completed because you have exceeded your quota.",
+    quota.body =
+        R"({"error": {"code": 403, "message": "The request cannot be completed because you have exceeded your quota.",
                      "errors": [{"message": "quota", "domain": "youtube.quota", "reason": "quotaExceeded"}],
                      "status": "PERMISSION_DENIED"}})";
     start();
     m_site->setBehaviour(u"/youtube/v3/playlistItems"_s, quota);
     m_answers = {{true, u"https://www.youtube.com/playlist?list=PLfakesiteMany00000000002"_s}};
     m_main->playlist().addSitePlaylist();
-    QCOMPARE(lastNotice(), u"147 件を追加しました.\r0 件はすでにありました.\r3 件は読み込めませんでした.\r"
-                           u"(41 件目: 削除されたか非公開の動画です)\r"
-                           u"4 ページ目を読み込めなかったため、そこで打ち切りました.\r"
-                           u"本日の API の利用回数の上限に達しました"_s);
+    QCOMPARE(lastNotice(),
+             u"147 件を追加しました.\r0 件はすでにありました.\r3 件は読み込めませんでした.\r"
+             u"(41 件目: 削除されたか非公開の動画です)\r"
+             u"4 ページ目を読み込めなかったため、そこで打ち切りました.\r"
+             u"本日の API の利用回数の上限に達しました"_s);
     QCOMPARE(m_site->requestsTo(u"/youtube/v3/playlistItems"_s).size(), 4);
     QStringList expected;
     for (const FakeVideo& v : FakeSite::catalogVideos()) {

@@ -47,9 +47,10 @@ QString videoId(int i)
 
 QString apiError(int code, const QString& reason)
 {
-    const QJsonObject error{{u"code"_s, code},
-                            {u"message"_s, u"refused"_s},
-                            {u"errors"_s, QJsonArray{QJsonObject{{u"domain"_s, u"x"_s}, {u"reason"_s, reason}}}}};
+    const QJsonObject error{
+        {u"code"_s, code},
+        {u"message"_s, u"refused"_s},
+        {u"errors"_s, QJsonArray{QJsonObject{{u"domain"_s, u"x"_s}, {u"reason"_s, reason}}}}};
     return QString::fromUtf8(QJsonDocument(QJsonObject{{u"error"_s, error}}).toJson());
 }
 
@@ -107,10 +108,11 @@ struct FakeApi
                 const QString privacy = deleted.contains(i)       ? u"privacyStatusUnspecified"_s
                                         : privateOnes.contains(i) ? u"private"_s
                                                                   : u"public"_s;
-                items.append(QJsonObject{{u"id"_s, u"item%1"_s.arg(i)},
-                                         {u"snippet"_s, QJsonObject{{u"title"_s, u"t"_s}}},
-                                         {u"contentDetails"_s, QJsonObject{{u"videoId"_s, videoId(i)}}},
-                                         {u"status"_s, QJsonObject{{u"privacyStatus"_s, privacy}}}});
+                items.append(
+                    QJsonObject{{u"id"_s, u"item%1"_s.arg(i)},
+                                {u"snippet"_s, QJsonObject{{u"title"_s, u"t"_s}}},
+                                {u"contentDetails"_s, QJsonObject{{u"videoId"_s, videoId(i)}}},
+                                {u"status"_s, QJsonObject{{u"privacyStatus"_s, privacy}}}});
             }
             if (from + size < count)
                 root.insert(u"nextPageToken"_s, QString::number(stuckToken ? size : from + size));
@@ -249,7 +251,8 @@ void TestListFormats::lengths_data()
     QTest::newRow("hours past 64 bits") << QJsonValue(u"9999999999999999:9:9"_s) << "2147483644";
     QTest::newRow("minutes past 32 bits") << QJsonValue(u"35791395:00"_s) << "2147483644";
     QTest::newRow("digits past 64 bits") << QJsonValue(u"99999999999999999999"_s) << "2147483644";
-    QTest::newRow("leading zeros, long text") << QJsonValue(u"0000000000000000000000253"_s) << "253";
+    QTest::newRow("leading zeros, long text")
+        << QJsonValue(u"0000000000000000000000253"_s) << "253";
     QTest::newRow("a huge number") << QJsonValue(1e15) << "2147483644";
     QTest::newRow("sign inside") << QJsonValue(u"4:-13"_s) << "";
     QTest::newRow("blank inside") << QJsonValue(u"4: 13"_s) << "";
@@ -437,24 +440,29 @@ void TestListFormats::sitePlaylistStops_data()
     QTest::addColumn<int>("pages");
     QTest::addColumn<QString>("stopped");
     QTest::addColumn<QString>("error");
-    const QString limit = u"%1 ページを超えたため、そこで打ち切りました."_s.arg(SiteLists::kMaxPages);
+    const QString limit =
+        u"%1 ページを超えたため、そこで打ち切りました."_s.arg(SiteLists::kMaxPages);
     const int max = SiteLists::kMaxPages;
     QTest::newRow("300 pages: cut at the limit, and said")
         << 300 << 1 << false << false << 0 << "" << max << max << limit << "";
-    QTest::newRow("the limit exactly: no word") << max << 1 << false << false << 0 << "" << max << max << "" << "";
+    QTest::newRow("the limit exactly: no word")
+        << max << 1 << false << false << 0 << "" << max << max << "" << "";
     QTest::newRow("the first page served again: said, not counted as there already")
         << 120 << 50 << true << false << 0 << "" << 50 << 2 << kRepeated << "";
-    QTest::newRow("a token named again") << 120 << 50 << false << true << 0 << "" << 100 << 2 << kRepeated << "";
+    QTest::newRow("a token named again")
+        << 120 << 50 << false << true << 0 << "" << 100 << 2 << kRepeated << "";
     QTest::newRow("quota refused on page 4: the first 3 pages kept")
         << 300 << 50 << false << false << 4 << "quota" << 150 << 4
         << u"4 ページ目を読み込めなかったため、そこで打ち切りました.\r"_s + kQuotaNote << "";
     QTest::newRow("key refused on page 2")
         << 300 << 50 << false << false << 2 << "key" << 50 << 2
         << u"2 ページ目を読み込めなかったため、そこで打ち切りました.\rAPIキーが無効です"_s << "";
-    QTest::newRow("no connection on page 3") << 300 << 50 << false << false << 3 << "network" << 100 << 3
-                                             << u"3 ページ目を読み込めなかったため、そこで打ち切りました."_s << "";
-    QTest::newRow("no reply on page 3") << 300 << 50 << false << false << 3 << "html" << 100 << 3
-                                        << u"3 ページ目を読み込めなかったため、そこで打ち切りました."_s << "";
+    QTest::newRow("no connection on page 3")
+        << 300 << 50 << false << false << 3 << "network" << 100 << 3
+        << u"3 ページ目を読み込めなかったため、そこで打ち切りました."_s << "";
+    QTest::newRow("no reply on page 3")
+        << 300 << 50 << false << false << 3 << "html" << 100 << 3
+        << u"3 ページ目を読み込めなかったため、そこで打ち切りました."_s << "";
     QTest::newRow("quota refused on page 1: nothing, and why")
         << 300 << 50 << false << false << 1 << "quota" << 0 << 1 << ""
         << u"再生リストを読み込めませんでした.\r"_s + kQuotaNote;
@@ -500,9 +508,10 @@ void TestListFormats::siteDetailsStop_data()
     QTest::addColumn<QString>("stopped");
     QTest::addColumn<QString>("error");
     QTest::newRow("quota refused on the third request: the first 100 kept")
-        << 3 << "quota" << 100 << u"動画情報を読み込めなかったため、20 件は追加していません.\r"_s + kQuotaNote << "";
-    QTest::newRow("no reply on the second") << 2 << "html" << 50
-                                            << u"動画情報を読み込めなかったため、70 件は追加していません."_s << "";
+        << 3 << "quota" << 100
+        << u"動画情報を読み込めなかったため、20 件は追加していません.\r"_s + kQuotaNote << "";
+    QTest::newRow("no reply on the second")
+        << 2 << "html" << 50 << u"動画情報を読み込めなかったため、70 件は追加していません."_s << "";
     QTest::newRow("quota refused on the first: nothing, and why")
         << 1 << "quota" << 0 << "" << u"動画情報を読み込めませんでした.\r"_s + kQuotaNote;
 }
