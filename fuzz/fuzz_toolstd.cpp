@@ -34,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString trimmed = trimText(all);
     FUZZ_CHECK(trimText(trimmed) == trimmed);
     if (const std::optional<int> n = parseWholeNumber(line))
-        FUZZ_CHECK(parseWholeNumber(QString::number(*n)) == n);
+        FUZZ_CHECK(parseWholeNumber(QString::number(*n)) == n && parseWholeNumberHeld(line) == n);
+    // Held or not, the same texts are numbers.
+    if (const std::optional<int> held = parseWholeNumberHeld(line); !held)
+        FUZZ_CHECK(!parseWholeNumber(line));
 
     // A category name never leads a list file out of the list folder.
     const QString listPath = PlaylistFile::listPathOf(line);

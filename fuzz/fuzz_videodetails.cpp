@@ -10,8 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const VideoDetails details = VideoDetailsScan::scanReply(reply);
     for (const QChar c : details.duration)
         FUZZ_CHECK(c.isDigit());
-    for (const QChar c : VideoDetailsScan::durationSeconds(reply.left(64)))
+    const QString seconds = VideoDetailsScan::durationSeconds(reply.left(64));
+    for (const QChar c : seconds)
         FUZZ_CHECK(c >= u'0' && c <= u'9');
+    // However long the text, a length the slot can count.
+    FUZZ_CHECK(seconds.size() <= 10 && seconds.toLongLong() <= kLongestLength);
 
     // What the add stores must come back as the same row once the list is
     // read again, unless a field holds the row's own separators.

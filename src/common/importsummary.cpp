@@ -30,6 +30,8 @@ QString text(const ImportCounts& counts)
                     .arg(counts.problems.count);
     if (counts.problems.count > 0)
         s += QStringLiteral("\r(") + counts.problems.first + u')';
+    if (!counts.stopped.isEmpty())
+        s += u'\r' + counts.stopped;
     return s;
 }
 

@@ -1,5 +1,6 @@
 #include "player/playbackplan.h"
 
+#include "playlist/playlistfile.h"
 #include "toolstd/toolstd.h"
 
 #include <QJsonDocument>
@@ -27,10 +28,12 @@ Bounds firstPass(Mode mode, int selectedRow, int rowCount)
 
 int slotTicks(const QString& lengthText)
 {
-    const int length = toIntDef(trimText(lengthText), 3);
+    // A length past 32 bits is still a number, only a huge one: held, not
+    // taken for an unreadable one.
+    const int length = parseWholeNumberHeld(trimText(lengthText)).value_or(3);
     // A hand-edited file may hold a negative length; it plays as none. A
-    // huge one is held below the largest slot, so adding the 3 cannot overflow.
-    return std::clamp(length, 0, std::numeric_limits<int>::max() - 3) + 3;
+    // huge one is held at the longest, so adding the 3 cannot overflow.
+    return std::clamp(length, 0, kLongestLength) + 3;
 }
 
 std::optional<PlayerReport> parsePlayerReport(const QString& json)

@@ -20,7 +20,8 @@ struct Bounds
 Bounds firstPass(Mode mode, int selectedRow, int rowCount);
 
 // The time bar's maximum for a row: its length in seconds plus 3, where an
-// unreadable length counts as 3 and a negative one as 0.
+// unreadable length counts as 3, a negative one as 0 and one past
+// kLongestLength (32 bits or more included) as kLongestLength.
 int slotTicks(const QString& lengthText);
 
 // What the player page said of the site's player at one moment.

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ListFormats {
@@ -131,23 +132,29 @@ QString secondsOf(const QJsonValue& length)
 {
     if (length.isDouble()) {
         const double d = length.toDouble();
-        if (!std::isfinite(d) || d < 0 || d > 1e12)
+        if (std::isnan(d) || d < 0)
             return {};
-        return QString::number(qint64(std::llround(d)));
+        return QString::number(std::llround(std::min(d, double(kLongestLength))));
     }
     const QString text = length.toString().trimmed();
-    if (text.isEmpty() || text.size() > 20)
+    if (text.isEmpty())
         return {};
-    qint64 total = 0;
     const QStringList parts = text.split(u':');
     if (parts.size() > 3)
         return {};
+    // Held at the longest length as it grows: a huge text is a very long
+    // video, and nothing here may overflow.
+    qint64 total = 0;
     for (const QString& p : parts) {
-        bool ok = false;
-        const qint64 n = p.toLongLong(&ok);
-        if (!ok || n < 0 || p.isEmpty() || !p.front().isDigit())
+        if (p.isEmpty())
             return {};
-        total = total * 60 + n;
+        qint64 n = 0;
+        for (const QChar c : p) {
+            if (c < u'0' || c > u'9')
+                return {};
+            n = std::min<qint64>(n * 10 + (c.unicode() - u'0'), kLongestLength);
+        }
+        total = std::min<qint64>(total * 60 + n, kLongestLength);
     }
     return QString::number(total);
 }

@@ -29,6 +29,9 @@ struct ListFile
     // The takeout names only the videos: titles, channels and lengths come
     // from the videos request.
     bool needsDetails = false;
+    // Not empty: the reading ended before the list did, and why; what came
+    // before is in `entries`.
+    QString stopped = {};
 };
 
 namespace ListFormats {
@@ -39,7 +42,7 @@ ListFile read(const QByteArray& bytes);
 // 11 letters, digits, "-" or "_".
 bool isVideoId(const QString& text);
 // FreeTube's length: a number of seconds, or a text "253", "4:13", "1:02:03";
-// whole seconds as digits, or empty when it is neither.
+// whole seconds as digits (held at kLongestLength), or empty when it is neither.
 QString secondsOf(const QJsonValue& length);
 
 enum class ExportFormat { FreeTube, Csv };

@@ -42,6 +42,14 @@ struct BusyCursor
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// The API says in an error's body why it refused: quota, key.
+SiteLists::Get apiGet(const WindowContext& context)
+{
+    return [&context](const QString& url) {
+        return context.IdHTTPG->get(url, HttpClient::ErrorBody::Keep);
+    };
+}
+
 } // namespace
 
 void PlaylistArea::setUpTransferMenu()
@@ -118,8 +126,7 @@ void PlaylistArea::addSitePlaylist()
     ListFile file;
     {
         BusyCursor busy;
-        file = SiteLists::readPlaylist(*id, m_context.site(), key,
-                                       [this](const QString& url) { return m_context.IdHTTPG->get(url); });
+        file = SiteLists::readPlaylist(*id, m_context.site(), key, apiGet(m_context));
     }
     if (!file.error.isEmpty()) {
         Messages::notice(file.error);
@@ -137,13 +144,14 @@ void PlaylistArea::appendImported(const ListFile& file, const QString& apiKey)
     ImportCounts counts;
     counts.already = merged.already;
     counts.problems = file.problems;
+    counts.stopped = file.stopped;
     QList<VideoRow> rows;
     if (file.needsDetails && !merged.fresh.isEmpty()) {
         SiteLists::Filled filled;
         {
             BusyCursor busy;
-            filled = SiteLists::fillDetails(merged.fresh, m_context.site(), apiKey,
-                                            [this](const QString& url) { return m_context.IdHTTPG->get(url); });
+            filled =
+                SiteLists::fillDetails(merged.fresh, m_context.site(), apiKey, apiGet(m_context));
         }
         if (!filled.error.isEmpty()) {
             Messages::notice(filled.error);
@@ -151,6 +159,9 @@ void PlaylistArea::appendImported(const ListFile& file, const QString& apiKey)
         }
         rows = filled.rows;
         counts.problems.add(filled.problems);
+        if (!filled.stopped.isEmpty())
+            counts.stopped =
+                counts.stopped.isEmpty() ? filled.stopped : counts.stopped + u'\r' + filled.stopped;
     } else if (!file.needsDetails) {
         for (const ListEntry& e : merged.fresh)
             rows.append(e.row);

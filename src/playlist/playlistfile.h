@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 // The play list files under etc/list: category.lst names the categories, one
 // a line; each category's videos live in "<name>.lst", one row a line, five
 // tab-separated fields, no quoting.
@@ -17,6 +19,11 @@ struct VideoRow
 
     bool operator==(const VideoRow&) const = default;
 };
+
+// The longest length a row holds: its slot, the length and 3 seconds, is
+// still a number the time bar takes. A longer one read from elsewhere is
+// held at this, so it plays as a very long slot, never as a short one.
+inline constexpr int kLongestLength = std::numeric_limits<int>::max() - 3;
 
 inline constexpr char kCategoryListPath[] = "etc/list/category.lst";
 inline constexpr char16_t kDefaultCategory[] = u"未分類";

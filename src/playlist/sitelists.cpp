@@ -3,6 +3,7 @@
 #include "common/importtext.h"
 #include "platform/httpclient.h"
 #include "playlist/videodetails.h"
+#include "search/apirefusal.h"
 #include "search/siteaddress.h"
 #include "toolstd/toolstd.h"
 
@@ -17,15 +18,30 @@ namespace SiteLists {
 
 namespace {
 
-// The site keeps at most 5,000 videos in a list; this is far past that.
-constexpr int kMaxPages = 200;
 constexpr int kPerRequest = 50;
+
+const QString kUnreadableList = QStringLiteral("再生リストを読み込めませんでした.");
+const QString kUnreadableVideos = QStringLiteral("動画情報を読み込めませんでした.");
+
+// Why the API refused, as the search says it; empty when the failure
+// names nothing (no connection, another status).
+QString refusalNote(const AppError& e)
+{
+    const auto* http = dynamic_cast<const HttpError*>(&e);
+    return http ? ApiRefusalReply::requestNote(ApiRefusalReply::refusalOf(http->body()))
+                : QString();
+}
+
+QString withNote(const QString& first, const QString& note)
+{
+    return note.isEmpty() ? first : first + u'\r' + note;
+}
 
 QString failure(const AppError& e)
 {
     if (const auto* http = dynamic_cast<const HttpError*>(&e); http && http->status() == 404)
         return QStringLiteral("再生リストが見つかりません.");
-    return QStringLiteral("再生リストを読み込めませんでした.");
+    return withNote(kUnreadableList, refusalNote(e));
 }
 
 std::optional<QJsonObject> objectOf(const QString& reply)
@@ -68,6 +84,7 @@ std::optional<PlaylistPage> readPlaylistItems(const QString& reply)
         const QJsonObject item = v.toObject();
         const QJsonObject snippet = item.value(u"snippet").toObject();
         PlaylistItem p;
+        p.itemId = item.value(u"id").toString();
         p.videoId = item.value(u"contentDetails").toObject().value(u"videoId").toString();
         if (p.videoId.isEmpty())
             p.videoId = snippet.value(u"resourceId").toObject().value(u"videoId").toString();
@@ -112,20 +129,43 @@ ListFile readPlaylist(const QString& playlistId, const SiteAddress& site, const 
         f.error = QStringLiteral("再生リストのアドレスではありません.");
         return f;
     }
+    // A server that serves a page again, under the token asked or under a
+    // new one, would have its entries counted as there already.
+    const QString repeated =
+        QStringLiteral("サイトが同じページをくり返したため、そこで打ち切りました.");
     QString token;
     QSet<QString> tokens;
+    QSet<QString> items;
     int position = 0;
-    for (int page = 0; page < kMaxPages; ++page) {
+    for (int page = 1;; ++page) {
+        const QString stoppedAt =
+            QStringLiteral("%1 ページ目を読み込めなかったため、そこで打ち切りました.").arg(page);
         QString reply;
         try {
             reply = get(site.apiPlaylistItems(playlistId, token, apiKey));
         } catch (const AppError& e) {
-            return {ListFile::Format::None, failure(e), {}, {}, true};
+            if (page == 1)
+                return {ListFile::Format::None, failure(e), {}, {}, true};
+            // What the earlier pages gave is the user's still.
+            f.stopped = withNote(stoppedAt, refusalNote(e));
+            return f;
         }
         const std::optional<PlaylistPage> p = readPlaylistItems(reply);
-        if (!p)
-            return {ListFile::Format::None, QStringLiteral("再生リストを読み込めませんでした."), {}, {}, true};
+        if (!p) {
+            if (page == 1)
+                return {ListFile::Format::None, kUnreadableList, {}, {}, true};
+            f.stopped = stoppedAt;
+            return f;
+        }
+        bool again = false;
         for (const PlaylistItem& item : p->items) {
+            if (!item.itemId.isEmpty()) {
+                if (items.contains(item.itemId)) {
+                    again = true;
+                    continue;
+                }
+                items.insert(item.itemId);
+            }
             const QString where = ImportSummary::item(++position);
             if (!item.available) {
                 f.problems.add(where, QStringLiteral("削除されたか非公開の動画です"));
@@ -138,11 +178,19 @@ ListFile readPlaylist(const QString& playlistId, const SiteAddress& site, const 
             }
         }
         token = p->nextPageToken;
-        if (token.isEmpty() || tokens.contains(token))
-            break;
+        if (again || (!token.isEmpty() && tokens.contains(token))) {
+            f.stopped = repeated;
+            return f;
+        }
+        if (token.isEmpty())
+            return f;
+        if (page >= kMaxPages) {
+            f.stopped =
+                QStringLiteral("%1 ページを超えたため、そこで打ち切りました.").arg(kMaxPages);
+            return f;
+        }
         tokens.insert(token);
     }
-    return f;
 }
 
 Filled fillDetails(const QList<ListEntry>& entries, const SiteAddress& site, const QString& apiKey, const Get& get)
@@ -153,15 +201,26 @@ Filled fillDetails(const QList<ListEntry>& entries, const SiteAddress& site, con
         QStringList ids;
         for (const ListEntry& e : chunk)
             ids.append(e.row.videoId);
+        // A later request that fails keeps the rows already filled.
+        const QString notAdded =
+            QStringLiteral("動画情報を読み込めなかったため、%1 件は追加していません.")
+                .arg(entries.size() - from);
         QString reply;
         try {
             reply = get(site.apiVideosOf(ids, apiKey));
-        } catch (const AppError&) {
-            return {QStringLiteral("動画情報を読み込めませんでした."), {}, {}};
+        } catch (const AppError& e) {
+            if (from == 0)
+                return {withNote(kUnreadableVideos, refusalNote(e)), {}, {}};
+            filled.stopped = withNote(notAdded, refusalNote(e));
+            return filled;
         }
         const std::optional<QHash<QString, VideoRow>> videos = readVideos(reply);
-        if (!videos)
-            return {QStringLiteral("動画情報を読み込めませんでした."), {}, {}};
+        if (!videos) {
+            if (from == 0)
+                return {kUnreadableVideos, {}, {}};
+            filled.stopped = notAdded;
+            return filled;
+        }
         for (const ListEntry& e : chunk) {
             const auto found = videos->constFind(e.row.videoId);
             if (found == videos->cend())

@@ -20,8 +20,12 @@ namespace SiteLists {
 std::optional<QString> playlistIdOf(const QString& address);
 bool isPlaylistId(const QString& text);
 
+// More pages than the site's largest list (5,000 videos, 100 pages) can need.
+inline constexpr int kMaxPages = 200;
+
 struct PlaylistItem
 {
+    QString itemId; // the entry's own ID; empty when the reply names none
     QString videoId;
     bool available = true; // false: deleted or private
 };
@@ -36,18 +40,23 @@ std::optional<PlaylistPage> readPlaylistItems(const QString& reply);
 // reply is not a videos reply.
 std::optional<QHash<QString, VideoRow>> readVideos(const QString& reply);
 
-// A blocking GET that raises AppError when the request fails.
+// A blocking GET that raises AppError when the request fails; an HttpError
+// with the reply's body, where the API says why it refused (quota, key).
 using Get = std::function<QString(const QString& url)>;
 
 // Every entry of the list, in its order; deleted and private ones are
-// problems. `error` set when a request failed or its reply was not one.
+// problems. `error` set when the first page failed or its reply was not one.
+// A later page that fails, a server that repeats a page, or kMaxPages
+// reached ends the walk: the entries read so far are kept, and `stopped`
+// says why.
 ListFile readPlaylist(const QString& playlistId, const SiteAddress& site, const QString& apiKey, const Get& get);
 
 struct Filled
 {
-    QString error;
+    QString error;        // the first request failed: nothing was filled
     QList<VideoRow> rows; // the entries the reply held, in their order
     ImportProblems problems;
+    QString stopped = {}; // a later request failed: the rows so far, and why
 };
 Filled fillDetails(const QList<ListEntry>& entries, const SiteAddress& site, const QString& apiKey, const Get& get);
 

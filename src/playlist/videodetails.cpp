@@ -1,6 +1,9 @@
 #include "playlist/videodetails.h"
 
+#include "playlist/playlistfile.h"
 #include "toolstd/toolstd.h"
+
+#include <algorithm>
 
 namespace VideoDetailsScan {
 
@@ -37,10 +40,12 @@ QString durationSeconds(const QString& iso)
             --from;
         if (from == at)
             return {};
-        // A run too long for a real length is unreadable, not a wrapped number.
-        if (at - from > 12)
-            return {};
-        total += text.sliced(from, at - from).toLongLong() * multiplier;
+        // Held at the longest length as it grows: a huge run is a very long
+        // video, and nothing here may overflow.
+        qint64 run = 0;
+        for (qsizetype i = from; i < at; ++i)
+            run = std::min<qint64>(run * 10 + (text.at(i).unicode() - u'0'), kLongestLength);
+        total = std::min<qint64>(total + run * multiplier, kLongestLength);
     }
     return QString::number(total);
 }

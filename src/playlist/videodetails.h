@@ -17,7 +17,8 @@ namespace VideoDetailsScan {
 VideoDetails scanReply(const QString& reply);
 
 // ISO 8601 hours, minutes and seconds ("PT4M13S") as whole seconds ("253");
-// a day part is not counted; a letter without digits before it gives empty.
+// a day part is not counted; a letter without digits before it gives empty;
+// a total past kLongestLength is held at it.
 QString durationSeconds(const QString& iso);
 
 } // namespace VideoDetailsScan

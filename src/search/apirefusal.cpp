@@ -86,6 +86,13 @@ QString searchNote(ApiRefusal refusal)
     return {};
 }
 
+QString requestNote(ApiRefusal refusal)
+{
+    if (refusal == ApiRefusal::QuotaExceeded)
+        return u"本日の API の利用回数の上限に達しました"_s;
+    return searchNote(refusal);
+}
+
 QString searchFailureMessage(const QString& errorBody)
 {
     const QString note = searchNote(refusalOf(errorBody));

@@ -26,6 +26,9 @@ QStringList reasons(const QString& body);
 ApiRefusal refusalOf(const QString& body);
 // The second line a failed search adds to its message; empty for None.
 QString searchNote(ApiRefusal refusal);
+// The same for any other request of the API: the quota is the key's, not
+// the search's alone.
+QString requestNote(ApiRefusal refusal);
 // The message of a search whose first page failed, given the reply's body
 // (empty when no reply came).
 QString searchFailureMessage(const QString& errorBody);

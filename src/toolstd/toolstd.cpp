@@ -207,7 +207,9 @@ QString trimText(const QString& text)
     return text.sliced(begin, end - begin);
 }
 
-std::optional<int> parseWholeNumber(const QString& text)
+namespace {
+
+std::optional<int> wholeNumber(const QString& text, bool hold)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -241,13 +243,29 @@ std::optional<int> parseWholeNumber(const QString& text)
             digit = c - u'A' + 10;
         else
             return std::nullopt;
-        value = value * base + digit;
-        if (value > qint64(INT_MAX) + 1)
+        // Held just past the range, so the digits after it are still checked.
+        value = std::min(value * base + digit, qint64(INT_MAX) + 2);
+        if (value > qint64(INT_MAX) + 1 && !hold)
             return std::nullopt;
     }
     if (negative)
         value = -value;
-    if (value > INT_MAX || value < INT_MIN)
-        return std::nullopt;
+    if (value > INT_MAX || value < INT_MIN) {
+        if (!hold)
+            return std::nullopt;
+        return negative ? INT_MIN : INT_MAX;
+    }
     return static_cast<int>(value);
+}
+
+} // namespace
+
+std::optional<int> parseWholeNumber(const QString& text)
+{
+    return wholeNumber(text, false);
+}
+
+std::optional<int> parseWholeNumberHeld(const QString& text)
+{
+    return wholeNumber(text, true);
 }

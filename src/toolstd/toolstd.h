@@ -42,6 +42,9 @@ QString trimText(const QString& text);
 // optional sign, then decimal digits or hexadecimal digits after "$", "0x" or
 // "0X". Anything after the digits, or a value beyond 32 bits, is not a number.
 std::optional<int> parseWholeNumber(const QString& text);
+// The same form, where a value beyond 32 bits is held at the nearest end
+// instead of being no number: for a length, where a huge one means very long.
+std::optional<int> parseWholeNumberHeld(const QString& text);
 inline int toIntDef(const QString& text, int fallback)
 {
     return parseWholeNumber(text).value_or(fallback);

@@ -93,6 +93,8 @@ void Catalog::load(const QString& path)
         FakePlaylist list;
         list.id = o.value(u"id").toString();
         list.title = o.value(u"title").toString();
+        list.pageSize = o.value(u"pageSize").toInt();
+        list.ignoresPageToken = o.value(u"ignoresPageToken").toBool();
         for (const QJsonValue& item : o.value(u"items").toArray()) {
             const QString text = item.toString();
             if (text.startsWith(u"deleted:"))

@@ -804,14 +804,15 @@ Response playlistItems(const FakeRequest& request, const QString& siteHost)
                         "playlistNotFound", "NOT_FOUND");
     qsizetype offset = 0;
     const QString token = param("pageToken");
-    if (!token.isEmpty()) {
+    if (!token.isEmpty() && !list->ignoresPageToken) {
         bool ok = false;
         offset = offsetOfToken(token, &ok);
         if (!ok)
             return apiError(400, QStringLiteral("The request specifies an invalid page token."), "invalidPageToken",
                             "INVALID_ARGUMENT");
     }
-    const qsizetype end = std::min<qsizetype>(list->items.size(), offset + maxResults);
+    const int perPage = list->pageSize > 0 ? std::min(maxResults, list->pageSize) : maxResults;
+    const qsizetype end = std::min<qsizetype>(list->items.size(), offset + perPage);
     const QString base = QStringLiteral("https://") + siteHost;
     const Catalog& catalog = Catalog::instance();
     JsonWriter w;
@@ -821,7 +822,7 @@ Response playlistItems(const FakeRequest& request, const QString& siteHost)
     if (end < list->items.size())
         w.string("nextPageToken", pageToken(end));
     if (offset > 0)
-        w.string("prevPageToken", pageToken(std::max<qsizetype>(0, offset - maxResults)));
+        w.string("prevPageToken", pageToken(std::max<qsizetype>(0, offset - perPage)));
     w.beginArray("items");
     for (qsizetype i = offset; i < end; ++i) {
         const FakePlaylistItem& item = list->items.at(i);
@@ -880,7 +881,7 @@ Response playlistItems(const FakeRequest& request, const QString& siteHost)
     w.endArray();
     w.beginObject("pageInfo");
     w.number("totalResults", list->items.size());
-    w.number("resultsPerPage", maxResults);
+    w.number("resultsPerPage", perPage);
     w.endObject();
     w.endObject();
     return text(w.result(), "application/json; charset=UTF-8");

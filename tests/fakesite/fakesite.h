@@ -98,6 +98,9 @@ struct FakePlaylist
     QString id;
     QString title;
     QList<FakePlaylistItem> items; // in list order
+    int pageSize = 0; // when > 0, at most this many entries a page, whatever maxResults asks
+    // A server gone wrong: every page is the first, naming the second's token.
+    bool ignoresPageToken = false;
 };
 
 class FakeSite final

@@ -448,9 +448,19 @@ void TestFakeSite::playlistItemsPaging()
                 privacy << v[u"status"][u"privacyStatus"].toString();
             }
             token = root.value(u"nextPageToken").toString().toUtf8();
-            QVERIFY(++pages < 20);
+            QVERIFY(++pages < 1000);
+            // Served again and again, whatever the token.
+            if (list.ignoresPageToken && pages == 3)
+                break;
         } while (!token.isEmpty());
-        QCOMPARE(pages, std::max<int>(1, int((list.items.size() + 49) / 50)));
+        if (list.ignoresPageToken) {
+            QCOMPARE(ids.size(), 150);
+            QCOMPARE(ids.mid(100), ids.first(50));
+            QCOMPARE(ids.mid(50, 50), ids.first(50));
+            continue;
+        }
+        const int perPage = list.pageSize > 0 ? std::min(list.pageSize, 50) : 50;
+        QCOMPARE(pages, std::max<int>(1, int((list.items.size() + perPage - 1) / perPage)));
         QCOMPARE(ids.size(), list.items.size());
         for (qsizetype i = 0; i < ids.size(); ++i) {
             QCOMPARE(ids.at(i), list.items.at(i).videoId);

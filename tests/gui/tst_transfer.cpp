@@ -80,6 +80,7 @@ private Q_SLOTS:
     void unreadableListFileChangesNothing();
     void addSitePlaylist_data();
     void addSitePlaylist();
+    void sitePlaylistRefusedLaterKeepsWhatCameBefore();
     void exportCategory_data();
     void exportCategory();
 
@@ -403,6 +404,18 @@ void TestTransfer::addSitePlaylist_data()
         << u"230 件を追加しました.\r0 件はすでにありました.\r5 件は読み込めませんでした.\r"
            u"(41 件目: 削除されたか非公開の動画です)"_s
         << many << 5 << 5;
+    // Cut where the walk must stop, and said: never silently, never as
+    // entries there already.
+    QTest::newRow("230 pages of one entry: cut at 200, and said")
+        << "PLfakesiteLong00000000004"
+        << u"200 件を追加しました.\r0 件はすでにありました.\r0 件は読み込めませんでした.\r"
+           u"200 ページを超えたため、そこで打ち切りました."_s
+        << many.first(200) << 200 << 4;
+    QTest::newRow("the first page served again and again")
+        << "PLfakesiteLoop00000000005"
+        << u"50 件を追加しました.\r0 件はすでにありました.\r0 件は読み込めませんでした.\r"
+           u"サイトが同じページをくり返したため、そこで打ち切りました."_s
+        << many.first(50) << 2 << 1;
     QTest::newRow("empty list") << "PLfakesiteEmpty0000000003"
                                 << u"0 件を追加しました.\r0 件はすでにありました.\r0 件は読み込めませんでした."_s
                                 << QStringList{} << 1 << 0;
@@ -446,6 +459,36 @@ void TestTransfer::addSitePlaylist()
     m_main->playlist().addSitePlaylist();
     QCOMPARE(Messages::history().size(), 1);
     QVERIFY(m_site->requests().isEmpty());
+}
+
+void TestTransfer::sitePlaylistRefusedLaterKeepsWhatCameBefore()
+{
+    // Three pages of 50 come, then the day's quota runs out.
+    FakeBehaviour quota;
+    quota.status = 403;
+    quota.afterRequests = 3;
+    quota.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
+    quota.body =
+        R"({"error": {"code": 403, "message": "The request cannot be completed because you have exceeded your quota.",
+                     "errors": [{"message": "quota", "domain": "youtube.quota", "reason": "quotaExceeded"}],
+                     "status": "PERMISSION_DENIED"}})";
+    start();
+    m_site->setBehaviour(u"/youtube/v3/playlistItems"_s, quota);
+    m_answers = {{true, u"https://www.youtube.com/playlist?list=PLfakesiteMany00000000002"_s}};
+    m_main->playlist().addSitePlaylist();
+    QCOMPARE(lastNotice(),
+             u"147 件を追加しました.\r0 件はすでにありました.\r3 件は読み込めませんでした.\r"
+             u"(41 件目: 削除されたか非公開の動画です)\r"
+             u"4 ページ目を読み込めなかったため、そこで打ち切りました.\r"
+             u"本日の API の利用回数の上限に達しました"_s);
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/playlistItems"_s).size(), 4);
+    QStringList expected;
+    for (const FakeVideo& v : FakeSite::catalogVideos()) {
+        if (v.channelId == u"UCfakesiteMany0000000006"_s && expected.size() < 147)
+            expected << rowOf(v.id);
+    }
+    QCOMPARE(listLines(), expected);
+    QCOMPARE(m_main->playlist().rowCount(), 147);
 }
 
 void TestTransfer::exportCategory_data()

@@ -112,6 +112,11 @@ void TestPlaybackPlan::slotTicks_data()
     QTest::newRow("largest number, a very long slot") << "2147483647" << 2147483647;
     QTest::newRow("just below the largest") << "2147483645" << 2147483647;
     QTest::newRow("largest that fits exactly") << "2147483644" << 2147483647;
+    // Past 32 bits a length is still a number, only a huge one.
+    QTest::newRow("past 32 bits, a very long slot") << "2147483648" << 2147483647;
+    QTest::newRow("past 64 bits, a very long slot") << "99999999999999999999999" << 2147483647;
+    QTest::newRow("a huge negative counts as none") << "-99999999999" << 3;
+    QTest::newRow("huge, then words: not a number") << "99999999999x" << 6;
 }
 
 void TestPlaybackPlan::slotTicks()

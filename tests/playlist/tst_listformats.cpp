@@ -1,5 +1,6 @@
 #include "platform/apperror.h"
 #include "platform/csvreader.h"
+#include "platform/httpclient.h"
 #include "playlist/listformats.h"
 #include "playlist/sitelists.h"
 #include "search/siteaddress.h"
@@ -44,6 +45,15 @@ QString videoId(int i)
     return u"vid%1"_s.arg(i, 8, 10, QLatin1Char('0'));
 }
 
+QString apiError(int code, const QString& reason)
+{
+    const QJsonObject error{
+        {u"code"_s, code},
+        {u"message"_s, u"refused"_s},
+        {u"errors"_s, QJsonArray{QJsonObject{{u"domain"_s, u"x"_s}, {u"reason"_s, reason}}}}};
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{u"error"_s, error}}).toJson());
+}
+
 // The Data API as far as the import asks it: a list of `count` videos;
 // those whose number is in `deleted` or `privateOnes` are such entries, those
 // in `unknown` are listed but the videos reply lacks them.
@@ -53,6 +63,30 @@ struct FakeApi
     QList<int> deleted, privateOnes, unknown;
     QStringList requests;
     int maxIdsAsked = 0;
+    int perPage = 50;
+    // Servers gone wrong: one that serves the first page whatever the token,
+    // one that names the second page's token on every page.
+    bool ignoresToken = false;
+    bool stuckToken = false;
+    // The request of this number (counted per resource, from 1) fails: "quota"
+    // and "key" as the API refuses, "network" without a reply, "html" with a
+    // reply that is no API reply.
+    int failingPage = 0;
+    int failingVideos = 0;
+    QString failure = {};
+    int pages = 0;
+    int videoRequests = 0;
+
+    QString fail() const
+    {
+        if (failure == u"quota")
+            throw HttpError(u"HTTP 403"_s, 403, apiError(403, u"quotaExceeded"_s));
+        if (failure == u"key")
+            throw HttpError(u"HTTP 400"_s, 400, apiError(400, u"keyInvalid"_s));
+        if (failure == u"network")
+            throw HttpError(u"no connection"_s, 0);
+        return u"<html>"_s;
+    }
 
     QString operator()(const QString& url)
     {
@@ -66,18 +100,25 @@ struct FakeApi
         if (u.path() == u"/youtube/v3/playlistItems") {
             if (q.queryItemValue(u"playlistId"_s) != u"PLtest000000"_s)
                 throw AppError(u"not found"_s);
-            const int from = q.queryItemValue(u"pageToken"_s).toInt();
-            for (int i = from; i < std::min(count, from + 50); ++i) {
+            if (++pages == failingPage)
+                return fail();
+            const int from = ignoresToken ? 0 : q.queryItemValue(u"pageToken"_s).toInt();
+            const int size = std::min(perPage, 50);
+            for (int i = from; i < std::min(count, from + size); ++i) {
                 const QString privacy = deleted.contains(i)       ? u"privacyStatusUnspecified"_s
                                         : privateOnes.contains(i) ? u"private"_s
                                                                   : u"public"_s;
-                items.append(QJsonObject{{u"snippet"_s, QJsonObject{{u"title"_s, u"t"_s}}},
-                                         {u"contentDetails"_s, QJsonObject{{u"videoId"_s, videoId(i)}}},
-                                         {u"status"_s, QJsonObject{{u"privacyStatus"_s, privacy}}}});
+                items.append(
+                    QJsonObject{{u"id"_s, u"item%1"_s.arg(i)},
+                                {u"snippet"_s, QJsonObject{{u"title"_s, u"t"_s}}},
+                                {u"contentDetails"_s, QJsonObject{{u"videoId"_s, videoId(i)}}},
+                                {u"status"_s, QJsonObject{{u"privacyStatus"_s, privacy}}}});
             }
-            if (from + 50 < count)
-                root.insert(u"nextPageToken"_s, QString::number(from + 50));
+            if (from + size < count)
+                root.insert(u"nextPageToken"_s, QString::number(stuckToken ? size : from + size));
         } else {
+            if (++videoRequests == failingVideos)
+                return fail();
             const QStringList ids = q.queryItemValue(u"id"_s, QUrl::FullyDecoded).split(u',');
             maxIdsAsked = std::max(maxIdsAsked, int(ids.size()));
             for (const QString& id : ids) {
@@ -120,6 +161,10 @@ private Q_SLOTS:
     void sitePlaylist_data();
     void sitePlaylist();
     void sitePlaylistFailures();
+    void sitePlaylistStops_data();
+    void sitePlaylistStops();
+    void siteDetailsStop_data();
+    void siteDetailsStop();
 };
 
 void TestListFormats::readsEachFormat_data()
@@ -199,6 +244,19 @@ void TestListFormats::lengths_data()
     QTest::newRow("negative") << QJsonValue(-5) << "";
     QTest::newRow("words") << QJsonValue(u"live"_s) << "";
     QTest::newRow("missing") << QJsonValue() << "";
+    // A length too large is held at the longest, never unreadable: an empty
+    // length would play as a 6-second slot.
+    QTest::newRow("the longest") << QJsonValue(u"2147483644"_s) << "2147483644";
+    QTest::newRow("one past the longest") << QJsonValue(u"2147483645"_s) << "2147483644";
+    QTest::newRow("hours past 64 bits") << QJsonValue(u"9999999999999999:9:9"_s) << "2147483644";
+    QTest::newRow("minutes past 32 bits") << QJsonValue(u"35791395:00"_s) << "2147483644";
+    QTest::newRow("digits past 64 bits") << QJsonValue(u"99999999999999999999"_s) << "2147483644";
+    QTest::newRow("leading zeros, long text")
+        << QJsonValue(u"0000000000000000000000253"_s) << "253";
+    QTest::newRow("a huge number") << QJsonValue(1e15) << "2147483644";
+    QTest::newRow("sign inside") << QJsonValue(u"4:-13"_s) << "";
+    QTest::newRow("blank inside") << QJsonValue(u"4: 13"_s) << "";
+    QTest::newRow("empty part") << QJsonValue(u"4::13"_s) << "";
 }
 
 void TestListFormats::lengths()
@@ -365,6 +423,119 @@ void TestListFormats::sitePlaylistFailures()
     QCOMPARE(calls, 2);
     ListFile rows = ListFormats::read("Video ID\nfsMusic0001\n"_ba);
     QCOMPARE(SiteLists::fillDetails(rows.entries, kSite, u"k"_s, notJson).error, u"動画情報を読み込めませんでした."_s);
+}
+
+const QString kQuotaNote = u"本日の API の利用回数の上限に達しました"_s;
+const QString kRepeated = u"サイトが同じページをくり返したため、そこで打ち切りました."_s;
+
+void TestListFormats::sitePlaylistStops_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("perPage");
+    QTest::addColumn<bool>("ignoresToken");
+    QTest::addColumn<bool>("stuckToken");
+    QTest::addColumn<int>("failingPage");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("entries"); // the first ones of the list
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("stopped");
+    QTest::addColumn<QString>("error");
+    const QString limit =
+        u"%1 ページを超えたため、そこで打ち切りました."_s.arg(SiteLists::kMaxPages);
+    const int max = SiteLists::kMaxPages;
+    QTest::newRow("300 pages: cut at the limit, and said")
+        << 300 << 1 << false << false << 0 << "" << max << max << limit << "";
+    QTest::newRow("the limit exactly: no word")
+        << max << 1 << false << false << 0 << "" << max << max << "" << "";
+    QTest::newRow("the first page served again: said, not counted as there already")
+        << 120 << 50 << true << false << 0 << "" << 50 << 2 << kRepeated << "";
+    QTest::newRow("a token named again")
+        << 120 << 50 << false << true << 0 << "" << 100 << 2 << kRepeated << "";
+    QTest::newRow("quota refused on page 4: the first 3 pages kept")
+        << 300 << 50 << false << false << 4 << "quota" << 150 << 4
+        << u"4 ページ目を読み込めなかったため、そこで打ち切りました.\r"_s + kQuotaNote << "";
+    QTest::newRow("key refused on page 2")
+        << 300 << 50 << false << false << 2 << "key" << 50 << 2
+        << u"2 ページ目を読み込めなかったため、そこで打ち切りました.\rAPIキーが無効です"_s << "";
+    QTest::newRow("no connection on page 3")
+        << 300 << 50 << false << false << 3 << "network" << 100 << 3
+        << u"3 ページ目を読み込めなかったため、そこで打ち切りました."_s << "";
+    QTest::newRow("no reply on page 3")
+        << 300 << 50 << false << false << 3 << "html" << 100 << 3
+        << u"3 ページ目を読み込めなかったため、そこで打ち切りました."_s << "";
+    QTest::newRow("quota refused on page 1: nothing, and why")
+        << 300 << 50 << false << false << 1 << "quota" << 0 << 1 << ""
+        << u"再生リストを読み込めませんでした.\r"_s + kQuotaNote;
+}
+
+void TestListFormats::sitePlaylistStops()
+{
+    QFETCH(int, count);
+    QFETCH(int, perPage);
+    QFETCH(bool, ignoresToken);
+    QFETCH(bool, stuckToken);
+    QFETCH(int, failingPage);
+    QFETCH(QString, failure);
+    QFETCH(int, entries);
+    QFETCH(int, pages);
+    QFETCH(QString, stopped);
+    QFETCH(QString, error);
+    FakeApi api;
+    api.count = count;
+    api.perPage = perPage;
+    api.ignoresToken = ignoresToken;
+    api.stuckToken = stuckToken;
+    api.failingPage = failingPage;
+    api.failure = failure;
+    const SiteLists::Get get = [&api](const QString& url) { return api(url); };
+    const ListFile list = SiteLists::readPlaylist(u"PLtest000000"_s, kSite, u"k"_s, get);
+    QCOMPARE(list.error, error);
+    QCOMPARE(list.stopped, stopped);
+    QCOMPARE(api.pages, pages);
+    QCOMPARE(list.entries.size(), entries);
+    for (int i = 0; i < entries; ++i)
+        QCOMPARE(list.entries.at(i).row.videoId, videoId(i));
+    // Nothing was read twice, so nothing counts as there already.
+    QCOMPARE(ListFormats::merge({}, list.entries).already, 0);
+    QCOMPARE(list.problems.count, 0);
+}
+
+void TestListFormats::siteDetailsStop_data()
+{
+    QTest::addColumn<int>("failingRequest");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("stopped");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("quota refused on the third request: the first 100 kept")
+        << 3 << "quota" << 100
+        << u"動画情報を読み込めなかったため、20 件は追加していません.\r"_s + kQuotaNote << "";
+    QTest::newRow("no reply on the second")
+        << 2 << "html" << 50 << u"動画情報を読み込めなかったため、70 件は追加していません."_s << "";
+    QTest::newRow("quota refused on the first: nothing, and why")
+        << 1 << "quota" << 0 << "" << u"動画情報を読み込めませんでした.\r"_s + kQuotaNote;
+}
+
+void TestListFormats::siteDetailsStop()
+{
+    QFETCH(int, failingRequest);
+    QFETCH(QString, failure);
+    QFETCH(int, rows);
+    QFETCH(QString, stopped);
+    QFETCH(QString, error);
+    FakeApi api;
+    api.count = 120;
+    const SiteLists::Get get = [&api](const QString& url) { return api(url); };
+    const ListFile list = SiteLists::readPlaylist(u"PLtest000000"_s, kSite, u"k"_s, get);
+    QCOMPARE(list.entries.size(), 120);
+    api.failingVideos = failingRequest;
+    api.failure = failure;
+    const SiteLists::Filled filled = SiteLists::fillDetails(list.entries, kSite, u"k"_s, get);
+    QCOMPARE(filled.error, error);
+    QCOMPARE(filled.stopped, stopped);
+    QCOMPARE(filled.rows.size(), rows);
+    for (int i = 0; i < rows; ++i)
+        QCOMPARE(filled.rows.at(i).videoId, videoId(i));
 }
 
 QTEST_GUILESS_MAIN(TestListFormats)

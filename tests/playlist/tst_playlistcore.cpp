@@ -242,7 +242,11 @@ void TestPlaylistCore::duration_data()
     QTest::newRow("days not counted") << "P1DT2H3M4S" << "7384";
     QTest::newRow("none given") << "" << "0";
     QTest::newRow("letter without digits") << "PTM5S" << "";
-    QTest::newRow("absurd run") << "PT99999999999999999999S" << "";
+    // Too long for a real video, yet a length: held at the longest, so it
+    // plays as a very long slot instead of a 6-second one.
+    QTest::newRow("absurd run, held") << "PT99999999999999999999S" << "2147483644";
+    QTest::newRow("hours past the longest") << "PT999999999H" << "2147483644";
+    QTest::newRow("the longest") << "PT596523H14M4S" << "2147483644";
 }
 
 void TestPlaylistCore::duration()

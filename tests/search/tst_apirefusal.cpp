@@ -112,6 +112,7 @@ void TestApiRefusal::readsTheReason()
     QCOMPARE(ApiRefusalReply::refusalOf(body), refusal);
     QCOMPARE(ApiRefusalReply::searchFailureMessage(body), message);
     QCOMPARE(ApiRefusalReply::searchNote(refusal).isEmpty(), refusal == ApiRefusal::None);
+    QCOMPARE(ApiRefusalReply::requestNote(refusal).isEmpty(), refusal == ApiRefusal::None);
 }
 
 QTEST_GUILESS_MAIN(TestApiRefusal)

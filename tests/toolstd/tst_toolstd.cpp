@@ -29,6 +29,8 @@ private Q_SLOTS:
     void trimText();
     void parseWholeNumber_data();
     void parseWholeNumber();
+    void parseWholeNumberHeld_data();
+    void parseWholeNumberHeld();
 
     void waitZeroPumpsOnce();
     void waitLastsItsTimeWithoutSpinning();
@@ -253,6 +255,32 @@ void TestToolstd::parseWholeNumber()
     if (isNumber)
         QCOMPARE(*n, value);
     QCOMPARE(toIntDef(text, 42), isNumber ? value : 42);
+}
+
+void TestToolstd::parseWholeNumberHeld_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<int>("value");
+    QTest::newRow("in range") << "253" << true << 253;
+    QTest::newRow("min int") << "-2147483648" << true << INT_MIN;
+    QTest::newRow("one past") << "2147483648" << true << INT_MAX;
+    QTest::newRow("past 64 bits") << "99999999999999999999999" << true << INT_MAX;
+    QTest::newRow("negative past 64 bits") << "-99999999999999999999999" << true << INT_MIN;
+    QTest::newRow("hex past 32 bits") << "$FFFFFFFFFF" << true << INT_MAX;
+    QTest::newRow("huge, then text") << "99999999999x" << false << 0;
+    QTest::newRow("word") << "yes" << false << 0;
+}
+
+void TestToolstd::parseWholeNumberHeld()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, isNumber);
+    QFETCH(int, value);
+    const auto n = ::parseWholeNumberHeld(text);
+    QCOMPARE(n.has_value(), isNumber);
+    if (isNumber)
+        QCOMPARE(*n, value);
 }
 
 void TestToolstd::waitZeroPumpsOnce()
