@@ -39,7 +39,12 @@ void TfrmFevChannel::offerChannelRegistration(const QString& channelName, const 
         return;
     }
     addChannel(*date, channelName, channelId);
-    Save_List();
+    try {
+        Save_List();
+    } catch (const AppError& e) {
+        Messages::notice(e.message(), Messages::Icon::Error);
+        return;
+    }
     Load_List();
     showAtTopLeft();
 }

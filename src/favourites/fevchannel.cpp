@@ -136,7 +136,13 @@ void TfrmFevChannel::FormCreate()
 
 void TfrmFevChannel::FormDestroy()
 {
-    Save_List();
+    // The last chance to keep the rows: a failure is said while the program
+    // can still show it.
+    try {
+        Save_List();
+    } catch (const AppError& e) {
+        Messages::notice(e.message(), Messages::Icon::Error);
+    }
 }
 
 void TfrmFevChannel::Dsp_Form()
@@ -169,10 +175,14 @@ void TfrmFevChannel::Save_List()
         const QTreeWidgetItem* row = lvItiran->topLevelItem(i);
         lines.append(row->text(0) + u'\t' + row->text(1) + u'\t' + row->text(2));
     }
-    // A failed save keeps the old file whole and the rows as they are.
+    // A failed save keeps the old file whole. The rows go back to what it
+    // holds, so the window never shows a channel the file lost, and the
+    // error naming the file goes on to the one who tells the user.
     try {
         TextFile::writeLines(QString::fromLatin1(kChannelListPath), lines);
     } catch (const AppError&) {
+        Load_List();
+        throw;
     }
 }
 
@@ -318,8 +328,12 @@ void TfrmFevChannel::bChRefreshClick()
             row->setText(0, *date);
         ProgressBar1->setValue(i + 1);
     }
-    Save_List();
-    Load_List();
+    try {
+        Save_List();
+        Load_List();
+    } catch (const AppError& e) {
+        Messages::notice(e.message(), Messages::Icon::Error);
+    }
     const QStringList newer = NewUploads::newerChannels(before, channelsOf(lvItiran), firstCheck);
     processMessages();
     WaitTime(1000);

@@ -30,6 +30,8 @@ public:
     void FormDestroy();
     void Dsp_Form();
     void Load_List();
+    // Raises AppError naming the file when it cannot be written; the file
+    // then stays as it was and the rows show what it holds.
     void Save_List();
 
     void bChVeiwClick();
