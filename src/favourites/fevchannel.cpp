@@ -240,6 +240,7 @@ void TfrmFevChannel::bChDelClick()
         return;
     }
     qDeleteAll(selected);
+    // A failed save brings the rows back; its error goes to the handler's box.
     Save_List();
 }
 
