@@ -39,12 +39,8 @@ void TfrmFevChannel::offerChannelRegistration(const QString& channelName, const 
         return;
     }
     addChannel(*date, channelName, channelId);
-    try {
-        Save_List();
-    } catch (const AppError& e) {
-        Messages::notice(e.message(), Messages::Icon::Error);
+    if (!saveListOrTell())
         return;
-    }
     Load_List();
     showAtTopLeft();
 }

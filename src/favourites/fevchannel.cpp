@@ -138,11 +138,7 @@ void TfrmFevChannel::FormDestroy()
 {
     // The last chance to keep the rows: a failure is said while the program
     // can still show it.
-    try {
-        Save_List();
-    } catch (const AppError& e) {
-        Messages::notice(e.message(), Messages::Icon::Error);
-    }
+    saveListOrTell();
 }
 
 void TfrmFevChannel::Dsp_Form()
@@ -184,6 +180,17 @@ void TfrmFevChannel::Save_List()
         Load_List();
         throw;
     }
+}
+
+bool TfrmFevChannel::saveListOrTell()
+{
+    // The box the handlers show for every failed save, the play lists' too.
+    bool saved = false;
+    guarded([&] {
+        Save_List();
+        saved = true;
+    });
+    return saved;
 }
 
 int TfrmFevChannel::firstSelectedRow() const
@@ -329,12 +336,8 @@ void TfrmFevChannel::bChRefreshClick()
             row->setText(0, *date);
         ProgressBar1->setValue(i + 1);
     }
-    try {
-        Save_List();
+    if (saveListOrTell())
         Load_List();
-    } catch (const AppError& e) {
-        Messages::notice(e.message(), Messages::Icon::Error);
-    }
     const QStringList newer = NewUploads::newerChannels(before, channelsOf(lvItiran), firstCheck);
     processMessages();
     WaitTime(1000);
