@@ -62,7 +62,8 @@ void TfrmFevChannel::importChannels()
             // One box: why, and that the file gained nothing.
             ImportCounts counts = merged.counts;
             counts.added = 0;
-            Messages::notice(e.message() + u'\r' + ImportSummary::text(counts), Messages::Icon::Error);
+            Messages::notice(e.message() + u'\r' + ImportSummary::text(counts),
+                             Messages::Icon::Error);
             return;
         }
         Load_List();

@@ -8,8 +8,7 @@
 namespace {
 
 // Calls `take(line, section, key, value)` for every key line, in order.
-template <typename Take>
-void forEachKey(const QString& text, Take take)
+template <typename Take> void forEachKey(const QString& text, Take take)
 {
     QString section;
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
@@ -34,9 +33,10 @@ IniText IniText::parse(const QString& text)
 {
     IniText ini;
     // A later line of the same key replaces an earlier one.
-    forEachKey(text, [&ini](qsizetype, const QString& section, const QString& key, const QString& value) {
-        ini.m_values.insert(keyOf(section, key), value);
-    });
+    forEachKey(text,
+               [&ini](qsizetype, const QString& section, const QString& key, const QString& value) {
+                   ini.m_values.insert(keyOf(section, key), value);
+               });
     return ini;
 }
 

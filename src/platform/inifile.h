@@ -22,7 +22,8 @@ public:
     // parse reads them, in file order, the repeats of the section included:
     // the last one is the value that counts. Whoever changes the value in a
     // file changes that line, so what it writes is what is read.
-    static QList<qsizetype> linesOf(const QString& text, const QString& section, const QString& key);
+    static QList<qsizetype> linesOf(const QString& text, const QString& section,
+                                    const QString& key);
 
 private:
     static QString keyOf(const QString& section, const QString& key);

@@ -95,14 +95,16 @@ void save(const QString& deployIniPath, const QStringList& keys)
     PrivateProfile ini = PrivateProfile::load(deployIniPath);
     const QString value = toIniValue(keys);
     // The line the program reads its keys from, in whichever [api] it is.
-    const QList<qsizetype> lines = IniText::linesOf(readerText(ini.bytes()), kSection.toString(), kKey.toString());
+    const QList<qsizetype> lines =
+        IniText::linesOf(readerText(ini.bytes()), kSection.toString(), kKey.toString());
     if (lines.size() > 1) {
         // Only one of them is read: which one the user means is not for us to guess.
         QStringList numbers;
         for (const qsizetype line : lines)
             numbers.append(QString::number(line + 1));
-        throw AppError(u"%1 の [api] に keys= が複数あるため (%2 行目)、キーを保存できません. 1つにまとめてください."_s
-                           .arg(deployIniPath, numbers.join(u", "_s)));
+        throw AppError(
+            u"%1 の [api] に keys= が複数あるため (%2 行目)、キーを保存できません. 1つにまとめてください."_s
+                .arg(deployIniPath, numbers.join(u", "_s)));
     }
     bool written = true;
     if (lines.isEmpty())
@@ -111,9 +113,11 @@ void save(const QString& deployIniPath, const QStringList& keys)
         written = ini.setValueOnLine(lines.first(), value);
     // The editor may add the line under a header the reader does not take
     // for [api] (one with more after its ']', say): then nothing is saved.
-    if (!written || fromIniValue(readerValue(ini.bytes()).value_or(QString())) != fromIniValue(value))
-        throw AppError(u"%1 に書いたキーが [api] の keys= として読み込まれないため、キーを保存できません."_s
-                           .arg(deployIniPath));
+    if (!written ||
+        fromIniValue(readerValue(ini.bytes()).value_or(QString())) != fromIniValue(value))
+        throw AppError(
+            u"%1 に書いたキーが [api] の keys= として読み込まれないため、キーを保存できません."_s
+                .arg(deployIniPath));
     ini.save(deployIniPath);
 }
 

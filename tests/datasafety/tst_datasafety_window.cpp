@@ -41,7 +41,13 @@ private Q_SLOTS:
 
 private:
     enum Action { MoveRowDown, AddCategory };
-    enum FavouriteAction { ImportChannel, RegisterChannel, DeleteChannel, CheckUpdates, EndProgram };
+    enum FavouriteAction {
+        ImportChannel,
+        RegisterChannel,
+        DeleteChannel,
+        CheckUpdates,
+        EndProgram
+    };
 
     // The program's etc folder on a small file system of its own, the lists
     // saved in it and both windows started on them. Empty when done, else
@@ -134,7 +140,8 @@ void TestDataSafetyWindow::saveOnAFullDisk_data()
 {
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("file");
-    QTest::newRow("row moved down") << int(MoveRowDown) << PlaylistFile::listPathOf(SavedLists::category());
+    QTest::newRow("row moved down")
+        << int(MoveRowDown) << PlaylistFile::listPathOf(SavedLists::category());
     QTest::newRow("category added") << int(AddCategory) << QString::fromLatin1(kCategoryListPath);
 }
 
@@ -196,7 +203,8 @@ void TestDataSafetyWindow::runFavouriteAction(FavouriteAction action)
         const QString path = m_folder->file(u"import.opml"_s);
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("<opml><body><outline text=\"新しい\" xmlUrl=\"https://www.youtube.com/feeds/videos.xml?channel_id=" +
+        f.write("<opml><body><outline text=\"新しい\" "
+                "xmlUrl=\"https://www.youtube.com/feeds/videos.xml?channel_id=" +
                 kNewChannel.toLatin1() + "\"/></body></opml>");
         f.close();
         m_fav->openFileHook = [path](const QString&) { return path; };
@@ -256,7 +264,8 @@ void TestDataSafetyWindow::favouriteSaveOnAFullDisk()
     QList<Messages::Request> shown = notices();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].icon, Messages::Icon::Error);
-    QVERIFY2(shown[0].text.startsWith(u"ファイル %1 に保存できません: "_s.arg(path)), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.startsWith(u"ファイル %1 に保存できません: "_s.arg(path)),
+             qPrintable(shown[0].text));
     if (action == ImportChannel)
         QVERIFY2(shown[0].text.contains(u"\r0 件を追加しました."_s), qPrintable(shown[0].text));
     QCOMPARE(m_folder->read(path), before);

@@ -186,15 +186,19 @@ void TestApiKeys::saveWithTheSectionTwice_data()
     const QByteArray head = "; 配布用\r\n[api]\r\nhost=api.test\r\n";
     const QByteArray site = "\r\n[site]\r\nhost=site.test\r\n\r\n[api]\r\n";
     QTest::newRow("keys in the second") << head + site + "keys = old1,old2\r\n"
-                                        << head + site + "keys = n1,n2\r\n" << QString();
+                                        << head + site + "keys = n1,n2\r\n"
+                                        << QString();
     QTest::newRow("keys in the first") << head + "keys=old1\r\n" + site + "; 空\r\n"
-                                       << head + "keys=n1,n2\r\n" + site + "; 空\r\n" << QString();
+                                       << head + "keys=n1,n2\r\n" + site + "; 空\r\n"
+                                       << QString();
     QTest::newRow("keys in both")
-        << head + "keys=old1\r\n" + site + "keys=old2\r\n" << QByteArray()
+        << head + "keys=old1\r\n" + site + "keys=old2\r\n"
+        << QByteArray()
         << u"%1 の [api] に keys= が複数あるため (4, 10 行目)、キーを保存できません. 1つにまとめてください."_s;
-    QTest::newRow("keys in neither") << head + site + "; 空\r\n"
-                                     << "; 配布用\r\n[api]\r\nhost=api.test\r\nkeys=n1,n2\r\n" + site + "; 空\r\n"
-                                     << QString();
+    QTest::newRow("keys in neither")
+        << head + site + "; 空\r\n"
+        << "; 配布用\r\n[api]\r\nhost=api.test\r\nkeys=n1,n2\r\n" + site + "; 空\r\n"
+        << QString();
 }
 
 void TestApiKeys::saveWithTheSectionTwice()
@@ -232,7 +236,8 @@ void TestApiKeys::saveRefused_data()
     QTest::newRow("keys twice in one section")
         << "[api]\r\nkeys=a\r\nkeys=b\r\n"_ba << false << u"keys="_s;
     QTest::newRow("the section twice")
-        << "[api]\r\nkeys=a\r\n[site]\r\nhost=x\r\n[API]\r\nkeys=b\r\n"_ba << false << u"(2, 6 行目)"_s;
+        << "[api]\r\nkeys=a\r\n[site]\r\nhost=x\r\n[API]\r\nkeys=b\r\n"_ba << false
+        << u"(2, 6 行目)"_s;
     QTest::newRow("a header the reader does not take")
         << "[api] ; 自分用\r\nhost=h\r\n"_ba << false << u"読み込まれない"_s;
     QTest::newRow("cannot be read") << QByteArray() << true << u"deploy.ini"_s;
