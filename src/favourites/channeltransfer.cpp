@@ -56,7 +56,16 @@ void TfrmFevChannel::importChannels()
         // No date yet: the next update check fills it in.
         for (const ChannelEntry& c : merged.added)
             addChannel(QString(), c.name, c.id);
-        Save_List();
+        try {
+            Save_List();
+        } catch (const AppError& e) {
+            // One box: why, and that the file gained nothing.
+            ImportCounts counts = merged.counts;
+            counts.added = 0;
+            Messages::notice(e.message() + u'\r' + ImportSummary::text(counts),
+                             Messages::Icon::Error);
+            return;
+        }
         Load_List();
     }
     Messages::notice(ImportSummary::text(merged.counts));

@@ -39,7 +39,8 @@ void TfrmFevChannel::offerChannelRegistration(const QString& channelName, const 
         return;
     }
     addChannel(*date, channelName, channelId);
-    Save_List();
+    if (!saveListOrTell())
+        return;
     Load_List();
     showAtTopLeft();
 }

@@ -136,7 +136,9 @@ void TfrmFevChannel::FormCreate()
 
 void TfrmFevChannel::FormDestroy()
 {
-    Save_List();
+    // The last chance to keep the rows: a failure is said while the program
+    // can still show it.
+    saveListOrTell();
 }
 
 void TfrmFevChannel::Dsp_Form()
@@ -169,11 +171,26 @@ void TfrmFevChannel::Save_List()
         const QTreeWidgetItem* row = lvItiran->topLevelItem(i);
         lines.append(row->text(0) + u'\t' + row->text(1) + u'\t' + row->text(2));
     }
-    // A failed save keeps the old file whole and the rows as they are.
+    // A failed save keeps the old file whole. The rows go back to what it
+    // holds, so the window never shows a channel the file lost, and the
+    // error naming the file goes on to the one who tells the user.
     try {
         TextFile::writeLines(QString::fromLatin1(kChannelListPath), lines);
     } catch (const AppError&) {
+        Load_List();
+        throw;
     }
+}
+
+bool TfrmFevChannel::saveListOrTell()
+{
+    // The box the handlers show for every failed save, the play lists' too.
+    bool saved = false;
+    guarded([&] {
+        Save_List();
+        saved = true;
+    });
+    return saved;
 }
 
 int TfrmFevChannel::firstSelectedRow() const
@@ -230,6 +247,7 @@ void TfrmFevChannel::bChDelClick()
         return;
     }
     qDeleteAll(selected);
+    // A failed save brings the rows back; its error goes to the handler's box.
     Save_List();
 }
 
@@ -318,8 +336,8 @@ void TfrmFevChannel::bChRefreshClick()
             row->setText(0, *date);
         ProgressBar1->setValue(i + 1);
     }
-    Save_List();
-    Load_List();
+    if (saveListOrTell())
+        Load_List();
     const QStringList newer = NewUploads::newerChannels(before, channelsOf(lvItiran), firstCheck);
     processMessages();
     WaitTime(1000);

@@ -30,7 +30,13 @@ public:
     void FormDestroy();
     void Dsp_Form();
     void Load_List();
+    // Raises AppError naming the file when it cannot be written; the file
+    // then stays as it was and the rows show what it holds.
     void Save_List();
+    // Save_List for a step that ends on it, outside a handler's guard (the
+    // end, a check, an offer made from another handler's signal): a failure
+    // is told in the error box and gives false.
+    bool saveListOrTell();
 
     void bChVeiwClick();
     void bChsyosaiClick();

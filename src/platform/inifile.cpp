@@ -5,13 +5,15 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-IniText IniText::parse(const QString& text)
+namespace {
+
+// Calls `take(line, section, key, value)` for every key line, in order.
+template <typename Take> void forEachKey(const QString& text, Take take)
 {
-    IniText ini;
     QString section;
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    for (const QString& raw : lines) {
-        const QString line = trimText(raw);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = trimText(lines.at(i));
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
@@ -21,9 +23,32 @@ IniText IniText::parse(const QString& text)
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0)
             continue;
-        ini.m_values.insert(keyOf(section, trimText(line.left(eq))), trimText(line.sliced(eq + 1)));
+        take(i, section, trimText(line.left(eq)), trimText(line.sliced(eq + 1)));
     }
+}
+
+} // namespace
+
+IniText IniText::parse(const QString& text)
+{
+    IniText ini;
+    // A later line of the same key replaces an earlier one.
+    forEachKey(text,
+               [&ini](qsizetype, const QString& section, const QString& key, const QString& value) {
+                   ini.m_values.insert(keyOf(section, key), value);
+               });
     return ini;
+}
+
+QList<qsizetype> IniText::linesOf(const QString& text, const QString& section, const QString& key)
+{
+    const QString wanted = keyOf(section, key);
+    QList<qsizetype> found;
+    forEachKey(text, [&](qsizetype line, const QString& s, const QString& k, const QString&) {
+        if (keyOf(s, k) == wanted)
+            found.append(line);
+    });
+    return found;
 }
 
 bool IniText::contains(const QString& section, const QString& key) const

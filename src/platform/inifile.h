@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 // A read-only INI text: "[section]" headers, "key=value" lines, ';' or '#'
@@ -16,6 +17,13 @@ public:
     QString value(const QString& section, const QString& key, const QString& fallback = {}) const;
     // Every key of `other` replaces the same key here.
     void overrideWith(const IniText& other);
+
+    // The lines of `text` (counted from 0) that give section/key a value as
+    // parse reads them, in file order, the repeats of the section included:
+    // the last one is the value that counts. Whoever changes the value in a
+    // file changes that line, so what it writes is what is read.
+    static QList<qsizetype> linesOf(const QString& text, const QString& section,
+                                    const QString& key);
 
 private:
     static QString keyOf(const QString& section, const QString& key);

@@ -269,6 +269,19 @@ void PrivateProfile::setValue(QStringView section, QStringView key, QStringView 
     }
 }
 
+bool PrivateProfile::setValueOnLine(qsizetype line, QStringView value)
+{
+    const Codec codec(m_bytes);
+    const QList<Line> lines = splitLines(m_bytes, codec);
+    if (line < 0 || line >= lines.size())
+        return false;
+    const Entry e = entryOf(m_bytes, codec, lines.at(line));
+    if (e.kind != Entry::Key)
+        return false;
+    m_bytes.replace(e.valueBegin, e.valueEnd - e.valueBegin, codec.encode(value));
+    return true;
+}
+
 void PrivateProfile::save(const QString& path) const
 {
     TextFile::writeBytes(path, m_bytes);

@@ -40,6 +40,11 @@ public:
     // (CR LF when no line has ended yet). The texts hold no line break.
     void setValue(QStringView section, QStringView key, QStringView value);
 
+    // Replaces the value of the key on one line (counted from 0, lines ending
+    // as TextFile reads them), whatever section it is in. False, and nothing
+    // changed, when that line holds no key.
+    bool setValueOnLine(qsizetype line, QStringView value);
+
     const QByteArray& bytes() const { return m_bytes; }
 
     // Replaces the file atomically; raises AppError naming the file and the

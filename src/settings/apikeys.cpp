@@ -23,10 +23,16 @@ namespace {
 constexpr QStringView kSection = u"api";
 constexpr QStringView kKey = u"keys";
 
+// The file's text as DeploySettings::load reads it.
+QString readerText(const QByteArray& bytes)
+{
+    return TextFile::decode(bytes).join(u'\n');
+}
+
 // The keys= value as DeploySettings::load reads the file, or none.
 std::optional<QString> readerValue(const QByteArray& bytes)
 {
-    const IniText ini = IniText::parse(TextFile::decode(bytes).join(u'\n'));
+    const IniText ini = IniText::parse(readerText(bytes));
     if (!ini.contains(kSection.toString(), kKey.toString()))
         return std::nullopt;
     return ini.value(kSection.toString(), kKey.toString());
@@ -88,12 +94,29 @@ void save(const QString& deployIniPath, const QStringList& keys)
 {
     PrivateProfile ini = PrivateProfile::load(deployIniPath);
     const QString value = toIniValue(keys);
-    ini.setValue(kSection, kKey, value);
-    // The editor changes the first keys= of the first [api]; the reader takes
-    // the last. Where they part, the saved keys would never be used.
-    if (fromIniValue(readerValue(ini.bytes()).value_or(QString())) != fromIniValue(value))
+    // The line the program reads its keys from, in whichever [api] it is.
+    const QList<qsizetype> lines =
+        IniText::linesOf(readerText(ini.bytes()), kSection.toString(), kKey.toString());
+    if (lines.size() > 1) {
+        // Only one of them is read: which one the user means is not for us to guess.
+        QStringList numbers;
+        for (const qsizetype line : lines)
+            numbers.append(QString::number(line + 1));
         throw AppError(
-            u"%1 の [api] に keys= が複数あるため、キーを保存できません. 1つにまとめてください."_s
+            u"%1 の [api] に keys= が複数あるため (%2 行目)、キーを保存できません. 1つにまとめてください."_s
+                .arg(deployIniPath, numbers.join(u", "_s)));
+    }
+    bool written = true;
+    if (lines.isEmpty())
+        ini.setValue(kSection, kKey, value);
+    else
+        written = ini.setValueOnLine(lines.first(), value);
+    // The editor may add the line under a header the reader does not take
+    // for [api] (one with more after its ']', say): then nothing is saved.
+    if (!written ||
+        fromIniValue(readerValue(ini.bytes()).value_or(QString())) != fromIniValue(value))
+        throw AppError(
+            u"%1 に書いたキーが [api] の keys= として読み込まれないため、キーを保存できません."_s
                 .arg(deployIniPath));
     ini.save(deployIniPath);
 }

@@ -32,10 +32,12 @@ QString toIniValue(const QStringList& keys);
 // there but cannot be read.
 QStringList configured(const QString& deployIniPath);
 
-// Sets [api] keys= in the file, which keeps every other byte, and replaces
-// it atomically (a missing file is made). Raises AppError naming the file
-// when it cannot be read or written, or when the program would read other
-// keys from the result (a keys= line repeated by hand); the file then stays
+// Sets [api] keys= in the file on the line the program reads it from, in
+// whichever copy of [api] that is, or adds it; every other byte stays, and
+// the file is replaced atomically (a missing file is made). Raises AppError
+// naming the file when it cannot be read or written, when several keys=
+// lines of [api] are there (repeated by hand: the lines are named), or when
+// the program would not read the keys from the result; the file then stays
 // as it was.
 void save(const QString& deployIniPath, const QStringList& keys);
 

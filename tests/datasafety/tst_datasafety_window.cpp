@@ -2,11 +2,14 @@
 #include "fakesite.h"
 #include "favourites/fevchannel.h"
 #include "guitest.h"
+#include "platform/guard.h"
 #include "platform/messages.h"
+#include "platform/textfile.h"
 #include "playlist/playlistfile.h"
 #include "savedlists.h"
 #include "smallfs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -21,9 +24,9 @@ using namespace Qt::StringLiterals;
 
 static_assert(std::string_view(SavedLists::kChannelListPath) == std::string_view(kChannelListPath));
 
-// The window's saves on a full disk: the play list and the category list are
-// reported by the handler's error box naming the file, the favourite list is
-// kept without a word; every old file stays as it was.
+// The window's saves on a full disk: each is reported by one error box naming
+// the file, every old file stays as it was, and the favourite window shows
+// what its file holds.
 class TestDataSafetyWindow : public QObject
 {
     Q_OBJECT
@@ -33,9 +36,26 @@ private Q_SLOTS:
     void cleanup();
     void saveOnAFullDisk_data();
     void saveOnAFullDisk();
+    void favouriteSaveOnAFullDisk_data();
+    void favouriteSaveOnAFullDisk();
 
 private:
-    enum Action { MoveRowDown, AddCategory, DeleteChannel };
+    enum Action { MoveRowDown, AddCategory };
+    enum FavouriteAction {
+        ImportChannel,
+        RegisterChannel,
+        DeleteChannel,
+        CheckUpdates,
+        EndProgram
+    };
+
+    // The program's etc folder on a small file system of its own, the lists
+    // saved in it and both windows started on them. Empty when done, else
+    // why the file system could not be made.
+    QString startOnSmallDisk();
+    void runFavouriteAction(FavouriteAction action);
+    QStringList favouriteRows() const;
+    QList<Messages::Request> notices() const;
 
     std::unique_ptr<FakeSite> m_site;
     std::unique_ptr<ProgramFolder> m_folder;
@@ -61,31 +81,14 @@ void TestDataSafetyWindow::cleanup()
         m_main->setFavouriteWindow(nullptr);
     m_fav.reset();
     m_main.reset();
+    m_site->clearBehaviours();
     QDir::setCurrent(m_savedCwd);
     m_fs.unmount();
     m_folder.reset();
 }
 
-void TestDataSafetyWindow::saveOnAFullDisk_data()
+QString TestDataSafetyWindow::startOnSmallDisk()
 {
-    QTest::addColumn<int>("action");
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<bool>("reported");
-    QTest::newRow("row moved down")
-        << int(MoveRowDown) << PlaylistFile::listPathOf(SavedLists::category()) << true;
-    QTest::newRow("category added")
-        << int(AddCategory) << QString::fromLatin1(kCategoryListPath) << true;
-    QTest::newRow("channel deleted")
-        << int(DeleteChannel) << QString::fromLatin1(kChannelListPath) << false;
-}
-
-void TestDataSafetyWindow::saveOnAFullDisk()
-{
-    QFETCH(int, action);
-    QFETCH(QString, file);
-    QFETCH(bool, reported);
-
-    // The program's etc folder on a small file system of its own.
     m_folder = std::make_unique<ProgramFolder>();
     m_folder->pointAt(*m_site);
     const QString etc = m_folder->file(u"etc"_s);
@@ -94,19 +97,62 @@ void TestDataSafetyWindow::saveOnAFullDisk()
         given[name] = m_folder->read(u"etc/"_s + name);
     const QString problem = m_fs.mount(etc, 2 * 1024 * 1024);
     if (!problem.isEmpty())
-        QSKIP(qPrintable(problem));
+        return problem;
     for (const auto& [name, bytes] : given) {
         QFile f(etc + u'/' + name);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot copy %s", qPrintable(name));
     }
-    QVERIFY(QDir(etc).mkpath(u"list"_s) && QDir(etc).mkpath(u"channel"_s));
-    const SavedLists::Content content = SavedLists::content(false, false);
-    SavedLists::save(m_folder->path(), content);
+    if (!QDir(etc).mkpath(u"list"_s) || !QDir(etc).mkpath(u"channel"_s))
+        qFatal("cannot make the list folders");
+    SavedLists::save(m_folder->path(), SavedLists::content(false, false));
 
     m_main = startWindow(*m_folder);
     m_fav = std::make_unique<TfrmFevChannel>(m_main->context(), m_main->navigator());
     m_main->setFavouriteWindow(m_fav.get());
     m_fav->FormCreate();
+    return {};
+}
+
+QList<Messages::Request> TestDataSafetyWindow::notices() const
+{
+    QList<Messages::Request> found;
+    for (const Messages::Request& r : Messages::history()) {
+        if (r.kind == Messages::Kind::Notice)
+            found.append(r);
+    }
+    return found;
+}
+
+// The favourite rows as lines of channel.lst, sorted.
+QStringList TestDataSafetyWindow::favouriteRows() const
+{
+    QStringList rows;
+    for (int i = 0; i < m_fav->lvItiran->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = m_fav->lvItiran->topLevelItem(i);
+        rows.append(row->text(0) + u'\t' + row->text(1) + u'\t' + row->text(2));
+    }
+    rows.sort();
+    return rows;
+}
+
+void TestDataSafetyWindow::saveOnAFullDisk_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("row moved down")
+        << int(MoveRowDown) << PlaylistFile::listPathOf(SavedLists::category());
+    QTest::newRow("category added") << int(AddCategory) << QString::fromLatin1(kCategoryListPath);
+}
+
+void TestDataSafetyWindow::saveOnAFullDisk()
+{
+    QFETCH(int, action);
+    QFETCH(QString, file);
+
+    if (const QString problem = startOnSmallDisk(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    const QString etc = m_folder->file(u"etc"_s);
     QCOMPARE(control<QComboBox>(*m_main, "cboCate")->currentText(), SavedLists::category());
     QVERIFY(control<QTreeWidget>(*m_main, "lvItiran")->topLevelItemCount() > 0 && m_fav->lvItiran->topLevelItemCount() > 0);
 
@@ -124,23 +170,12 @@ void TestDataSafetyWindow::saveOnAFullDisk()
     case AddCategory:
         control<QPushButton>(*m_main, "bCateAdd")->click();
         break;
-    case DeleteChannel:
-        m_fav->bChDel->click();
-        QCOMPARE(m_fav->lvItiran->topLevelItemCount(),
-                 content.channels.size() - 1); // gone from the window only
-        break;
     }
 
-    QList<Messages::Request> notices;
-    for (const Messages::Request& r : Messages::history()) {
-        if (r.kind == Messages::Kind::Notice)
-            notices.append(r);
-    }
-    QCOMPARE(notices.size(), reported ? 1 : 0);
-    if (reported) {
-        QCOMPARE(notices[0].icon, Messages::Icon::Error);
-        QVERIFY2(notices[0].text.contains(file), qPrintable(notices[0].text));
-    }
+    const QList<Messages::Request> shown = notices();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, Messages::Icon::Error);
+    QVERIFY2(shown[0].text.contains(file), qPrintable(shown[0].text));
     QCOMPARE(m_folder->read(file), before);
     QStringList files;
     for (const char* folder : {"etc/list", "etc/channel"}) {
@@ -154,6 +189,110 @@ void TestDataSafetyWindow::saveOnAFullDisk()
     files.sort();
     lists.sort();
     QCOMPARE(files, lists);
+}
+
+namespace {
+const QString kNewChannel = u"UCzzzzzzzzzzzzzzzzzzzzzz"_s;
+const QString kFeedDate = u"2030/01/02"_s;
+} // namespace
+
+void TestDataSafetyWindow::runFavouriteAction(FavouriteAction action)
+{
+    switch (action) {
+    case ImportChannel: {
+        const QString path = m_folder->file(u"import.opml"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<opml><body><outline text=\"新しい\" "
+                "xmlUrl=\"https://www.youtube.com/feeds/videos.xml?channel_id=" +
+                kNewChannel.toLatin1() + "\"/></body></opml>");
+        f.close();
+        m_fav->openFileHook = [path](const QString&) { return path; };
+        m_fav->actImport->trigger();
+        break;
+    }
+    case RegisterChannel:
+        guarded([&] { m_fav->offerChannelRegistration(u"新しい"_s, kNewChannel); });
+        break;
+    case DeleteChannel:
+        QVERIFY(m_fav->lvItiran->selectedItems().size() == 1);
+        m_fav->bChDel->click();
+        break;
+    case CheckUpdates:
+        m_fav->bChRefresh->click(); // the check runs inside the click
+        break;
+    case EndProgram:
+        m_fav->addChannel(kFeedDate, u"新しい"_s, kNewChannel);
+        m_fav->FormDestroy();
+        break;
+    }
+}
+
+void TestDataSafetyWindow::favouriteSaveOnAFullDisk_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::newRow("import") << int(ImportChannel);
+    QTest::newRow("registration") << int(RegisterChannel);
+    QTest::newRow("deletion") << int(DeleteChannel);
+    QTest::newRow("update check") << int(CheckUpdates);
+    QTest::newRow("end of the program") << int(EndProgram);
+}
+
+void TestDataSafetyWindow::favouriteSaveOnAFullDisk()
+{
+    QFETCH(int, action);
+    if (const QString problem = startOnSmallDisk(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    // Every feed has a later upload than any row holds.
+    FakeBehaviour later;
+    later.body = "<feed><entry><published>2030-01-02T00:00:00+00:00</published></entry></feed>";
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, later);
+    const QString path = QString::fromLatin1(kChannelListPath);
+    auto fileRows = [&] {
+        QStringList lines = TextFile::readLines(m_folder->file(path));
+        lines.sort();
+        return lines;
+    };
+    const QStringList given = fileRows();
+    const QByteArray before = m_folder->read(path);
+    const QString filler = m_folder->file(u"etc/filler"_s);
+    const QString filled = m_fs.fill(filler, 0);
+    QVERIFY2(filled.isEmpty(), qPrintable(filled));
+    Messages::clearHistory();
+
+    runFavouriteAction(FavouriteAction(action));
+    QList<Messages::Request> shown = notices();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, Messages::Icon::Error);
+    QVERIFY2(shown[0].text.startsWith(u"ファイル %1 に保存できません: "_s.arg(path)),
+             qPrintable(shown[0].text));
+    if (action == ImportChannel)
+        QVERIFY2(shown[0].text.contains(u"\r0 件を追加しました."_s), qPrintable(shown[0].text));
+    QCOMPARE(m_folder->read(path), before);
+    QCOMPARE(favouriteRows(), given);
+
+    // With room again the same step is saved.
+    QVERIFY(QFile::remove(filler));
+    Messages::clearHistory();
+    runFavouriteAction(FavouriteAction(action));
+    for (const Messages::Request& r : notices())
+        QVERIFY2(r.icon != Messages::Icon::Error, qPrintable(r.text));
+    const QStringList saved = fileRows();
+    QCOMPARE(favouriteRows(), saved);
+    switch (FavouriteAction(action)) {
+    case ImportChannel:
+    case RegisterChannel:
+    case EndProgram:
+        QCOMPARE(saved.size(), given.size() + 1);
+        QVERIFY(saved.filter(u'\t' + kNewChannel).size() == 1);
+        break;
+    case DeleteChannel:
+        QCOMPARE(saved.size(), given.size() - 1);
+        break;
+    case CheckUpdates:
+        QCOMPARE(saved.filter(kFeedDate).size(), given.size());
+        break;
+    }
 }
 
 int main(int argc, char** argv)

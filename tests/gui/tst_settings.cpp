@@ -258,7 +258,7 @@ void TestSettings::saveRefused_data()
         << u"キー3 に使えない文字が含まれています."_s;
     QTest::newRow("keys= twice in the file")
         << QStringList{u"newkey"_s} << u"[api]\nkeys=otherkey"_s
-        << u"%1 の [api] に keys= が複数あるため、キーを保存できません. 1つにまとめてください."_s;
+        << u"%1 の [api] に keys= が複数あるため (%2 行目)、キーを保存できません. 1つにまとめてください."_s;
 }
 
 void TestSettings::saveRefused()
@@ -276,7 +276,19 @@ void TestSettings::saveRefused()
     control<QPushButton>(*m_window, "bSetteiOK")->click();
     const auto shown = Messages::history();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, message.arg(QString::fromLatin1(kDeployIniPath)));
+    QString expected = message.arg(QString::fromLatin1(kDeployIniPath));
+    if (expected.contains(u"%2"_s)) {
+        // The file's keys= lines, as the user finds them in an editor.
+        QStringList numbers;
+        const QList<QByteArray> lines = before.split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).startsWith("keys="))
+                numbers.append(QString::number(i + 1));
+        }
+        QCOMPARE(numbers.size(), 2);
+        expected = expected.arg(numbers.join(u", "_s));
+    }
+    QCOMPARE(shown[0].text, expected);
     for (const QString& key : entries) {
         if (!key.isEmpty())
             QVERIFY(!shown[0].text.contains(key));

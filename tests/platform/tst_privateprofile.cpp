@@ -1,5 +1,7 @@
 #include "platform/apperror.h"
+#include "platform/inifile.h"
 #include "platform/privateprofile.h"
+#include "platform/textfile.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -19,6 +21,8 @@ private Q_SLOTS:
     void value();
     void setValue_data();
     void setValue();
+    void setValueOnLine_data();
+    void setValueOnLine();
     void missingFileLoadsEmptyAndStaysMissing();
     void unreadableFileNamesTheFile();
 
@@ -120,6 +124,42 @@ void TestPrivateProfile::setValue()
     ini.setValue(section, key, value);
     QCOMPARE(ini.bytes(), after);
     QCOMPARE(ini.value(section, key), std::optional<QString>(value));
+}
+
+// The line as the INI reader counts it (TextFile's lines): the editor must
+// change that very line, in whatever section and code page it is.
+void TestPrivateProfile::setValueOnLine_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<qsizetype>("line");   // where k of the last [a] is
+    QTest::addColumn<QByteArray>("after"); // empty: no key there, nothing changed
+    QTest::newRow("the later copy of a section, mixed line ends")
+        << "[a]\rk=1\n[b]\r\n[a]\r\n k = 2 \r\n"_ba << qsizetype(4)
+        << "[a]\rk=1\n[b]\r\n[a]\r\n k = v \r\n"_ba;
+    QTest::newRow("code page 932 before it")
+        << "; \x92\x6c\r\n[a]\r\nj=1\r\n[a]\r\nk=2"_ba << qsizetype(4)
+        << "; \x92\x6c\r\n[a]\r\nj=1\r\n[a]\r\nk=v"_ba;
+    QTest::newRow("UTF-16") << utf16le(u"[a]\r\nj=1\r\n[a]\nk=2\r\n"_s) << qsizetype(3)
+                            << utf16le(u"[a]\r\nj=1\r\n[a]\nk=v\r\n"_s);
+    QTest::newRow("a comment there")
+        << "[a]\r\nj=1\r\n[a]\r\n;k=2\r\n"_ba << qsizetype(3) << QByteArray();
+}
+
+void TestPrivateProfile::setValueOnLine()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(qsizetype, line);
+    QFETCH(QByteArray, after);
+    const QList<qsizetype> lines =
+        IniText::linesOf(TextFile::decode(before).join(u'\n'), u"A"_s, u"K"_s);
+    PrivateProfile ini(before);
+    QCOMPARE(ini.setValueOnLine(line, u"v"_s), !after.isEmpty());
+    QCOMPARE(ini.bytes(), after.isEmpty() ? before : after);
+    if (!after.isEmpty()) {
+        QCOMPARE(lines.last(), line);
+        QCOMPARE(IniText::parse(TextFile::decode(ini.bytes()).join(u'\n')).value(u"a"_s, u"k"_s),
+                 u"v"_s);
+    }
 }
 
 void TestPrivateProfile::missingFileLoadsEmptyAndStaysMissing()

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void drawFromNewKeys();
     void saveChangesOnlyTheKeysLine_data();
     void saveChangesOnlyTheKeysLine();
+    void saveWithTheSectionTwice_data();
+    void saveWithTheSectionTwice();
     void saveRefused_data();
     void saveRefused();
     void configuredKeys_data();
@@ -173,6 +175,59 @@ void TestApiKeys::saveChangesOnlyTheKeysLine()
     QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).size() == 1); // nothing left beside it
 }
 
+void TestApiKeys::saveWithTheSectionTwice_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after"); // empty: refused, the file stays
+    QTest::addColumn<QString>("refusal");  // %1: the file
+
+    // A distributor's file with the host in one [api] and a second [api]
+    // added further down by hand.
+    const QByteArray head = "; 配布用\r\n[api]\r\nhost=api.test\r\n";
+    const QByteArray site = "\r\n[site]\r\nhost=site.test\r\n\r\n[api]\r\n";
+    QTest::newRow("keys in the second") << head + site + "keys = old1,old2\r\n"
+                                        << head + site + "keys = n1,n2\r\n"
+                                        << QString();
+    QTest::newRow("keys in the first") << head + "keys=old1\r\n" + site + "; 空\r\n"
+                                       << head + "keys=n1,n2\r\n" + site + "; 空\r\n"
+                                       << QString();
+    QTest::newRow("keys in both")
+        << head + "keys=old1\r\n" + site + "keys=old2\r\n"
+        << QByteArray()
+        << u"%1 の [api] に keys= が複数あるため (4, 10 行目)、キーを保存できません. 1つにまとめてください."_s;
+    QTest::newRow("keys in neither")
+        << head + site + "; 空\r\n"
+        << "; 配布用\r\n[api]\r\nhost=api.test\r\nkeys=n1,n2\r\n" + site + "; 空\r\n"
+        << QString();
+}
+
+void TestApiKeys::saveWithTheSectionTwice()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"deploy.ini"_s);
+    writeBytes(path, before);
+    const QStringList keys{u"n1"_s, u"n2"_s};
+    const QStringList read = DeploySettings::load(path).apiKeys;
+    try {
+        ApiKeys::save(path, keys);
+        QVERIFY2(refusal.isEmpty(), "saved");
+    } catch (const AppError& e) {
+        QCOMPARE(e.message(), refusal.arg(path));
+    }
+    if (refusal.isEmpty()) {
+        QCOMPARE(readBytes(path), after);
+        // What the program reads at its next start, and the window now.
+        QCOMPARE(DeploySettings::load(path).apiKeys, DeploySettings::parseKeyList(keys.join(u',')));
+        QCOMPARE(ApiKeys::configured(path), keys);
+    } else {
+        QCOMPARE(readBytes(path), before);
+        QCOMPARE(DeploySettings::load(path).apiKeys, read);
+    }
+}
+
 void TestApiKeys::saveRefused_data()
 {
     QTest::addColumn<QByteArray>("before");
@@ -181,9 +236,10 @@ void TestApiKeys::saveRefused_data()
     QTest::newRow("keys twice in one section")
         << "[api]\r\nkeys=a\r\nkeys=b\r\n"_ba << false << u"keys="_s;
     QTest::newRow("the section twice")
-        << "[api]\r\nkeys=a\r\n[site]\r\nhost=x\r\n[API]\r\nkeys=b\r\n"_ba << false << u"keys="_s;
-    QTest::newRow("keys only in a later copy of the section")
-        << "[api]\r\nhost=h\r\n[api]\r\nkeys=b\r\n"_ba << false << u"keys="_s;
+        << "[api]\r\nkeys=a\r\n[site]\r\nhost=x\r\n[API]\r\nkeys=b\r\n"_ba << false
+        << u"(2, 6 行目)"_s;
+    QTest::newRow("a header the reader does not take")
+        << "[api] ; 自分用\r\nhost=h\r\n"_ba << false << u"読み込まれない"_s;
     QTest::newRow("cannot be read") << QByteArray() << true << u"deploy.ini"_s;
 }
 
