@@ -225,6 +225,7 @@ private:
     }
     void writeChannels(const QStringList& lines) const;
     void open(const QString& address);
+    void arrive(const QString& address);
     void runUpdateCheck();
     FakeBehaviour feedDated(const QString& isoDate) const;
 
@@ -324,7 +325,15 @@ void TestDesktop::writeChannels(const QStringList& lines) const
 void TestDesktop::open(const QString& address)
 {
     m_window->navigator().WebBrowser1()->Navigate(address);
+    arrive(address);
+}
+
+void TestDesktop::arrive(const QString& address)
+{
     QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), address, 15000);
+    // A watch page reached anew is loaded once more; a key pressed before
+    // that reload has begun is undone by it, on a slow machine too.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), address, 15000);
 }
 
 void TestDesktop::runUpdateCheck()
@@ -449,9 +458,16 @@ void TestDesktop::busDrivesTheListAsItsButtons()
                     .toString();
             };
             c.call(kPlayer, u"PlayPause"_s);
+            // Each page has reached the site before the next step, or on a
+            // slow machine a later step replaces it before it is asked for.
+            auto asked = [this](const QString& prefix) {
+                const QStringList ids = playedIds();
+                return std::any_of(ids.cbegin(), ids.cend(),
+                                   [&](const QString& id) { return id.startsWith(prefix); });
+            };
             seen.playing = until([&] {
                 return c.property(kPlayer, u"PlaybackStatus"_s).toString() == u"Playing"_s &&
-                       !title().isEmpty();
+                       !title().isEmpty() && asked(u"v1"_s);
             });
             seen.first = c.property(kPlayer, u"Metadata"_s).toMap();
             const QString track = seen.first.value(u"mpris:trackid"_s).toString();
@@ -464,11 +480,9 @@ void TestDesktop::busDrivesTheListAsItsButtons()
             auto position = [&c] { return c.property(kPlayer, u"Position"_s).toLongLong(); };
             // Each move is served at the end of a tick, one second on.
             seen.moved = until([&] { return position() >= 51'000'000; });
-            // Each reload has reached the site before the next step, or on a
-            // slow machine a later step replaces it before it is asked for.
-            seen.moved = seen.moved && until([&] { return playedIds().size() >= 2; });
+            seen.moved = seen.moved && until([&] { return asked(u"v1@5"_s); });
             c.call(kPlayer, u"Seek"_s, {qlonglong(-20'000'000)});
-            until([&] { return playedIds().size() >= 3; });
+            until([&] { return asked(u"v1@3"_s); });
             c.call(kPlayer, u"Next"_s);
             until([&] { return title() == u"動画2"_s; });
             seen.second = c.property(kPlayer, u"Metadata"_s).toMap();
@@ -501,7 +515,7 @@ void TestDesktop::busDrivesTheListAsItsButtons()
 
     // The seeks reloaded the player as a drag of the bar does (one second on,
     // at the end of the tick); the stop requested nothing more.
-    QTRY_COMPARE_WITH_TIMEOUT(playedIds().size(), 4, 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(playedIds().size() == 4, qPrintable(playedIds().join(u' ')), 15000);
     const QStringList played = playedIds();
     QCOMPARE(played.first(), u"v1"_s);
     QVERIFY2(played.at(1).startsWith(u"v1@5"_s), qPrintable(played.join(u' ')));
@@ -759,9 +773,9 @@ void TestDesktop::pageKeysActAsTheirButtons()
     open(first);
     open(second);
     QTest::keyClick(m_window.get(), Qt::Key_Left, Qt::AltModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(n.LocationURL(), first, 15000);
+    arrive(first);
     QTest::keyClick(m_window.get(), Qt::Key_Right, Qt::AltModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(n.LocationURL(), second, 15000);
+    arrive(second);
     m_site->clearRequests();
     QTest::keyClick(m_window.get(), Qt::Key_F5);
     QVERIFY(m_site->waitForRequest(u"/watch"_s, 15000));

@@ -365,6 +365,9 @@ void TestPlayer::playerModeCheck()
     const QString watch = m_site->httpsBase() + u"/watch?v=fsMusic0001"_s;
     m_window->navigator().WebBrowser1()->Navigate(watch);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), watch, 15000);
+    // A watch page reached anew is loaded once more; that reload would undo
+    // the player's page on a slow machine.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), watch, 15000);
     m_window->player().bMvCeckClick();
     const QString player = u"http://%1/embed/fsMusic0001?rel=0&autoplay=1"_s.arg(m_site->hostPort());
     QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), player);
