@@ -257,7 +257,8 @@ void TestDistributor::updaterThatCannotStartKeepsTheProgram()
     m_site->setBehaviour(kUpdateList, newer);
     m_answers = {{true, {}}};
     m_window->banner().lblVerClick();
-    QTest::qWait(200);
+    QTRY_COMPARE_WITH_TIMEOUT(Messages::history().size(), 2, 15000);
+    QTest::qWait(200); // time for a wrong third message, or a wrong close, to show
     QVERIFY(m_window->isVisible());
     const auto shown = Messages::history();
     QCOMPARE(shown.size(), 2);

@@ -469,15 +469,21 @@ void TestMainWindow::questionDefaultsToNo()
     Messages::setResponder({});
     QString caption;
     bool defaultIsNo = false;
-    QTimer::singleShot(200, this, [&] {
+    // Answered once it is up, however long that takes.
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
+        if (!box || !box->isVisible())
             return;
+        poll.stop();
         caption = box->windowTitle();
         defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
         QTest::keyClick(box, Qt::Key_Return);
     });
+    poll.start();
     const bool yes = Messages::askYesNo(u"削除しますか？"_s, Messages::Icon::Warning);
+    poll.stop();
     Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
     QVERIFY(defaultIsNo);
     QVERIFY(!yes);
