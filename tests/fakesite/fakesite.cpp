@@ -13,7 +13,9 @@
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QSemaphore>
 #include <QSocketNotifier>
 #include <QSslCertificate>
@@ -35,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 QByteArray FakeRequest::header(const QByteArray& name) const
@@ -64,6 +67,7 @@ struct SiteState
     QHash<QString, FakeBehaviour> behaviours;
     QList<Waiter*> waiters;
     quint16 port = 0;
+    std::atomic<int> connections{0}; // alive, from accept to deletion
 
     void record(const FakeRequest& request)
     {
@@ -147,20 +151,37 @@ struct Plan
 
 // One accepted connection. It peeks at the first byte to tell a TLS handshake
 // from plain HTTP, then serves requests one after another (keep-alive).
+//
+// Its life ends in retire(), called once the peer has gone or the socket has
+// failed: every timer stops, the socket's signals are cut, and the object is
+// deleted from the event loop. Every path that writes checks isOpen() first,
+// and again after each write or flush, since either may report the peer gone
+// on the spot (a TLS socket's session is freed then, and touching it crashes).
 class Connection final : public QObject
 {
 public:
     Connection(qintptr fd, SiteState* site, const QSslConfiguration* tls, QObject* parent)
         : QObject(parent), m_fd(fd), m_site(site), m_tlsConfig(tls)
     {
+        ++m_site->connections;
         m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &Connection::onPeekable);
+        // Precise: a delay must never end early, as a coarse timer may.
+        for (QTimer* t : {&m_delayTimer, &m_dripTimer, &m_resetTimer})
+            t->setTimerType(Qt::PreciseTimer);
+        m_delayTimer.setSingleShot(true);
+        m_dripTimer.setSingleShot(true);
+        m_resetTimer.setInterval(5);
+        connect(&m_delayTimer, &QTimer::timeout, this, [this] { send(m_delayed); });
+        connect(&m_dripTimer, &QTimer::timeout, this, &Connection::pump);
+        connect(&m_resetTimer, &QTimer::timeout, this, &Connection::resetTick);
     }
 
     ~Connection() override
     {
         if (m_fd >= 0)
             ::close(int(m_fd));
+        --m_site->connections;
     }
 
 private:
@@ -177,7 +198,7 @@ private:
         m_notifier->deleteLater();
         m_notifier = nullptr;
         if (n <= 0 || (first == 0x16 && !m_tlsConfig)) {
-            deleteLater();
+            retire();
             return;
         }
         if (first == 0x16) {
@@ -189,26 +210,53 @@ private:
             m_socket = new QTcpSocket(this);
         }
         if (!m_socket->setSocketDescriptor(m_fd)) {
-            deleteLater();
+            retire();
             return;
         }
         m_fd = -1; // the socket owns it now
         connect(m_socket, &QIODevice::readyRead, this, &Connection::onReadyRead);
         connect(m_socket, &QIODevice::bytesWritten, this, &Connection::pump);
-        connect(m_socket, &QAbstractSocket::disconnected, this, &QObject::deleteLater);
+        connect(m_socket, &QAbstractSocket::disconnected, this, &Connection::retire);
         connect(m_socket, &QAbstractSocket::errorOccurred, this, [this] {
-            if (m_socket->state() != QAbstractSocket::ConnectedState)
-                deleteLater();
+            if (!isOpen())
+                retire();
         });
         if (m_tls) {
-            auto* ssl = static_cast<QSslSocket*>(m_socket);
+            auto* ssl = static_cast<QSslSocket*>(m_socket.data());
             connect(ssl, &QSslSocket::encryptedBytesWritten, this, &Connection::pump);
             ssl->startServerEncryption();
         }
     }
 
+    // The peer is there and may be written to.
+    bool isOpen() const
+    {
+        return !m_retired && m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    }
+
+    // Ends the connection's life; safe to call more than once, from anywhere.
+    void retire()
+    {
+        if (m_retired)
+            return;
+        m_retired = true;
+        m_streaming = false;
+        m_busy = true; // nothing more is read or answered
+        m_delayTimer.stop();
+        m_dripTimer.stop();
+        m_resetTimer.stop();
+        if (m_socket) {
+            disconnect(m_socket, nullptr, this, nullptr);
+            if (m_socket->state() != QAbstractSocket::UnconnectedState)
+                m_socket->abort();
+        }
+        deleteLater();
+    }
+
     void onReadyRead()
     {
+        if (!isOpen())
+            return;
         m_in += m_socket->readAll();
         processBuffer();
     }
@@ -217,13 +265,13 @@ private:
     {
         qint64 n = m_socket->bytesToWrite();
         if (m_tls)
-            n += static_cast<QSslSocket*>(m_socket)->encryptedBytesToWrite();
+            n += static_cast<QSslSocket*>(m_socket.data())->encryptedBytesToWrite();
         return n;
     }
 
     void processBuffer()
     {
-        while (!m_busy && m_socket) {
+        while (!m_busy && isOpen()) {
             const qsizetype end = m_in.indexOf("\r\n\r\n");
             if (end < 0) {
                 if (m_in.size() > 256 * 1024)
@@ -280,8 +328,7 @@ private:
         if (b && b->stall)
             return; // stays busy: nothing more is read or answered
         if (b && b->refuse) {
-            m_socket->abort();
-            deleteLater();
+            retire();
             return;
         }
         QString host = QString::fromUtf8(request.header("Host"));
@@ -321,15 +368,17 @@ private:
         plan.close =
             !keepAlive || hasToken(headerValue(plan.response.headers, "Connection"), "close");
         const int delay = plan.response.delayMs;
-        if (delay > 0)
-            QTimer::singleShot(delay, this, [this, plan] { send(plan); });
-        else
+        if (delay > 0) {
+            m_delayed = plan;
+            m_delayTimer.start(delay);
+        } else {
             send(plan);
+        }
     }
 
     void send(const Plan& plan)
     {
-        if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        if (!isOpen())
             return;
         const FakeContent::Response& r = plan.response;
         const bool bodiless =
@@ -358,6 +407,8 @@ private:
             head += h.first + ": " + h.second + "\r\n";
         head += "\r\n";
         m_socket->write(head);
+        if (!isOpen())
+            return;
 
         m_closeAfter = plan.close;
         m_reset = plan.reset;
@@ -373,8 +424,13 @@ private:
     // Writes the body a piece at a time, so a long one never sits in memory whole.
     void pump()
     {
-        if (!m_streaming || !m_socket || m_dripWaiting)
+        if (!m_streaming || m_dripTimer.isActive() || !isOpen())
             return;
+        // Never inside itself (it runs from bytesWritten, which its own
+        // writes and flushes may emit).
+        if (m_pumping)
+            return;
+        const QScopedValueRollback<bool> pumping(m_pumping, true);
         while (m_sent < m_stop && pending() < kHighWater) {
             const qint64 n = std::min(m_dripMs > 0 ? 1 : kChunk, m_stop - m_sent);
             QByteArray chunk;
@@ -385,15 +441,19 @@ private:
                              std::min<qint64>(m_pattern.size() - at, n - chunk.size()));
             }
             m_socket->write(chunk);
+            if (!isOpen())
+                return;
             m_sent += n;
             if (m_dripMs > 0 && m_sent < m_stop) {
                 // Never silent long enough for a read time-out, never done.
+                // The timer runs before the flush: a flush emits bytesWritten,
+                // and a pump run inside it would flush again, inside the first.
+                // When that inner flush finds the peer gone, the TLS session is
+                // freed under the outer one, which then crashes.
+                m_dripTimer.start(m_dripMs);
                 m_socket->flush();
-                m_dripWaiting = true;
-                QTimer::singleShot(m_dripMs, this, [this] {
-                    m_dripWaiting = false;
-                    pump();
-                });
+                if (!isOpen())
+                    m_dripTimer.stop();
                 return;
             }
         }
@@ -408,6 +468,8 @@ private:
 
     void finish()
     {
+        if (!isOpen())
+            return;
         if (m_closeAfter) {
             m_socket->disconnectFromHost();
             return;
@@ -420,45 +482,57 @@ private:
     // kernel drops unsent data when it resets, and the half body must arrive.
     void startReset()
     {
-        auto* timer = new QTimer(this);
-        timer->setInterval(5);
         m_resetClock.start();
-        connect(timer, &QTimer::timeout, this, [this] {
-            m_socket->flush();
-            const bool late = m_resetClock.hasExpired(5000);
-            if (pending() > 0 && !late)
-                return;
-            const int fd = int(m_socket->socketDescriptor());
-            int unsent = 0;
-            if (fd >= 0 && ::ioctl(fd, SIOCOUTQ, &unsent) == 0 && unsent > 0 && !late)
-                return;
-            if (fd >= 0) {
-                const linger hard{1, 0};
-                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-            }
-            m_socket->abort();
-            deleteLater();
-        });
-        timer->start();
+        m_resetTimer.start();
+    }
+
+    void resetTick()
+    {
+        if (!isOpen()) {
+            retire();
+            return;
+        }
+        m_socket->flush();
+        if (!isOpen()) {
+            retire();
+            return;
+        }
+        const bool late = m_resetClock.hasExpired(5000);
+        if (pending() > 0 && !late)
+            return;
+        const int fd = int(m_socket->socketDescriptor());
+        int unsent = 0;
+        if (fd >= 0 && ::ioctl(fd, SIOCOUTQ, &unsent) == 0 && unsent > 0 && !late)
+            return;
+        if (fd >= 0) {
+            const linger hard{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        }
+        retire(); // aborts with the hard linger: a reset
     }
 
     qintptr m_fd;
     SiteState* m_site;
     const QSslConfiguration* m_tlsConfig;
     QSocketNotifier* m_notifier = nullptr;
-    QTcpSocket* m_socket = nullptr;
+    QPointer<QTcpSocket> m_socket; // a child; gone only with this object, or never made
     bool m_tls = false;
+    bool m_retired = false;
+    bool m_pumping = false;
     QByteArray m_in;
     bool m_busy = false;
     bool m_closeAfter = false;
     bool m_reset = false;
     int m_dripMs = 0;
-    bool m_dripWaiting = false;
     bool m_streaming = false;
     QByteArray m_pattern;
     qint64 m_sent = 0;
     qint64 m_stop = 0;
     QElapsedTimer m_resetClock;
+    Plan m_delayed;           // the answer the delay timer sends
+    QTimer m_delayTimer;      // a behaviour's wait before answering
+    QTimer m_dripTimer;       // the next byte of a dripping body
+    QTimer m_resetTimer;      // waits for the half body to leave before the reset
 };
 
 class Listener final : public QTcpServer
@@ -632,6 +706,11 @@ void FakeSite::clearRequests()
 {
     QMutexLocker lock(&d->state.mutex);
     d->state.log.clear();
+}
+
+int FakeSite::openConnections() const
+{
+    return d->state.connections.load();
 }
 
 bool FakeSite::waitForRequest(const QString& path, int timeoutMs)

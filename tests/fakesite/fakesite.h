@@ -137,6 +137,8 @@ public:
     bool waitForRequest(const QString& path, int timeoutMs);
     // The same, until the log holds at least `count` requests to path.
     bool waitForRequests(const QString& path, int count, int timeoutMs);
+    // Connections accepted and not yet closed and freed.
+    int openConnections() const;
 
     // Writes etc/deploy.ini under dataDir pointing every service at this site
     // (site, API, feeds, maker, affiliate, download, the test CA). `extra`

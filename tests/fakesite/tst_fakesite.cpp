@@ -19,6 +19,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+#include <vector>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -224,6 +227,8 @@ private Q_SLOTS:
     void behaviours_data();
     void behaviours();
     void waitForRequestPumpsTheCaller();
+    void dripOutlivesItsClient_data();
+    void dripOutlivesItsClient();
     void searchPaging();
     void playlistItemsPaging();
     void searchOrderAndLength_data();
@@ -388,6 +393,66 @@ void TestFakeSite::waitForRequestPumpsTheCaller()
     });
     QVERIFY(m_site.waitForRequest(QStringLiteral("/later"), 10000));
     QVERIFY(!m_site.waitForRequest(QStringLiteral("/never"), 100));
+}
+
+void TestFakeSite::dripOutlivesItsClient_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("http") << false;
+    QTest::newRow("https") << true;
+}
+
+// A client that gives up on a dripping answer leaves while the next byte is
+// due; the site must drop that connection and go on serving, never write to it.
+void TestFakeSite::dripOutlivesItsClient()
+{
+    QFETCH(bool, tls);
+    // A write to a socket already closed shows only as a warning.
+    QTest::failOnWarning(QRegularExpression(u"QIODevice::write|QSslSocket|QAbstractSocket"_s));
+    const QString path = QStringLiteral("/drip");
+    FakeBehaviour drip;
+    drip.body = QByteArray(64 * 1024, 'd');
+    drip.dripIntervalMs = 1;
+    m_site.setBehaviour(path, drip);
+    m_site.clearRequests();
+
+    // Many leave together, so some leave just as their next byte falls due.
+    constexpr int kRounds = 10;
+    constexpr int kClients = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::unique_ptr<Client>> clients;
+        for (int i = 0; i < kClients; ++i) {
+            clients.push_back(std::make_unique<Client>(m_site.port(), tls));
+            QVERIFY2(clients.back()->ok(), qPrintable(clients.back()->socket().errorString()));
+            clients.back()->socket().write("GET " + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        }
+        for (auto& c : clients) {
+            // Some of the body has come: the drip is under way.
+            QByteArray in;
+            while (!in.contains("\r\n\r\ndd") && c->socket().waitForReadyRead(10000))
+                in += c->socket().readAll();
+            QVERIFY2(in.contains("\r\n\r\ndd"), in.constData());
+        }
+        for (auto& c : clients) {
+            // Leave with unread bytes behind: the site's next write meets a reset.
+            if (round % 2 == 0)
+                c->socket().abort();
+            else
+                c->socket().disconnectFromHost();
+        }
+        clients.clear();
+    }
+    QVERIFY(m_site.waitForRequests(path, kRounds * kClients, 30000));
+    // Every one of them is noticed gone and freed, with no write after.
+    QTRY_COMPARE_WITH_TIMEOUT(m_site.openConnections(), 0, 30000);
+    m_site.clearBehaviours();
+
+    // Still serving, on both schemes; a crash in the serving thread ends the run before this.
+    for (const bool scheme : {false, true}) {
+        Client after(m_site.port(), scheme);
+        QVERIFY(after.ok());
+        QCOMPARE(after.get("/warmup").status, 200);
+    }
 }
 
 void TestFakeSite::searchPaging()

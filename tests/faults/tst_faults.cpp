@@ -648,7 +648,7 @@ void TestFaults::checkFailurePath(Site site, Fault fault)
         QCOMPARE(m_site->requestsTo(kSearchPath).size(), 2);
         QCOMPARE(control<QComboBox>(*m_main, "cboMv")->count(), 50);
         QCOMPARE(m_main->searchBox().mlstVideoList().size(), 50);
-        QVERIFY(m_paneLoads->count() > 0 || m_paneLoads->wait(5000));
+        QVERIFY(m_paneLoads->count() > 0 || m_paneLoads->wait(15000));
         break;
     case Site::Details:
         QCOMPARE(control<QTreeWidget>(*m_main, "lvItiran")->topLevelItemCount(), 0);

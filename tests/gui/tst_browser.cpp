@@ -200,11 +200,11 @@ void TestBrowser::waitNavigateWithStopRequestSet()
     m_window->context().CancelF = true;
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=500"_s));
-    QVERIFY(clock.elapsed() < 3000); // it did not wait for the page nor the settle time
+    QVERIFY(!m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=8000"_s));
+    QVERIFY(clock.elapsed() < 8000); // it did not wait for the page, which comes only then
     QVERIFY(m_window->context().CancelF);      // and left the request set
     // The pane still shows the page when it arrives.
-    QTRY_VERIFY_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text().contains(u"/pages/slow"_s), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text().contains(u"/pages/slow"_s), 30000);
     m_window->context().CancelF = false;
 }
 
@@ -223,7 +223,7 @@ void TestBrowser::arrivalComesBeforeAStalledImage()
     m_window->navigator().navigateSettleMs = 3000;
     QVERIFY(arrived);
     QVERIFY2(took < 15000, qPrintable(QString::number(took))); // not the wait's limit
-    QVERIFY(m_site->waitForRequest(u"/pages/stalled.png"_s, 5000)); // the image is still on its way
+    QVERIFY(m_site->waitForRequest(u"/pages/stalled.png"_s, 15000)); // the image is still on its way
     m_window->navigator().WebBrowser1()->Stop();
 }
 

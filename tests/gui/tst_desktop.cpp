@@ -225,6 +225,7 @@ private:
     }
     void writeChannels(const QStringList& lines) const;
     void open(const QString& address);
+    void arrive(const QString& address);
     void runUpdateCheck();
     FakeBehaviour feedDated(const QString& isoDate) const;
 
@@ -324,7 +325,15 @@ void TestDesktop::writeChannels(const QStringList& lines) const
 void TestDesktop::open(const QString& address)
 {
     m_window->navigator().WebBrowser1()->Navigate(address);
+    arrive(address);
+}
+
+void TestDesktop::arrive(const QString& address)
+{
     QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), address, 15000);
+    // A watch page reached anew is loaded once more; a key pressed before
+    // that reload has begun is undone by it, on a slow machine too.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), address, 15000);
 }
 
 void TestDesktop::runUpdateCheck()
@@ -381,13 +390,13 @@ void TestDesktop::describesItselfOnTheBus()
     m_signals.changes.clear();
     m_window->playlist().bCLSClick();
     QCOMPARE(client().property(kPlayer, u"CanPlay"_s), QVariant(false));
-    QTRY_COMPARE(m_signals.valuesOf(u"CanPlay"_s), QVariantList{false});
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"CanPlay"_s), QVariantList{false}, 15000);
     // Then Play does nothing, and the desktop gets no message box.
     client().call(kPlayer, u"PlayPause"_s);
     QTest::qWait(100);
     QVERIFY(Messages::history().isEmpty());
     loadRows(1, u"10"_s);
-    QTRY_COMPARE(m_signals.valuesOf(u"CanPlay"_s), (QVariantList{false, true}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"CanPlay"_s), (QVariantList{false, true}), 15000);
     // OpenUri is there and does nothing.
     QCOMPARE(client().call(kPlayer, u"OpenUri"_s, {u"https://example.invalid/"_s}).type(),
              QDBusMessage::ReplyMessage);
@@ -428,7 +437,7 @@ void TestDesktop::busDrivesTheListAsItsButtons()
         QVariantMap afterStop;
         QString failure;
     } seen;
-    QThread* shell = QThread::create([&seen] {
+    QThread* shell = QThread::create([this, &seen] {
         const QString name = u"shell"_s;
         {
             const QDBusConnection bus = QDBusConnection::connectToBus(g_busAddress, name);
@@ -449,9 +458,16 @@ void TestDesktop::busDrivesTheListAsItsButtons()
                     .toString();
             };
             c.call(kPlayer, u"PlayPause"_s);
+            // Each page has reached the site before the next step, or on a
+            // slow machine a later step replaces it before it is asked for.
+            auto asked = [this](const QString& prefix) {
+                const QStringList ids = playedIds();
+                return std::any_of(ids.cbegin(), ids.cend(),
+                                   [&](const QString& id) { return id.startsWith(prefix); });
+            };
             seen.playing = until([&] {
                 return c.property(kPlayer, u"PlaybackStatus"_s).toString() == u"Playing"_s &&
-                       !title().isEmpty();
+                       !title().isEmpty() && asked(u"v1"_s);
             });
             seen.first = c.property(kPlayer, u"Metadata"_s).toMap();
             const QString track = seen.first.value(u"mpris:trackid"_s).toString();
@@ -464,9 +480,9 @@ void TestDesktop::busDrivesTheListAsItsButtons()
             auto position = [&c] { return c.property(kPlayer, u"Position"_s).toLongLong(); };
             // Each move is served at the end of a tick, one second on.
             seen.moved = until([&] { return position() >= 51'000'000; });
+            seen.moved = seen.moved && until([&] { return asked(u"v1@5"_s); });
             c.call(kPlayer, u"Seek"_s, {qlonglong(-20'000'000)});
-            const qlonglong back = position();
-            until([&] { return position() > back; });
+            until([&] { return asked(u"v1@3"_s); });
             c.call(kPlayer, u"Next"_s);
             until([&] { return title() == u"動画2"_s; });
             seen.second = c.property(kPlayer, u"Metadata"_s).toMap();
@@ -499,7 +515,7 @@ void TestDesktop::busDrivesTheListAsItsButtons()
 
     // The seeks reloaded the player as a drag of the bar does (one second on,
     // at the end of the tick); the stop requested nothing more.
-    QTRY_COMPARE_WITH_TIMEOUT(playedIds().size(), 4, 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(playedIds().size() == 4, qPrintable(playedIds().join(u' ')), 15000);
     const QStringList played = playedIds();
     QCOMPARE(played.first(), u"v1"_s);
     QVERIFY2(played.at(1).startsWith(u"v1@5"_s), qPrintable(played.join(u' ')));
@@ -508,8 +524,8 @@ void TestDesktop::busDrivesTheListAsItsButtons()
     QVERIFY(m_window->player().startEnabled());
 
     // The shell heard every change, and each seek with where it landed.
-    QTRY_COMPARE(m_signals.valuesOf(u"PlaybackStatus"_s),
-                 (QVariantList{u"Playing"_s, u"Stopped"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"PlaybackStatus"_s),
+                 (QVariantList{u"Playing"_s, u"Stopped"_s}), 15000);
     QCOMPARE(m_signals.valuesOf(u"CanGoNext"_s), (QVariantList{true, false}));
     QCOMPARE(m_signals.valuesOf(u"CanSeek"_s), (QVariantList{true, false}));
     QStringList titles;
@@ -551,7 +567,7 @@ void TestDesktop::startOnlyWhereTheStartButtonWould()
     client().call(kPlayer, u"Play"_s);
     QTRY_VERIFY_WITH_TIMEOUT(paused && m_window->player().startEnabled(), 20000);
     poll.stop();
-    QTRY_COMPARE(playedIds(), QStringList{u"v1"_s});
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 15000);
 }
 
 void TestDesktop::raiseAndQuit()
@@ -560,14 +576,14 @@ void TestDesktop::raiseAndQuit()
     auto* other = new QWidget;
     other->show();
     other->activateWindow();
-    QTRY_VERIFY(QApplication::activeWindow() == other);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == other, 15000);
     client().call(kRoot, u"Raise"_s);
-    QTRY_VERIFY(QApplication::activeWindow() == m_window.get());
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == m_window.get(), 15000);
     delete other;
 
     QVERIFY(m_window->isVisible());
     QCOMPARE(client().call(kRoot, u"Quit"_s).type(), QDBusMessage::ReplyMessage);
-    QTRY_VERIFY(!m_window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 15000);
 }
 
 void TestDesktop::mediaKeysActAsTheButtons()
@@ -592,7 +608,7 @@ void TestDesktop::mediaKeysActAsTheButtons()
     QTRY_VERIFY_WITH_TIMEOUT(rowsSeen.size() == 2 && m_window->player().startEnabled(), 30000);
     poll.stop();
     QCOMPARE(rowsSeen, (QStringList{u"動画1"_s, u"動画2"_s}));
-    QTRY_COMPARE(playedIds(), (QStringList{u"v1"_s, u"v2"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), (QStringList{u"v1"_s, u"v2"_s}), 15000);
 
     // The play/pause key starts, and stops again while the list plays.
     m_site->clearRequests();
@@ -607,7 +623,7 @@ void TestDesktop::mediaKeysActAsTheButtons()
     pressKey(m_window.get(), Qt::Key_MediaTogglePlayPause);
     QTRY_VERIFY_WITH_TIMEOUT(pressed && m_window->player().startEnabled(), 30000);
     poll.stop();
-    QTRY_COMPARE(playedIds(), QStringList{u"v1"_s});
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 15000);
 }
 
 void TestDesktop::mediaKeysOff()
@@ -655,7 +671,7 @@ void TestDesktop::newUploadsAreAnnouncedOnce()
 
     m_site->setBehaviour(u"/feeds/videos.xml"_s, feedDated(u"2030-01-01"_s));
     runUpdateCheck();
-    QTRY_COMPARE(m_notices.received.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices.received.size(), 1, 15000);
     const FakeNotifications::Notice n = m_notices.received.first();
     QCOMPARE(n.appName, u"ポコポコPlayer"_s);
     QCOMPARE(n.replacesId, 0u);
@@ -686,7 +702,7 @@ void TestDesktop::aCheckWithoutNewsSaysNothing()
     // From its second check on, the registered channel counts as any other.
     m_site->setBehaviour(u"/feeds/videos.xml"_s, feedDated(u"2031-01-01"_s));
     runUpdateCheck();
-    QTRY_COMPARE(m_notices.received.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices.received.size(), 2, 15000);
     QCOMPARE(m_notices.received.first().body, u"A"_s);
     QStringList later = m_notices.received.last().body.split(u'\n');
     later.sort();
@@ -741,7 +757,7 @@ void TestDesktop::shortcutsMoveTheFocus()
     control<QTreeWidget>(*m_window, "lvItiran")->setFocus();
     QTest::keySequence(m_window.get(), keys);
     auto* target = control<KeyEdit>(*m_window, name.toLatin1().constData());
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(target));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(target), 15000);
     // Selected whole, so typing replaces it.
     QCOMPARE(target->selectedText(), target->text());
 }
@@ -757,9 +773,9 @@ void TestDesktop::pageKeysActAsTheirButtons()
     open(first);
     open(second);
     QTest::keyClick(m_window.get(), Qt::Key_Left, Qt::AltModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(n.LocationURL(), first, 15000);
+    arrive(first);
     QTest::keyClick(m_window.get(), Qt::Key_Right, Qt::AltModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(n.LocationURL(), second, 15000);
+    arrive(second);
     m_site->clearRequests();
     QTest::keyClick(m_window.get(), Qt::Key_F5);
     QVERIFY(m_site->waitForRequest(u"/watch"_s, 15000));

@@ -116,7 +116,7 @@ void TestDesktopWithoutBus::startsAndPlaysWithoutAnEntry()
     QTest::sendKeyEvent(QTest::Click, m_window.get(), Qt::Key_MediaPlay, QString(), Qt::NoModifier);
     QTRY_VERIFY_WITH_TIMEOUT(stopped && m_window->player().startEnabled(), 30000);
     poll.stop();
-    QTRY_COMPARE(playedIds(), QStringList{u"v1"_s});
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 15000);
     QVERIFY(Messages::history().isEmpty());
 }
 

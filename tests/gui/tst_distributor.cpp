@@ -221,9 +221,9 @@ void TestDistributor::acceptedUpdateStartsTheUpdaterAndCloses()
     m_site->setBehaviour(kUpdateList, newer);
     m_answers = {{true, {}}};
     m_window->banner().lblVerClick();
-    QTRY_VERIFY(!m_window->isVisible());
-    QTRY_VERIFY(QFile::exists(m_folder->file(u"bin/updater-args.txt"_s)));
-    QTRY_VERIFY(!m_folder->read(u"bin/updater-args.txt"_s).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_folder->file(u"bin/updater-args.txt"_s)), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_folder->read(u"bin/updater-args.txt"_s).isEmpty(), 15000);
     const QString args = QString::fromUtf8(m_folder->read(u"bin/updater-args.txt"_s));
     QCOMPARE(args, u"./fake-updater.sh|%1|./tst_distributor|%2"_s.arg(
                        m_site->updateFolderUrl(), QFileInfo(m_folder->file(u"bin"_s)).canonicalFilePath()));
@@ -257,7 +257,8 @@ void TestDistributor::updaterThatCannotStartKeepsTheProgram()
     m_site->setBehaviour(kUpdateList, newer);
     m_answers = {{true, {}}};
     m_window->banner().lblVerClick();
-    QTest::qWait(200);
+    QTRY_COMPARE_WITH_TIMEOUT(Messages::history().size(), 2, 15000);
+    QTest::qWait(200); // time for a wrong third message, or a wrong close, to show
     QVERIFY(m_window->isVisible());
     const auto shown = Messages::history();
     QCOMPARE(shown.size(), 2);

@@ -70,6 +70,10 @@ void TestDownload::show(const QString& address)
 {
     m_window->navigator().WebBrowser1()->Navigate(address);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), address, 15000);
+    // A watch page reached anew is loaded once more; on a slow machine that
+    // reload would still be due when the download page is opened.
+    if (address.contains(u"/watch?"_s))
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), address, 15000);
 }
 
 void TestDownload::fillsEveryMatchingFieldAtOnce_data()
@@ -153,11 +157,12 @@ void TestDownload::lateAnswerOfABusyPageIsDropped()
     QVERIFY(m_window->navigator().WaitNavigate(m_site->downloadServiceUrl()));
     m_window->navigator().pageScriptWaitMs = 300;
     m_window->navigator().WebBrowser1()->page()->runJavaScript(
-        u"setTimeout(function () { var t = Date.now(); while (Date.now() - t < 1500) {} }, 0);"_s);
+        u"setTimeout(function () { var t = Date.now(); while (Date.now() - t < 4000) {} }, 0);"_s);
+    // Busy for long after the check's 300 ms, even on a slow machine.
     QTest::qWait(100);
     QVERIFY(!m_window->navigator().AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u""_s));
     // The answer comes meanwhile, into state of its own; the page answers again after.
-    QTest::qWait(2000);
+    QTest::qWait(4500);
     m_window->navigator().pageScriptWaitMs = 5000;
     QVERIFY(m_window->navigator().AutoInputCheck(u"input"_s, u"text"_s, u"track"_s, u""_s));
 }

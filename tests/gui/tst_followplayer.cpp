@@ -200,7 +200,8 @@ void TestFollowPlayer::seekGoesThroughThePlayersApi()
             bar->setValue(150); // as the user's drag
             sought = true;
             since.start();
-        } else if (sought && since.elapsed() > 6 * kTickMs && after < 0) {
+        } else if (sought && since.elapsed() > 6 * kTickMs && bar->value() != 150 && after < 0) {
+            // The player's own report after the move, however slow the ticks.
             after = bar->value();
             m_window->player().b2Click();
         }

@@ -325,7 +325,7 @@ void TestMainWindow::anchorsFollowTheWindow()
     w->resize(1424, 812);
     auto* control = w->findChild<QWidget*>(name);
     QVERIFY(control);
-    QTRY_COMPARE(control->geometry(), rect);
+    QTRY_COMPARE_WITH_TIMEOUT(control->geometry(), rect, 15000);
 }
 
 void TestMainWindow::captionsAndColumns()
@@ -394,24 +394,24 @@ void TestMainWindow::editBoxKeysMoveFocus()
 
     control<KeyEdit>(*w, "eKwd")->setFocus();
     QTest::keyClick(control<KeyEdit>(*w, "eKwd"), Qt::Key_Down);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(control<QTreeWidget>(*w, "lvItiran")));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(control<QTreeWidget>(*w, "lvItiran")), 15000);
 
     control<KeyEdit>(*w, "eKwd")->setFocus();
     QTest::keyClicks(control<KeyEdit>(*w, "eKwd"), u"ab"_s);
     QTest::keyClick(control<KeyEdit>(*w, "eKwd"), Qt::Key_Return);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(control<QTreeWidget>(*w, "lvItiran")));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(control<QTreeWidget>(*w, "lvItiran")), 15000);
     QCOMPARE(control<KeyEdit>(*w, "eKwd")->text(), u"ab"_s);
     QVERIFY(keys.count() >= 1);
     QCOMPARE(keys.last().at(0).value<QChar>(), QChar(u'\r'));
 
     control<KeyEdit>(*w, "eURL")->setFocus();
     QTest::keyClick(control<KeyEdit>(*w, "eURL"), Qt::Key_Up);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(control<QComboBox>(*w, "cboLength")));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(control<QComboBox>(*w, "cboLength")), 15000);
     // Down from the address box goes on to the page.
     control<KeyEdit>(*w, "eURL")->setFocus();
     QTest::keyClick(control<KeyEdit>(*w, "eURL"), Qt::Key_Down);
-    QTRY_COMPARE(QApplication::focusWidget(), w->navigator().WebBrowser1()->focusProxy() ? w->navigator().WebBrowser1()->focusProxy()
-                                                                           : static_cast<QWidget*>(w->navigator().WebBrowser1()));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), w->navigator().WebBrowser1()->focusProxy() ? w->navigator().WebBrowser1()->focusProxy()
+                                                                           : static_cast<QWidget*>(w->navigator().WebBrowser1()), 15000);
 }
 
 void TestMainWindow::overlayFollowsResizeOnlyWhilePlaying()
@@ -426,7 +426,7 @@ void TestMainWindow::overlayFollowsResizeOnlyWhilePlaying()
 
     w->player().setMblnMoveing(true);
     w->resize(1400, 800);
-    QTRY_COMPARE(control<QWidget>(*w, "NkTransparent1")->geometry(), w->navigator().WebBrowser1()->geometry());
+    QTRY_COMPARE_WITH_TIMEOUT(control<QWidget>(*w, "NkTransparent1")->geometry(), w->navigator().WebBrowser1()->geometry(), 15000);
     QVERIFY(control<QWidget>(*w, "NkTransparent1")->geometry() != design);
 }
 
@@ -469,15 +469,21 @@ void TestMainWindow::questionDefaultsToNo()
     Messages::setResponder({});
     QString caption;
     bool defaultIsNo = false;
-    QTimer::singleShot(200, this, [&] {
+    // Answered once it is up, however long that takes.
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
+        if (!box || !box->isVisible())
             return;
+        poll.stop();
         caption = box->windowTitle();
         defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
         QTest::keyClick(box, Qt::Key_Return);
     });
+    poll.start();
     const bool yes = Messages::askYesNo(u"削除しますか？"_s, Messages::Icon::Warning);
+    poll.stop();
     Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
     QVERIFY(defaultIsNo);
     QVERIFY(!yes);

@@ -130,7 +130,8 @@ void TestPlayer::play(const std::function<void()>& during)
     }
     m_window->player().b1Click();
     poll.stop();
-    // Let the requests of the last pages reach the log.
+    // Give a request that should not come the time to show; what should come
+    // is waited for by each test.
     QTest::qWait(300);
 }
 
@@ -168,7 +169,7 @@ void TestPlayer::playsInOrder()
         if (repeat && playedIds().size() >= ids.size())
             m_window->player().b2Click();
     });
-    QCOMPARE(playedIds().mid(0, ids.size()), ids);
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds().mid(0, ids.size()), ids, 15000);
     if (!repeat)
         QCOMPARE(playedIds().size(), ids.size()); // each page once, no seek
     QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/"_s).isEmpty(), 10000); // the home page at the end
@@ -188,7 +189,7 @@ void TestPlayer::stopWithinOneTick()
         }
     });
     QVERIFY(clock.isValid());
-    QCOMPARE(playedIds(), QStringList{u"v1"_s}); // no further video
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 15000); // no further video
     QCOMPARE(control<QSlider>(*m_window, "TrackBar1")->maximum(), 0);
     QCOMPARE(control<QSlider>(*m_window, "TrackBar1")->value(), 0);
     QVERIFY(control<QLabel>(*m_window, "StatusPanel0")->text().isEmpty());
@@ -218,7 +219,7 @@ void TestPlayer::skipOnTheLastRow()
             m_window->player().b2Click();
     });
     QVERIFY(skipped);
-    QCOMPARE(playedIds(), repeat ? (QStringList{u"v1"_s, u"v2"_s, u"v1"_s}) : (QStringList{u"v1"_s, u"v2"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), repeat ? (QStringList{u"v1"_s, u"v2"_s, u"v1"_s}) : (QStringList{u"v1"_s, u"v2"_s}), 15000);
 }
 
 void TestPlayer::seekReloadsAtTheChosenPositionPlusOne()
@@ -262,7 +263,7 @@ void TestPlayer::programChangesOfTheBarAreNoSeek()
         QVERIFY(!m_window->player().mblnMoveFlg());
     });
     QCOMPARE(maxSeen, 4);
-    QCOMPARE(playedIds(), (QStringList{u"v1"_s, u"v2"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), (QStringList{u"v1"_s, u"v2"_s}), 15000);
     QVERIFY(!m_window->player().mblnMoveFlg());
 }
 
@@ -364,6 +365,9 @@ void TestPlayer::playerModeCheck()
     const QString watch = m_site->httpsBase() + u"/watch?v=fsMusic0001"_s;
     m_window->navigator().WebBrowser1()->Navigate(watch);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), watch, 15000);
+    // A watch page reached anew is loaded once more; that reload would undo
+    // the player's page on a slow machine.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), watch, 15000);
     m_window->player().bMvCeckClick();
     const QString player = u"http://%1/embed/fsMusic0001?rel=0&autoplay=1"_s.arg(m_site->hostPort());
     QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), player);

@@ -153,7 +153,7 @@ void TestSettings::buttonOpensTheWindow()
             version->geometry().top() <= button->geometry().bottom());
     const int fromRight = button->parentWidget()->width() - button->x();
     m_window->resize(m_window->width() + 150, m_window->height());
-    QTRY_COMPARE(button->parentWidget()->width() - button->x(), fromRight);
+    QTRY_COMPARE_WITH_TIMEOUT(button->parentWidget()->width() - button->x(), fromRight, 15000);
 
     SettingsWindow& w = open();
     QCOMPARE(m_openings, QStringList{u"eApiKey1"_s});

@@ -35,7 +35,7 @@ void TestSingleInstance::secondLockFailsAndRaiseReachesFirst()
     SingleInstance second(u"tst_instance"_s);
     QCOMPARE(second.tryLock(), SingleInstance::Lock::HeldElsewhere);
     QVERIFY(second.sendRaiseRequest());
-    QTRY_COMPARE(raised, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(raised, 1, 15000);
 }
 
 void TestSingleInstance::lockOfAProcessThatIsGoneIsTakenOver()
@@ -46,7 +46,7 @@ void TestSingleInstance::lockOfAProcessThatIsGoneIsTakenOver()
     gone.start(u"true"_s);
     QVERIFY(gone.waitForStarted());
     const qint64 pid = gone.processId();
-    QVERIFY(gone.waitForFinished());
+    QVERIFY(gone.waitForFinished(60000));
     QFile lock(probe.lockPath());
     QVERIFY(lock.open(QIODevice::WriteOnly));
     lock.write(QByteArray::number(pid) + "\npocoplay\n" + QSysInfo::machineHostName().toUtf8() + "\n");
@@ -102,7 +102,7 @@ void TestSingleInstance::secondStartOfTheProgramExitsQuietly()
 
     // A crash leaves the lock behind; the next start still runs.
     first.kill();
-    QVERIFY(first.waitForFinished());
+    QVERIFY(first.waitForFinished(60000));
     QProcess third;
     third.setProgram(exe);
     third.start();

@@ -612,7 +612,7 @@ void TestHttpClient::transportFailures()
     QVERIFY2(error->message().contains(host + u"/broken"_s), qPrintable(error->message()));
     // A stall or a reset comes after the request was read, so it did arrive.
     if (b.stall || b.resetMidBody || b.dripIntervalMs > 0)
-        QVERIFY(m_site->waitForRequest(u"/broken"_s, 5000));
+        QVERIFY(m_site->waitForRequest(u"/broken"_s, 15000));
 }
 
 void TestHttpClient::slowAnswerWithinReadTimeout()

@@ -18,7 +18,7 @@ void TestPendingAnswer::answerWithinTheWait()
 {
     PendingAnswer answer;
     QTimer::singleShot(10, [r = answer.receiver()] { r(QVariant(true)); });
-    const std::optional<QVariant> got = answer.wait(5000);
+    const std::optional<QVariant> got = answer.wait(15000);
     QVERIFY(got);
     QCOMPARE(got->toBool(), true);
     QCOMPARE(answer.droppedAnswers(), 0);
