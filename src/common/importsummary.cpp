@@ -30,6 +30,8 @@ QString text(const ImportCounts& counts)
                     .arg(counts.problems.count);
     if (counts.problems.count > 0)
         s += QStringLiteral("\r(") + counts.problems.first + u')';
+    if (!counts.note.isEmpty())
+        s += u'\r' + counts.note;
     return s;
 }
 

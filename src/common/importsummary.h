@@ -18,6 +18,7 @@ struct ImportCounts
     int added = 0;
     int already = 0; // in the list before, or earlier in the same file
     ImportProblems problems;
+    QString note; // said last: where reading stopped
 };
 
 namespace ImportSummary {

@@ -29,6 +29,7 @@ struct ListFile
     // The takeout names only the videos: titles, channels and lengths come
     // from the videos request.
     bool needsDetails = false;
+    QString note{}; // not empty: where reading stopped, for the summary
 };
 
 namespace ListFormats {

@@ -137,6 +137,7 @@ void PlaylistArea::appendImported(const ListFile& file, const QString& apiKey)
     ImportCounts counts;
     counts.already = merged.already;
     counts.problems = file.problems;
+    counts.note = file.note;
     QList<VideoRow> rows;
     if (file.needsDetails && !merged.fresh.isEmpty()) {
         SiteLists::Filled filled;
