@@ -117,6 +117,44 @@ Csv::Reader Text::csv() const
     return Csv::Reader(bytes(), [this](QByteArrayView part) { return decode(part); });
 }
 
+JsonShape jsonShape(QByteArrayView bytes)
+{
+    JsonShape shape;
+    bool inString = false, escaped = false;
+    qsizetype depth = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes.at(i);
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            shape.weight += 6;
+            ++depth;
+        } else if (c == ',') {
+            ++shape.weight;
+        } else if ((c == '}' || c == ']') && depth > 0 && --depth == 0) {
+            for (qsizetype j = i + 1; j < n; ++j) {
+                const char after = bytes.at(j);
+                if (after != ' ' && after != '\t' && after != '\n' && after != '\r') {
+                    shape.single = false;
+                    break;
+                }
+            }
+            break;
+        }
+    }
+    return shape;
+}
+
 JsonLines readJsonLines(const Text& text, const std::function<bool(const QJsonObject&)>& ofTheFormat)
 {
     JsonLines result;
@@ -126,6 +164,7 @@ JsonLines readJsonLines(const Text& text, const std::function<bool(const QJsonOb
     const qsizetype n = bytes.size();
     qsizetype pos = 0;
     int number = 0, read = 0;
+    qint64 weight = 0;
     bool found = false;
     while (pos < n) {
         // CR, LF and CR LF end a line, as in the other text files.
@@ -143,6 +182,11 @@ JsonLines readJsonLines(const Text& text, const std::function<bool(const QJsonOb
         }
         if (++read > kProbeRecords && !found) {
             result.gaveUp = true;
+            break;
+        }
+        weight += jsonShape(lineBytes).weight;
+        if (weight > kMaxJsonWeight) {
+            result.cut = number;
             break;
         }
         QJsonParseError error;

@@ -65,11 +65,27 @@ private:
     std::shared_ptr<QStringDecoder> m_cp932Decoder;
 };
 
+// What parsing a JSON text would cost, told by a scan that keeps nothing:
+// the parsed document takes about 16 bytes a value and some 100 an object
+// or array, so a 64 MiB file of tiny values would take gigabytes. `weight`
+// counts in those 16 bytes; `single` says the first value is all the text
+// holds (blanks aside), else `weight` is the first value's alone.
+struct JsonShape
+{
+    qint64 weight = 0;
+    bool single = true;
+};
+JsonShape jsonShape(QByteArrayView bytes);
+// The most a JSON import parses: some 64 MB, twenty times a FreeTube play
+// list of 10,000 videos.
+inline constexpr qint64 kMaxJsonWeight = 4000000;
+
 // The database files of FreeTube (NeDB): one JSON object a line. A record
 // edited later appears again under its "_id": the last line counts, at the
 // place where the record first appeared; a "$$deleted" line removes one;
 // index lines are skipped. Lines that are no JSON object are problems.
-// Reading stops after kMaxRecords lines (`cut` then says where), and gives
+// Reading stops after kMaxRecords lines or kMaxJsonWeight in all (`cut`
+// then says where), and gives
 // up when none of the first kProbeRecords lines is an object `ofTheFormat`.
 struct JsonLine
 {

@@ -25,6 +25,7 @@ const QString kBadId = QStringLiteral("チャンネル ID が正しくありま�
 const QString kNotYouTube = QStringLiteral("YouTube のチャンネルではありません");
 const QString kUnknownFormat = QStringLiteral("対応していない形式です.");
 const QString kOpenQuote = QStringLiteral("引用符が閉じていません");
+const QString kTooMuchJson = QStringLiteral("JSON の項目が多すぎます.");
 // A takeout's list of channels is far smaller; larger members are passed
 // over unread, and no more than the total is ever unpacked.
 constexpr qint64 kMaxZipEntryBytes = 32 * 1024 * 1024;
@@ -180,10 +181,18 @@ bool isChannelRecord(const QJsonObject& o)
     return o.value(u"subscriptions").isArray() || o.contains(u"channelId");
 }
 
-ChannelFile readJson(const QByteArray& bytes, const ImportText::Text& text)
+ChannelFile readJson(const ImportText::Text& text)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(ImportText::withoutMark(bytes), &error);
+    // A text that is more than one value can only be lines; one that is a
+    // single value is parsed whole when it is not too large for that.
+    const ImportText::JsonShape shape = ImportText::jsonShape(text.bytes());
+    if (shape.single && shape.weight > ImportText::kMaxJsonWeight)
+        return failed(kTooMuchJson);
+    QJsonDocument doc;
+    if (shape.single) {
+        QJsonParseError error;
+        doc = QJsonDocument::fromJson(QByteArray::fromRawData(text.bytes().data(), text.bytes().size()), &error);
+    }
     if (doc.isArray())
         return readTakeoutJson(doc.array());
     if (doc.isObject()) {
@@ -253,7 +262,7 @@ ChannelFile readText(const QByteArray& bytes)
     if (c == u'<')
         return readOpml(bytes);
     if (c == u'{' || c == u'[')
-        return readJson(bytes, text);
+        return readJson(text);
     return readCsv(text);
 }
 

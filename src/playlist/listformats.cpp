@@ -21,6 +21,7 @@ const QString kNoId = QStringLiteral("動画 ID がありません");
 const QString kBadId = QStringLiteral("動画 ID が正しくありません");
 const QString kUnknownFormat = QStringLiteral("対応していない形式です.");
 const QString kOpenQuote = QStringLiteral("引用符が閉じていません");
+const QString kTooMuchJson = QStringLiteral("JSON の項目が多すぎます.");
 
 ListFile failed(const QString& why)
 {
@@ -179,8 +180,16 @@ ListFile read(const QByteArray& bytes)
     if (c.isNull())
         return failed(QStringLiteral("ファイルが空です."));
     if (c == u'{' || c == u'[') {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(ImportText::withoutMark(bytes), &error);
+        // A text that is more than one value can only be lines; one that is
+        // a single value is parsed whole when it is not too large for that.
+        const ImportText::JsonShape shape = ImportText::jsonShape(text.bytes());
+        if (shape.single && shape.weight > ImportText::kMaxJsonWeight)
+            return failed(kTooMuchJson);
+        QJsonDocument doc;
+        if (shape.single) {
+            QJsonParseError error;
+            doc = QJsonDocument::fromJson(QByteArray::fromRawData(text.bytes().data(), text.bytes().size()), &error);
+        }
         // One record, however it is laid out, is read as one line.
         if (doc.isObject())
             return readFreeTube(ImportText::JsonLines{{{1, doc.object()}}, {}, 1});
