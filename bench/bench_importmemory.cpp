@@ -165,24 +165,28 @@ int main(int argc, char** argv)
         {"tiny CSV (the process alone)", dir.filePath(QStringLiteral("tiny.csv")), {"channels"}},
         {"64 MiB CSV, takeout header, short rows", dir.filePath(QStringLiteral("short.csv")), {"channels", "lists"}},
         {"64 MiB CSV, a channel on every row", dir.filePath(QStringLiteral("channels.csv")), {"channels"}},
+        {"64 MiB CSV, one name of 64 MiB", dir.filePath(QStringLiteral("long.csv")), {"channels"}},
         {"64 MiB JSON lines (.db), short objects", dir.filePath(QStringLiteral("short.db")), {"channels", "lists"}},
         {"64 MiB JSON lines, a channel on every line", dir.filePath(QStringLiteral("channels.db")), {"channels"}},
         {"64 MiB JSON array, short items", dir.filePath(QStringLiteral("array.json")), {"channels", "lists"}},
+        {"JSON array of 285,000 objects (at the limit)", dir.filePath(QStringLiteral("limit.json")), {"channels"}},
         {"64 MiB plain text, short lines", dir.filePath(QStringLiteral("short.txt")), {"channels", "lists"}},
         {"65 KB zip, two deflated 32 MiB members", dir.filePath(QStringLiteral("bomb.zip")), {"channels"}},
     };
     writeFile(inputs[0].file, header + "UCaaaaaaaaaaaaaaaaaaaaaa,,A\n");
     writeFile(inputs[1].file, repeated(header, "a,b,c\n", kFileBytes));
     writeFile(inputs[2].file, repeated(header, "UCaaaaaaaaaaaaaaaaaaaaaa,,A\n", kFileBytes));
-    writeFile(inputs[3].file, repeated({}, "{\"a\":1}\n", kFileBytes));
-    writeFile(inputs[4].file,
+    writeFile(inputs[3].file, repeated(header + "UCaaaaaaaaaaaaaaaaaaaaaa,,\"", "x", kFileBytes - 2) + "\"\n");
+    writeFile(inputs[4].file, repeated({}, "{\"a\":1}\n", kFileBytes));
+    writeFile(inputs[5].file,
               repeated({}, "{\"channelId\":\"UCaaaaaaaaaaaaaaaaaaaaaa\",\"channelName\":\"A\"}\n", kFileBytes));
-    writeFile(inputs[5].file, repeated("[{}", ",{}", kFileBytes - 1) + ']');
-    writeFile(inputs[6].file, repeated({}, "abc\n", kFileBytes));
+    writeFile(inputs[6].file, repeated("[{}", ",{}", kFileBytes - 1) + ']');
+    writeFile(inputs[7].file, "[" + QByteArray("{\"snippet\":1},").repeated(284999) + "{\"snippet\":1}]");
+    writeFile(inputs[8].file, repeated({}, "abc\n", kFileBytes));
     const QByteArray member = repeated(header, "a\n", 32 * 1024 * 1024);
-    writeFile(inputs[7].file, zipOf({{"Takeout/a.csv", member}, {"Takeout/b.csv", member}}));
+    writeFile(inputs[9].file, zipOf({{"Takeout/a.csv", member}, {"Takeout/b.csv", member}}));
 
-    std::printf("zip: %lld bytes\n", static_cast<long long>(QFile(inputs[7].file).size()));
+    std::printf("zip: %lld bytes\n", static_cast<long long>(QFile(inputs[9].file).size()));
     std::printf("%-42s %-9s %10s %9s  %s\n", "input", "reader", "peak MiB", "time s", "result");
     for (const Input& in : inputs) {
         for (const char* reader : in.readers) {

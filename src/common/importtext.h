@@ -76,9 +76,9 @@ struct JsonShape
     bool single = true;
 };
 JsonShape jsonShape(QByteArrayView bytes);
-// The most a JSON import parses: some 64 MB, twenty times a FreeTube play
+// The most a JSON import parses: some 32 MB, over ten times a FreeTube play
 // list of 10,000 videos.
-inline constexpr qint64 kMaxJsonWeight = 4000000;
+inline constexpr qint64 kMaxJsonWeight = 2000000;
 
 // The database files of FreeTube (NeDB): one JSON object a line. A record
 // edited later appears again under its "_id": the last line counts, at the

@@ -38,7 +38,8 @@ bool nextRecord(const Unit* text, qsizetype n, qsizetype& pos, int& line, Record
         if (quoted) {
             if (c == Unit('"')) {
                 if (pos < n && text[pos] == Unit('"')) {
-                    field += Unit('"');
+                    if (qsizetype(field.size()) < kMaxField)
+                        field += Unit('"');
                     ++pos;
                 } else {
                     quoted = false;
@@ -46,7 +47,8 @@ bool nextRecord(const Unit* text, qsizetype n, qsizetype& pos, int& line, Record
             } else {
                 if (c == Unit('\n') || (c == Unit('\r') && !(pos < n && text[pos] == Unit('\n'))))
                     ++line;
-                field += c;
+                if (qsizetype(field.size()) < kMaxField)
+                    field += c;
             }
             continue;
         }
@@ -63,7 +65,8 @@ bool nextRecord(const Unit* text, qsizetype n, qsizetype& pos, int& line, Record
             endField();
             return true;
         } else {
-            field += c;
+            if (qsizetype(field.size()) < kMaxField)
+                field += c;
             atStart = false;
         }
     }

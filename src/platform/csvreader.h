@@ -13,8 +13,12 @@
 // doubled quotes; a quote anywhere else in a field is a character of it (as
 // lenient readers take it); CR, LF and CR LF end a record. Nothing is ever
 // refused: a quote left open runs to the end of the text, and the record
-// says where it opened.
+// says where it opened. A field keeps its first kMaxField code units (bytes
+// for the byte reader): no name or ID is nearly as long, and one field of a
+// 64 MiB file would otherwise take hundreds of MiB once decoded.
 namespace Csv {
+
+inline constexpr qsizetype kMaxField = 64 * 1024;
 
 struct Record
 {

@@ -47,6 +47,9 @@ void TestCsvReader::parse_data()
     QTest::newRow("quote left open runs to the end") << u"a,\"b,c\nd"_s << QStringList{u"1:a|b,c\nd"_s};
     QTest::newRow("leading blank kept") << u" dQw4w9WgXcQ,2023\n"_s << QStringList{u"1: dQw4w9WgXcQ|2023"_s};
     QTest::newRow("nothing") << QString() << QStringList{};
+    QTest::newRow("a field keeps its first 64 Ki units")
+        << u"a,\""_s + QString(Csv::kMaxField + 5, u'x') + u"\",b\n"_s + QString(Csv::kMaxField + 1, u'y')
+        << QStringList{u"1:a|"_s + QString(Csv::kMaxField, u'x') + u"|b"_s, u"2:"_s + QString(Csv::kMaxField, u'y')};
     QTest::newRow("quote inside an unquoted field is a character")
         << u"UCa,url,12\" Club\nUCb,url,Beta\nUCc,url,Gamma\n"_s
         << QStringList{u"1:UCa|url|12\" Club"_s, u"2:UCb|url|Beta"_s, u"3:UCc|url|Gamma"_s};
