@@ -85,8 +85,8 @@ inline constexpr qint64 kMaxJsonWeight = 2000000;
 // place where the record first appeared; a "$$deleted" line removes one;
 // index lines are skipped. Lines that are no JSON object are problems.
 // Reading stops after kMaxRecords lines or kMaxJsonWeight in all (`cut`
-// then says where), and gives
-// up when none of the first kProbeRecords lines is an object `ofTheFormat`.
+// then says where), and gives up (`gaveUp`) when none of the first
+// kProbeRecords lines is an object `ofTheFormat`.
 struct JsonLine
 {
     int line = 0;
