@@ -97,6 +97,7 @@ QString Text::decode(QByteArrayView part) const
 QChar Text::firstSignificant() const
 {
     const QByteArrayView b = bytes();
+
     for (qsizetype i = 0; i < b.size(); ++i) {
         const char c = b.at(i);
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
@@ -110,6 +111,12 @@ QChar Text::firstSignificant() const
         return QChar(QLatin1Char(c));
     }
     return {};
+}
+
+bool Text::isBinary() const
+{
+    const QByteArrayView b = bytes();
+    return b.first(qMin<qsizetype>(b.size(), 4096)).contains('\0');
 }
 
 Csv::Reader Text::csv() const

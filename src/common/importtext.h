@@ -56,6 +56,9 @@ public:
     QString decode(QByteArrayView part) const;
     // The first character that is not blank, or a null one.
     QChar firstSignificant() const;
+    // A NUL among the first bytes: an archive or a picture, no text of any
+    // format, however its bytes would split into lines.
+    bool isBinary() const;
     Csv::Reader csv() const;
 
 private:

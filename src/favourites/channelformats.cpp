@@ -259,6 +259,8 @@ ChannelFile readText(const QByteArray& bytes)
     const QChar c = text.firstSignificant();
     if (c.isNull())
         return failed(QStringLiteral("ファイルが空です."));
+    if (text.isBinary())
+        return failed(kUnknownFormat);
     if (c == u'<')
         return readOpml(bytes);
     if (c == u'{' || c == u'[')

@@ -179,6 +179,8 @@ ListFile read(const QByteArray& bytes)
     const QChar c = text.firstSignificant();
     if (c.isNull())
         return failed(QStringLiteral("ファイルが空です."));
+    if (text.isBinary())
+        return failed(kUnknownFormat);
     if (c == u'{' || c == u'[') {
         // A text that is more than one value can only be lines; one that is
         // a single value is parsed whole when it is not too large for that.

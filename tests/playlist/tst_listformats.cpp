@@ -179,6 +179,8 @@ void TestListFormats::unreadableFiles_data()
     QTest::newRow("JSON of channels") << "{\"name\":\"All Channels\",\"subscriptions\":[]}"_ba
                                       << u"対応していない形式です."_s;
     QTest::newRow("JSON cut short") << "{\"videos\": ["_ba << u"JSON の書式が正しくありません."_s;
+    QTest::newRow("binary bytes that split into lines")
+        << QByteArray("PK\x03\x04\x14\x00\x08\x00\nfsCook00001\n", 21) << u"対応していない形式です."_s;
     // Nothing of the format in the first 1,000 lines: the rest is not read.
     QTest::newRow("CSV whose first 1,000 rows name no video")
         << "Video ID,Time\n"_ba + QByteArray("x,y\n").repeated(1000) + "fsCook00001,t\n" << u"対応していない形式です."_s;
