@@ -292,6 +292,12 @@ void TestChannelFormats::zipLimits()
     QCOMPARE(names, QStringList{u"Takeout/YouTube と YouTube Music/登録チャンネル/登録チャンネル.csv 249"_s});
     QCOMPARE(none, QString());
     QCOMPARE(ZipEntries::read(zip, nullptr, 1000, 265)->size(), 2);
+    // A damaged member after a good one: the good one is kept, the loss said.
+    const ChannelFile damaged = ChannelFormats::read(fixture(u"takeout-damaged.zip"_s));
+    QCOMPARE(damaged.error, QString());
+    QCOMPARE(shown(damaged.channels), QStringList{A + u"|音楽"_s});
+    QCOMPARE(damaged.problems.count, 1);
+    QVERIFY2(damaged.problems.first.startsWith(u"zip ファイルの一部を読み込めません ("_s), qPrintable(damaged.problems.first));
     QString why;
     QVERIFY(!ZipEntries::read("PK\x03\x04 not really"_ba, &why));
     QVERIFY(!why.isEmpty());
