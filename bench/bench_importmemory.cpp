@@ -1,7 +1,8 @@
 // The import readers on files as large as an import may be (64 MiB) that
 // hold millions of short lines, and on a small zip that unpacks to 64 MiB:
-// the peak memory (ru_maxrss of a fresh process that reads the file and
-// runs one reader, as the window's handler does) and the time.
+// the peak memory of a fresh process that reads the file and runs one
+// reader, as the window's handler does (its VmHWM at the end: ru_maxrss
+// would keep what the benchmark itself held when it forked), and the time.
 //
 //   bench_importmemory [runs]    each input and reader `runs` times (3)
 #include "common/importsummary.h"
@@ -19,11 +20,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,7 +81,7 @@ int runReader(const QString& reader, const QString& path)
     QByteArray bytes;
     QString why;
     if (!ImportSummary::readFile(path, bytes, why)) {
-        std::printf("%s\n", why.toUtf8().constData());
+        std::printf("0\t%s\n", why.toUtf8().constData());
         return 0;
     }
     QString said;
@@ -97,7 +98,15 @@ int runReader(const QString& reader, const QString& path)
                    ? f.error
                    : QStringLiteral("%1 videos, %2 problems %3").arg(f.entries.size()).arg(f.problems.count).arg(f.note);
     }
-    std::printf("%s\n", said.simplified().toUtf8().constData());
+    long hwm = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                hwm = line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    std::printf("%ld\t%s\n", hwm, said.simplified().toUtf8().constData());
     return 0;
 }
 
@@ -133,13 +142,16 @@ Run runChild(const char* self, const QString& reader, const QString& path)
         run.said.append(buffer, size_t(n));
     close(fds[0]);
     int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
+    waitpid(pid, &status, 0);
     clock_gettime(CLOCK_MONOTONIC, &end);
     run.seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
-    run.maxRssKiB = ru.ru_maxrss;
     while (!run.said.empty() && run.said.back() == '\n')
         run.said.pop_back();
+    const size_t tab = run.said.find('\t');
+    if (tab != std::string::npos) {
+        run.maxRssKiB = std::atol(run.said.substr(0, tab).c_str());
+        run.said.erase(0, tab + 1);
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         run.said = "FAILED (status " + std::to_string(status) + ")";
     return run;
@@ -170,6 +182,8 @@ int main(int argc, char** argv)
         {"64 MiB JSON lines, a channel on every line", dir.filePath(QStringLiteral("channels.db")), {"channels"}},
         {"64 MiB JSON array, short items", dir.filePath(QStringLiteral("array.json")), {"channels", "lists"}},
         {"JSON array of 285,000 objects (at the limit)", dir.filePath(QStringLiteral("limit.json")), {"channels"}},
+        {"64 MiB NewPipe JSON, one name of 64 MiB", dir.filePath(QStringLiteral("long.json")), {"channels"}},
+        {"64 MiB NewPipe JSON, 63 names of 1 MiB", dir.filePath(QStringLiteral("names.json")), {"channels"}},
         {"64 MiB plain text, short lines", dir.filePath(QStringLiteral("short.txt")), {"channels", "lists"}},
         {"65 KB zip, two deflated 32 MiB members", dir.filePath(QStringLiteral("bomb.zip")), {"channels"}},
     };
@@ -182,11 +196,22 @@ int main(int argc, char** argv)
               repeated({}, "{\"channelId\":\"UCaaaaaaaaaaaaaaaaaaaaaa\",\"channelName\":\"A\"}\n", kFileBytes));
     writeFile(inputs[6].file, repeated("[{}", ",{}", kFileBytes - 1) + ']');
     writeFile(inputs[7].file, "[" + QByteArray("{\"snippet\":1},").repeated(284999) + "{\"snippet\":1}]");
-    writeFile(inputs[8].file, repeated({}, "abc\n", kFileBytes));
+    writeFile(inputs[8].file, repeated("{\"app_version\":\"0.24.1\",\"subscriptions\":[{\"service_id\":0,\"url\":"
+                                       "\"https://www.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa\",\"name\":\"",
+                                       "x", kFileBytes - 4) +
+                                  "\"}]}");
+    const QByteArray entry = "{\"service_id\":0,\"url\":\"https://www.youtube.com/channel/UCaaaaaaaaaaaaaaaaaaaaaa\","
+                             "\"name\":\"" +
+                             QByteArray(1024 * 1024 - 100, 'x') + "\"}";
+    QByteArray names = "{\"app_version\":\"0.24.1\",\"subscriptions\":[" + entry;
+    for (int i = 1; i < 63; ++i)
+        names += "," + entry;
+    writeFile(inputs[9].file, names + "]}");
+    writeFile(inputs[10].file, repeated({}, "abc\n", kFileBytes));
     const QByteArray member = repeated(header, "a\n", 32 * 1024 * 1024);
-    writeFile(inputs[9].file, zipOf({{"Takeout/a.csv", member}, {"Takeout/b.csv", member}}));
+    writeFile(inputs[11].file, zipOf({{"Takeout/a.csv", member}, {"Takeout/b.csv", member}}));
 
-    std::printf("zip: %lld bytes\n", static_cast<long long>(QFile(inputs[9].file).size()));
+    std::printf("zip: %lld bytes\n", static_cast<long long>(QFile(inputs[11].file).size()));
     std::printf("%-42s %-9s %10s %9s  %s\n", "input", "reader", "peak MiB", "time s", "result");
     for (const Input& in : inputs) {
         for (const char* reader : in.readers) {

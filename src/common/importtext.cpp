@@ -54,6 +54,11 @@ QString clean(const QString& text)
     return out.trimmed();
 }
 
+QString name(const QString& text)
+{
+    return clean(text.left(kMaxName));
+}
+
 QChar firstSignificant(const QString& text)
 {
     for (const QChar c : text) {
@@ -128,21 +133,24 @@ JsonShape jsonShape(QByteArrayView bytes)
 {
     JsonShape shape;
     bool inString = false, escaped = false;
-    qsizetype depth = 0;
+    qsizetype depth = 0, stringStart = 0;
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char c = bytes.at(i);
         if (inString) {
-            if (escaped)
+            if (escaped) {
                 escaped = false;
-            else if (c == '\\')
+            } else if (c == '\\') {
                 escaped = true;
-            else if (c == '"')
+            } else if (c == '"') {
                 inString = false;
+                shape.longest = qMax(shape.longest, i - stringStart);
+            }
             continue;
         }
         if (c == '"') {
             inString = true;
+            stringStart = i + 1;
         } else if (c == '{' || c == '[') {
             shape.weight += 6;
             ++depth;
@@ -159,6 +167,8 @@ JsonShape jsonShape(QByteArrayView bytes)
             break;
         }
     }
+    if (inString)
+        shape.longest = qMax(shape.longest, n - stringStart);
     return shape;
 }
 
@@ -191,7 +201,12 @@ JsonLines readJsonLines(const Text& text, const std::function<bool(const QJsonOb
             result.gaveUp = true;
             break;
         }
-        weight += jsonShape(lineBytes).weight;
+        const JsonShape shape = jsonShape(lineBytes);
+        if (shape.longest > kMaxJsonString) {
+            result.problems.add(ImportSummary::line(number), QStringLiteral("長すぎる項目があります"));
+            continue;
+        }
+        weight += shape.weight;
         if (weight > kMaxJsonWeight) {
             result.cut = number;
             break;

@@ -28,6 +28,11 @@ QByteArray withoutMark(const QByteArray& bytes);
 QString clean(const QString& text);
 // The first character that is not blank, or a null one.
 QChar firstSignificant(const QString& text);
+// A name or title as an import keeps it: cleaned, and no longer than
+// kMaxName characters (the site's own are at most 100), so a file of a few
+// huge names cannot fill the memory.
+inline constexpr qsizetype kMaxName = 1000;
+QString name(const QString& text);
 
 // How many records (lines of a CSV or JSON lines file, entries of an OPML
 // file) an import reads: far more than any real export holds (thousands of
@@ -73,15 +78,21 @@ private:
 // or array, so a 64 MiB file of tiny values would take gigabytes. `weight`
 // counts in those 16 bytes; `single` says the first value is all the text
 // holds (blanks aside), else `weight` is the first value's alone.
+// `longest` is the longest string in bytes: each is copied twice more once
+// taken (decoded, then cleaned), so one of 64 MiB would take 400 MiB.
 struct JsonShape
 {
     qint64 weight = 0;
     bool single = true;
+    qsizetype longest = 0;
 };
 JsonShape jsonShape(QByteArrayView bytes);
 // The most a JSON import parses: some 32 MB, over ten times a FreeTube play
 // list of 10,000 videos.
 inline constexpr qint64 kMaxJsonWeight = 2000000;
+// The longest string a JSON import takes: a name, a title or a description
+// is never near it.
+inline constexpr qsizetype kMaxJsonString = 1024 * 1024;
 
 // The database files of FreeTube (NeDB): one JSON object a line. A record
 // edited later appears again under its "_id": the last line counts, at the
@@ -89,7 +100,8 @@ inline constexpr qint64 kMaxJsonWeight = 2000000;
 // index lines are skipped. Lines that are no JSON object are problems.
 // Reading stops after kMaxRecords lines or kMaxJsonWeight in all (`cut`
 // then says where), and gives up (`gaveUp`) when none of the first
-// kProbeRecords lines is an object `ofTheFormat`.
+// kProbeRecords lines is an object `ofTheFormat`. A line with a string
+// longer than kMaxJsonString is a problem, left unparsed.
 struct JsonLine
 {
     int line = 0;

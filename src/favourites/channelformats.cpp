@@ -26,6 +26,7 @@ const QString kNotYouTube = QStringLiteral("YouTube のチャンネルではあ�
 const QString kUnknownFormat = QStringLiteral("対応していない形式です.");
 const QString kOpenQuote = QStringLiteral("引用符が閉じていません");
 const QString kTooMuchJson = QStringLiteral("JSON の項目が多すぎます.");
+const QString kTooLongJson = QStringLiteral("JSON に長すぎる項目があります.");
 // A takeout's list of channels is far smaller; larger members are passed
 // over unread, and no more than the total is ever unpacked.
 constexpr qint64 kMaxZipEntryBytes = 32 * 1024 * 1024;
@@ -47,7 +48,7 @@ void take(ChannelFile& f, const QString& where, const QString& rawId, const QStr
     else if (!isChannelId(id))
         f.problems.add(where, kBadId);
     else
-        f.channels.append({id, ImportText::clean(name)});
+        f.channels.append({id, ImportText::name(name)});
 }
 
 // ---- OPML ------------------------------------------------------------------
@@ -188,6 +189,8 @@ ChannelFile readJson(const ImportText::Text& text)
     const ImportText::JsonShape shape = ImportText::jsonShape(text.bytes());
     if (shape.single && shape.weight > ImportText::kMaxJsonWeight)
         return failed(kTooMuchJson);
+    if (shape.single && shape.longest > ImportText::kMaxJsonString)
+        return failed(kTooLongJson);
     QJsonDocument doc;
     if (shape.single) {
         QJsonParseError error;

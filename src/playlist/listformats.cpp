@@ -22,6 +22,7 @@ const QString kBadId = QStringLiteral("動画 ID が正しくありません");
 const QString kUnknownFormat = QStringLiteral("対応していない形式です.");
 const QString kOpenQuote = QStringLiteral("引用符が閉じていません");
 const QString kTooMuchJson = QStringLiteral("JSON の項目が多すぎます.");
+const QString kTooLongJson = QStringLiteral("JSON に長すぎる項目があります.");
 
 ListFile failed(const QString& why)
 {
@@ -66,9 +67,9 @@ ListFile readFreeTube(const ImportText::JsonLines& lines)
         for (const QJsonValue& v : l.object.value(u"videos").toArray()) {
             const QJsonObject o = v.toObject();
             VideoRow row;
-            row.title = ImportText::clean(o.value(u"title").toString());
-            row.channelName = ImportText::clean(o.value(u"author").toString());
-            row.channelId = ImportText::clean(o.value(u"authorId").toString());
+            row.title = ImportText::name(o.value(u"title").toString());
+            row.channelName = ImportText::name(o.value(u"author").toString());
+            row.channelId = ImportText::name(o.value(u"authorId").toString());
             row.duration = secondsOf(o.value(u"lengthSeconds"));
             take(f, where, o.value(u"videoId").toString(), row);
         }
@@ -187,6 +188,8 @@ ListFile read(const QByteArray& bytes)
         const ImportText::JsonShape shape = ImportText::jsonShape(text.bytes());
         if (shape.single && shape.weight > ImportText::kMaxJsonWeight)
             return failed(kTooMuchJson);
+        if (shape.single && shape.longest > ImportText::kMaxJsonString)
+            return failed(kTooLongJson);
         QJsonDocument doc;
         if (shape.single) {
             QJsonParseError error;

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void zipLimits();
     void encodingsAreTold_data();
     void encodingsAreTold();
+    void longJsonStrings();
     void largeFilesAreBounded_data();
     void largeFilesAreBounded();
     void namesFitEveryFormat_data();
@@ -345,6 +346,27 @@ void TestChannelFormats::encodingsAreTold()
     QCOMPARE(read.error, QString());
     QCOMPARE(shown(read.channels), (QStringList{A + u"|ソフト, 表"_s, B + u"|Beta"_s}));
     QCOMPARE(read.problems.count, 0);
+}
+
+void TestChannelFormats::longJsonStrings()
+{
+    // Each string taken is copied twice more: one longer than 1 MiB is not taken.
+    const QByteArray longName(1024 * 1024 + 1, 'x');
+    const ChannelFile whole = ChannelFormats::read(
+        "{\"app_version\":\"0.24.1\",\"subscriptions\":[{\"service_id\":0,\"url\":\"https://www.youtube.com/channel/" +
+        A.toUtf8() + "\",\"name\":\"" + longName + "\"}]}");
+    QCOMPARE(whole.error, u"JSON に長すぎる項目があります."_s);
+    QVERIFY(whole.channels.isEmpty());
+    // In lines, only that line is left.
+    const QByteArray line = "{\"channelId\":\"" + A.toUtf8() + "\",\"channelName\":\"";
+    const ChannelFile lines =
+        ChannelFormats::read(line + "a\"}\n" + line + longName + "\"}\n" + line + QByteArray(1024 * 1024, 'y') + "\"}\n");
+    QCOMPARE(lines.error, QString());
+    QCOMPARE(lines.channels.size(), 2);
+    // A name is kept to its first 1,000 characters.
+    QCOMPARE(lines.channels.at(1).name, QString(1000, u'y'));
+    QCOMPARE(lines.problems.count, 1);
+    QCOMPARE(lines.problems.first, u"2 行目: 長すぎる項目があります"_s);
 }
 
 void TestChannelFormats::largeFilesAreBounded_data()

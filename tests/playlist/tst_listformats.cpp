@@ -187,6 +187,9 @@ void TestListFormats::unreadableFiles_data()
     QTest::newRow("JSON lines whose first 1,000 hold no list")
         << QByteArray("{\"a\":1}\n").repeated(1000) + "{\"videos\":[{\"videoId\":\"fsCook00001\"}]}\n"
         << u"対応していない形式です."_s;
+    QTest::newRow("JSON with a title over 1 MiB")
+        << "{\"videos\":[{\"videoId\":\"fsCook00001\",\"title\":\"" + QByteArray(1024 * 1024 + 1, 't') + "\"}]}"
+        << u"JSON に長すぎる項目があります."_s;
     QTest::newRow("JSON too large to be parsed whole")
         << "{\"videos\":[" + QByteArray("{},").repeated(700000) + "{}]}" << u"JSON の項目が多すぎます."_s;
 }
