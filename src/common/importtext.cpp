@@ -54,6 +54,11 @@ QString clean(const QString& text)
     return out.trimmed();
 }
 
+QString name(const QString& text)
+{
+    return clean(text.left(kMaxName));
+}
+
 QChar firstSignificant(const QString& text)
 {
     for (const QChar c : text) {
@@ -63,19 +68,154 @@ QChar firstSignificant(const QString& text)
     return {};
 }
 
-JsonLines readJsonLines(const QString& text)
+QString cutAt(int line)
+{
+    return QStringLiteral("件数が多すぎるため, %1 行目から先は読み込みませんでした.").arg(line);
+}
+
+Text::Text(const QByteArray& bytes) : m_data(bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                             QStringDecoder::Flag::ConvertInitialBom);
+        m_data = QString(utf16.decode(QByteArrayView(bytes).sliced(2))).toUtf8();
+        return;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        m_start = 3;
+        return;
+    }
+    if (!QByteArrayView(bytes).isValidUtf8()) {
+        m_cp932 = true;
+        // Made once: a decoder is dear to make and a field ends on a whole character.
+        m_cp932Decoder = std::make_shared<QStringDecoder>("windows-31j");
+    }
+}
+
+QString Text::decode(QByteArrayView part) const
+{
+    if (!m_cp932)
+        return QString::fromUtf8(part);
+    return m_cp932Decoder->decode(part);
+}
+
+QChar Text::firstSignificant() const
+{
+    const QByteArrayView b = bytes();
+
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const char c = b.at(i);
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
+            continue;
+        // Not plain ASCII: the one character decides (a mark left inside, a
+        // wide blank).
+        if (uchar(c) >= 0x80) {
+            const QChar first = ImportText::firstSignificant(decode(b.sliced(i, qMin<qsizetype>(b.size() - i, 4096))));
+            return first.isNull() ? ImportText::firstSignificant(decode(b.sliced(i))) : first;
+        }
+        return QChar(QLatin1Char(c));
+    }
+    return {};
+}
+
+bool Text::isBinary() const
+{
+    const QByteArrayView b = bytes();
+    return b.first(qMin<qsizetype>(b.size(), 4096)).contains('\0');
+}
+
+Csv::Reader Text::csv() const
+{
+    return Csv::Reader(bytes(), [this](QByteArrayView part) { return decode(part); });
+}
+
+JsonShape jsonShape(QByteArrayView bytes)
+{
+    JsonShape shape;
+    bool inString = false, escaped = false;
+    qsizetype depth = 0, stringStart = 0;
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes.at(i);
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+                shape.longest = qMax(shape.longest, i - stringStart);
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            stringStart = i + 1;
+        } else if (c == '{' || c == '[') {
+            shape.weight += 6;
+            ++depth;
+        } else if (c == ',') {
+            ++shape.weight;
+        } else if ((c == '}' || c == ']') && depth > 0 && --depth == 0) {
+            for (qsizetype j = i + 1; j < n; ++j) {
+                const char after = bytes.at(j);
+                if (after != ' ' && after != '\t' && after != '\n' && after != '\r') {
+                    shape.single = false;
+                    break;
+                }
+            }
+            break;
+        }
+    }
+    if (inString)
+        shape.longest = qMax(shape.longest, n - stringStart);
+    return shape;
+}
+
+JsonLines readJsonLines(const Text& text, const std::function<bool(const QJsonObject&)>& ofTheFormat)
 {
     JsonLines result;
     QHash<QString, qsizetype> byId;
     QList<bool> removed;
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString lineText = lines.at(i).trimmed();
-        if (lineText.isEmpty())
+    const QByteArrayView bytes = text.bytes();
+    const qsizetype n = bytes.size();
+    qsizetype pos = 0;
+    int number = 0, read = 0;
+    qint64 weight = 0;
+    bool found = false;
+    while (pos < n) {
+        // CR, LF and CR LF end a line, as in the other text files.
+        qsizetype end = pos;
+        while (end < n && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+            ++end;
+        const QByteArrayView lineBytes = bytes.sliced(pos, end - pos).trimmed();
+        pos = end < n && bytes.at(end) == '\r' && end + 1 < n && bytes.at(end + 1) == '\n' ? end + 2 : end + 1;
+        ++number;
+        if (lineBytes.isEmpty())
             continue;
-        const int number = int(i + 1);
+        if (read == kMaxRecords) {
+            result.cut = number;
+            break;
+        }
+        if (++read > kProbeRecords && !found) {
+            result.gaveUp = true;
+            break;
+        }
+        const JsonShape shape = jsonShape(lineBytes);
+        if (shape.longest > kMaxJsonString) {
+            result.problems.add(ImportSummary::line(number), QStringLiteral("長すぎる項目があります"));
+            continue;
+        }
+        weight += shape.weight;
+        if (weight > kMaxJsonWeight) {
+            result.cut = number;
+            break;
+        }
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(lineText.toUtf8(), &error);
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(text.isUtf8() ? QByteArray::fromRawData(lineBytes.data(), lineBytes.size())
+                                                  : text.decode(lineBytes).toUtf8(),
+                                    &error);
         if (!doc.isObject()) {
             result.problems.add(ImportSummary::line(number), QStringLiteral("読み込めない行です"));
             continue;
@@ -84,6 +224,7 @@ JsonLines readJsonLines(const QString& text)
         const QJsonObject o = doc.object();
         if (o.contains(u"$$indexCreated") || o.contains(u"$$indexRemoved"))
             continue;
+        found = found || ofTheFormat(o);
         const QString id = o.value(u"_id").toString();
         const auto known = id.isEmpty() ? byId.cend() : byId.constFind(id);
         if (o.value(u"$$deleted").toBool()) {

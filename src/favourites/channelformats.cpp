@@ -24,6 +24,13 @@ const QString kNoId = QStringLiteral("チャンネル ID がありません");
 const QString kBadId = QStringLiteral("チャンネル ID が正しくありません");
 const QString kNotYouTube = QStringLiteral("YouTube のチャンネルではありません");
 const QString kUnknownFormat = QStringLiteral("対応していない形式です.");
+const QString kOpenQuote = QStringLiteral("引用符が閉じていません");
+const QString kTooMuchJson = QStringLiteral("JSON の項目が多すぎます.");
+const QString kTooLongJson = QStringLiteral("JSON に長すぎる項目があります.");
+// A takeout's list of channels is far smaller; larger members are passed
+// over unread, and no more than the total is ever unpacked.
+constexpr qint64 kMaxZipEntryBytes = 32 * 1024 * 1024;
+constexpr qint64 kMaxZipBytes = 64 * 1024 * 1024;
 
 ChannelFile failed(const QString& why)
 {
@@ -41,7 +48,7 @@ void take(ChannelFile& f, const QString& where, const QString& rawId, const QStr
     else if (!isChannelId(id))
         f.problems.add(where, kBadId);
     else
-        f.channels.append({id, ImportText::clean(name)});
+        f.channels.append({id, ImportText::name(name)});
 }
 
 // ---- OPML ------------------------------------------------------------------
@@ -61,6 +68,7 @@ ChannelFile readOpml(const QByteArray& bytes)
     f.format = ChannelFile::Format::Opml;
     QXmlStreamReader xml(bytes);
     bool root = true;
+    int outlines = 0;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -76,6 +84,10 @@ ChannelFile readOpml(const QByteArray& bytes)
         const QString feed = attribute(a, QLatin1String("xmlUrl"));
         if (feed.isEmpty())
             continue; // a folder
+        if (++outlines > ImportText::kMaxRecords) {
+            f.stopped = ImportText::cutAt(int(xml.lineNumber()));
+            break;
+        }
         const QString where = ImportSummary::line(int(xml.lineNumber()));
         const QUrl url(feed.trimmed());
         const QUrlQuery query(url);
@@ -144,6 +156,8 @@ ChannelFile readFreeTube(const ImportText::JsonLines& lines)
         return failed(QStringLiteral("JSON の書式が正しくありません."));
     ChannelFile f;
     f.problems = lines.problems;
+    if (lines.cut > 0)
+        f.stopped = ImportText::cutAt(lines.cut);
     bool profiles = false, channels = false;
     for (const ImportText::JsonLine& l : lines.records) {
         const QString where = ImportSummary::line(l.line);
@@ -163,10 +177,25 @@ ChannelFile readFreeTube(const ImportText::JsonLines& lines)
     return f;
 }
 
-ChannelFile readJson(const QByteArray& bytes, const QString& text)
+bool isChannelRecord(const QJsonObject& o)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(ImportText::withoutMark(bytes), &error);
+    return o.value(u"subscriptions").isArray() || o.contains(u"channelId");
+}
+
+ChannelFile readJson(const ImportText::Text& text)
+{
+    // A text that is more than one value can only be lines; one that is a
+    // single value is parsed whole when it is not too large for that.
+    const ImportText::JsonShape shape = ImportText::jsonShape(text.bytes());
+    if (shape.single && shape.weight > ImportText::kMaxJsonWeight)
+        return failed(kTooMuchJson);
+    if (shape.single && shape.longest > ImportText::kMaxJsonString)
+        return failed(kTooLongJson);
+    QJsonDocument doc;
+    if (shape.single) {
+        QJsonParseError error;
+        doc = QJsonDocument::fromJson(QByteArray::fromRawData(text.bytes().data(), text.bytes().size()), &error);
+    }
     if (doc.isArray())
         return readTakeoutJson(doc.array());
     if (doc.isObject()) {
@@ -180,22 +209,37 @@ ChannelFile readJson(const QByteArray& bytes, const QString& text)
         // One record, however it is laid out, is read as one line.
         return readFreeTube(ImportText::JsonLines{{{1, o}}, {}, 1});
     }
-    return readFreeTube(ImportText::readJsonLines(text));
+    return readFreeTube(ImportText::readJsonLines(text, isChannelRecord));
 }
 
 // ---- the takeout's CSV and zip ----------------------------------------------
 
-ChannelFile readCsv(const QString& text)
+ChannelFile readCsv(const ImportText::Text& text)
 {
     ChannelFile f;
     f.format = ChannelFile::Format::TakeoutCsv;
-    const QList<Csv::Record> records = Csv::parse(text);
+    Csv::Reader reader = text.csv();
+    Csv::Record r;
     bool first = true;
     int headerFields = 0;
-    for (const Csv::Record& r : records) {
+    int records = 0;
+    bool anyId = false;
+    while (reader.next(r)) {
+        if (++records > ImportText::kMaxRecords) {
+            f.stopped = ImportText::cutAt(r.line);
+            break;
+        }
+        // A file none of whose first lines names a channel is no takeout.
+        if (!anyId && records > ImportText::kProbeRecords)
+            return failed(kUnknownFormat);
         if (r.isBlank())
             continue;
+        if (r.openQuote > 0) {
+            f.problems.add(ImportSummary::line(r.openQuote), kOpenQuote);
+            continue;
+        }
         const QString id = r.fields.value(0).trimmed();
+        anyId = anyId || isChannelId(id);
         // The header is in the user's language: it is the first line when
         // that line holds no channel.
         if (first) {
@@ -214,36 +258,37 @@ ChannelFile readCsv(const QString& text)
 
 ChannelFile readText(const QByteArray& bytes)
 {
-    const QString text = ImportText::decode(bytes);
-    const QChar c = ImportText::firstSignificant(text);
+    const ImportText::Text text(bytes);
+    const QChar c = text.firstSignificant();
     if (c.isNull())
         return failed(QStringLiteral("ファイルが空です."));
+    if (text.isBinary())
+        return failed(kUnknownFormat);
     if (c == u'<')
         return readOpml(bytes);
     if (c == u'{' || c == u'[')
-        return readJson(bytes, text);
+        return readJson(text);
     return readCsv(text);
 }
 
 ChannelFile readZip(const QByteArray& bytes)
 {
-    QString why;
-    const std::optional<QList<ZipEntries::Entry>> entries = ZipEntries::read(bytes, &why);
-    if (!entries)
-        return failed(QStringLiteral("zip ファイルを読み込めません (%1).").arg(why));
     ChannelFile f;
     f.format = ChannelFile::Format::TakeoutZip;
     bool found = false;
-    for (const ZipEntries::Entry& e : *entries) {
-        // The takeout's folders and files are named in the user's language;
-        // only the kind of file is told by its extension.
-        const QString suffix = QFileInfo(e.name).suffix().toLower();
-        if (suffix != u"csv" && suffix != u"json")
-            continue;
+    // The takeout's folders and files are named in the user's language;
+    // only the kind of file is told by its extension. The rest (the user's
+    // uploads among them) is never unpacked.
+    auto wanted = [](const QString& name) {
+        const QString suffix = QFileInfo(name).suffix().toLower();
+        return suffix == u"csv" || suffix == u"json";
+    };
+    // One member at a time: each is read and let go before the next.
+    auto take = [&](ZipEntries::Entry& e) {
         const ChannelFile inner = readText(e.data);
         if (!inner.error.isEmpty() || inner.channels.isEmpty() ||
             (inner.format != ChannelFile::Format::TakeoutCsv && inner.format != ChannelFile::Format::TakeoutJson))
-            continue;
+            return;
         found = true;
         f.channels += inner.channels;
         if (inner.problems.count > 0) {
@@ -252,11 +297,19 @@ ChannelFile readZip(const QByteArray& bytes)
             named.first = QFileInfo(e.name).fileName() + u' ' + inner.problems.first;
             f.problems.add(named);
         }
-    }
+        if (f.stopped.isEmpty() && !inner.stopped.isEmpty())
+            f.stopped = QFileInfo(e.name).fileName() + u' ' + inner.stopped;
+    };
+    QString why;
+    if (!ZipEntries::forEach(bytes, &why, kMaxZipEntryBytes, kMaxZipBytes, wanted, take))
+        return failed(QStringLiteral("zip ファイルを読み込めません (%1).").arg(why));
     if (!found && !why.isEmpty())
         return failed(QStringLiteral("zip ファイルを読み込めません (%1).").arg(why));
     if (!found)
         return failed(QStringLiteral("zip ファイルの中に登録チャンネルの一覧がありません."));
+    // What was found is kept; what could not be read is said.
+    if (!why.isEmpty())
+        f.problems.add(QString(), QStringLiteral("zip ファイルの一部を読み込めません (%1)").arg(why));
     return f;
 }
 
@@ -381,6 +434,7 @@ Merge merge(const QStringList& existingIds, const ChannelFile& file)
     }
     m.counts.added = int(m.added.size());
     m.counts.problems = file.problems;
+    m.counts.stopped = file.stopped;
     return m;
 }
 

@@ -29,6 +29,7 @@ struct ChannelFile
     QString error;                // not empty: nothing could be read, and why
     QList<ChannelEntry> channels; // in file order, repeats included
     ImportProblems problems;      // entries that could not be read
+    QString stopped;              // not empty: why reading ended before the file did
 };
 
 namespace ChannelFormats {

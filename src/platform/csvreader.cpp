@@ -1,5 +1,7 @@
 #include "platform/csvreader.h"
 
+#include <string>
+
 namespace Csv {
 
 bool Record::isBlank() const
@@ -11,62 +13,97 @@ bool Record::isBlank() const
     return true;
 }
 
-QList<Record> parse(QStringView text)
+namespace {
+
+// One record from `pos` of the code units `text` (UTF-16 or bytes); each
+// field's units go through `take`.
+template <typename Unit, typename Take>
+bool nextRecord(const Unit* text, qsizetype n, qsizetype& pos, int& line, Record& record, Take take)
 {
-    QList<Record> records;
-    Record record;
-    QString field;
-    bool quoted = false;     // inside a quoted part of the field
-    bool started = false;    // the record has a character
-    int line = 1;
-    record.line = 1;
+    if (pos >= n)
+        return false;
+    record = Record{};
+    record.line = line;
+    std::basic_string<Unit> field;
+    bool quoted = false; // inside a quoted part of the field
+    bool atStart = true; // nothing of the field read yet
+    int quoteLine = 0;
     auto endField = [&] {
-        record.fields.append(field);
+        record.fields.append(take(field));
         field.clear();
+        atStart = true;
     };
-    auto endRecord = [&] {
-        endField();
-        records.append(record);
-        record = Record{};
-        started = false;
-    };
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (!started) {
-            record.line = line;
-            started = true;
-        }
+    while (pos < n) {
+        const Unit c = text[pos++];
         if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < n && text.at(i + 1) == u'"') {
-                    field += u'"';
-                    ++i;
+            if (c == Unit('"')) {
+                if (pos < n && text[pos] == Unit('"')) {
+                    if (qsizetype(field.size()) < kMaxField)
+                        field += Unit('"');
+                    ++pos;
                 } else {
                     quoted = false;
                 }
             } else {
-                if (c == u'\n' || (c == u'\r' && !(i + 1 < n && text.at(i + 1) == u'\n')))
+                if (c == Unit('\n') || (c == Unit('\r') && !(pos < n && text[pos] == Unit('\n'))))
                     ++line;
-                field += c;
+                if (qsizetype(field.size()) < kMaxField)
+                    field += c;
             }
             continue;
         }
-        if (c == u'"') {
+        if (c == Unit('"') && atStart) {
             quoted = true;
-        } else if (c == u',') {
+            atStart = false;
+            quoteLine = line;
+        } else if (c == Unit(',')) {
             endField();
-        } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-                ++i;
+        } else if (c == Unit('\r') || c == Unit('\n')) {
+            if (c == Unit('\r') && pos < n && text[pos] == Unit('\n'))
+                ++pos;
             ++line;
-            endRecord();
+            endField();
+            return true;
         } else {
-            field += c;
+            if (qsizetype(field.size()) < kMaxField)
+                field += c;
+            atStart = false;
         }
     }
-    if (started)
-        endRecord();
+    if (quoted)
+        record.openQuote = quoteLine;
+    endField();
+    return true;
+}
+
+} // namespace
+
+Reader::Reader(QStringView text) : m_text(text) {}
+
+Reader::Reader(QByteArrayView bytes, std::function<QString(QByteArrayView)> decode)
+    : m_bytes(bytes), m_decode(std::move(decode))
+{
+}
+
+bool Reader::next(Record& record)
+{
+    if (m_decode) {
+        return nextRecord(m_bytes.data(), m_bytes.size(), m_pos, m_line, record, [this](const std::string& f) {
+            return m_decode(QByteArrayView(f.data(), qsizetype(f.size())));
+        });
+    }
+    return nextRecord(m_text.utf16(), m_text.size(), m_pos, m_line, record, [](const std::u16string& f) {
+        return QString(reinterpret_cast<const QChar*>(f.data()), qsizetype(f.size()));
+    });
+}
+
+QList<Record> parse(QStringView text)
+{
+    QList<Record> records;
+    Reader reader(text);
+    Record record;
+    while (reader.next(record))
+        records.append(record);
     return records;
 }
 

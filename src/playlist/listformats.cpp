@@ -21,6 +21,9 @@ namespace {
 const QString kNoId = QStringLiteral("動画 ID がありません");
 const QString kBadId = QStringLiteral("動画 ID が正しくありません");
 const QString kUnknownFormat = QStringLiteral("対応していない形式です.");
+const QString kOpenQuote = QStringLiteral("引用符が閉じていません");
+const QString kTooMuchJson = QStringLiteral("JSON の項目が多すぎます.");
+const QString kTooLongJson = QStringLiteral("JSON に長すぎる項目があります.");
 
 ListFile failed(const QString& why)
 {
@@ -52,6 +55,8 @@ ListFile readFreeTube(const ImportText::JsonLines& lines)
     ListFile f;
     f.format = ListFile::Format::FreeTube;
     f.problems = lines.problems;
+    if (lines.cut > 0)
+        f.stopped = ImportText::cutAt(lines.cut);
     bool lists = false;
     for (const ImportText::JsonLine& l : lines.records) {
         const QString where = ImportSummary::line(l.line);
@@ -63,9 +68,9 @@ ListFile readFreeTube(const ImportText::JsonLines& lines)
         for (const QJsonValue& v : l.object.value(u"videos").toArray()) {
             const QJsonObject o = v.toObject();
             VideoRow row;
-            row.title = ImportText::clean(o.value(u"title").toString());
-            row.channelName = ImportText::clean(o.value(u"author").toString());
-            row.channelId = ImportText::clean(o.value(u"authorId").toString());
+            row.title = ImportText::name(o.value(u"title").toString());
+            row.channelName = ImportText::name(o.value(u"author").toString());
+            row.channelId = ImportText::name(o.value(u"authorId").toString());
             row.duration = secondsOf(o.value(u"lengthSeconds"));
             take(f, where, o.value(u"videoId").toString(), row);
         }
@@ -79,35 +84,52 @@ ListFile readFreeTube(const ImportText::JsonLines& lines)
 // own fields, then blank lines, then the videos; the newer one is the videos
 // alone. Either way the videos are the last block, under a header line in
 // the user's language.
-ListFile readCsv(const QString& text)
+ListFile readCsv(const ImportText::Text& text)
 {
-    const QList<Csv::Record> records = Csv::parse(text);
-    qsizetype start = -1; // the last block's header
-    bool gap = true;
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (records.at(i).isBlank()) {
-            gap = true;
-        } else if (gap) {
-            start = i;
-            gap = false;
-        }
-    }
-    if (start < 0)
-        return failed(QStringLiteral("ファイルが空です."));
     ListFile f;
     f.format = ListFile::Format::TakeoutCsv;
     f.needsDetails = true;
-    qsizetype first = start + 1;
-    // A block that is all videos has no header of its own.
-    if (isVideoId(records.at(start).fields.value(0).trimmed()))
-        first = start;
-    for (qsizetype i = first; i < records.size(); ++i) {
-        const Csv::Record& r = records.at(i);
-        if (r.isBlank())
+    Csv::Reader reader = text.csv();
+    Csv::Record r;
+    bool gap = true;      // the next line that is not blank begins a block
+    bool any = false;     // a line that is not blank was seen
+    int headerFields = 0; // of the last block's first line
+    int records = 0;
+    bool anyId = false;
+    while (reader.next(r)) {
+        if (++records > ImportText::kMaxRecords) {
+            f.stopped = ImportText::cutAt(r.line);
+            break;
+        }
+        // A file none of whose first lines names a video is no takeout.
+        if (!anyId && records > ImportText::kProbeRecords)
+            return failed(kUnknownFormat);
+        if (r.isBlank()) {
+            gap = true;
             continue;
+        }
+        const QString id = r.fields.value(0).trimmed();
+        anyId = anyId || isVideoId(id);
+        if (gap) {
+            // Only the last block counts: what came before is let go.
+            gap = false;
+            any = true;
+            f.entries.clear();
+            f.problems = {};
+            headerFields = int(r.fields.size());
+            // A block that is all videos has no header of its own.
+            if (!isVideoId(id) && r.openQuote == 0)
+                continue;
+        }
+        if (r.openQuote > 0) {
+            f.problems.add(ImportSummary::line(r.openQuote), kOpenQuote);
+            continue;
+        }
         take(f, ImportSummary::line(r.line), r.fields.value(0), {});
     }
-    if (f.entries.isEmpty() && records.at(start).fields.size() < 2)
+    if (!any)
+        return failed(QStringLiteral("ファイルが空です."));
+    if (f.entries.isEmpty() && headerFields < 2)
         return failed(kUnknownFormat);
     return f;
 }
@@ -161,19 +183,32 @@ QString secondsOf(const QJsonValue& length)
 
 ListFile read(const QByteArray& bytes)
 {
-    const QString text = ImportText::decode(bytes);
-    const QChar c = ImportText::firstSignificant(text);
+    const ImportText::Text text(bytes);
+    const QChar c = text.firstSignificant();
     if (c.isNull())
         return failed(QStringLiteral("ファイルが空です."));
+    if (text.isBinary())
+        return failed(kUnknownFormat);
     if (c == u'{' || c == u'[') {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(ImportText::withoutMark(bytes), &error);
+        // A text that is more than one value can only be lines; one that is
+        // a single value is parsed whole when it is not too large for that.
+        const ImportText::JsonShape shape = ImportText::jsonShape(text.bytes());
+        if (shape.single && shape.weight > ImportText::kMaxJsonWeight)
+            return failed(kTooMuchJson);
+        if (shape.single && shape.longest > ImportText::kMaxJsonString)
+            return failed(kTooLongJson);
+        QJsonDocument doc;
+        if (shape.single) {
+            QJsonParseError error;
+            doc = QJsonDocument::fromJson(QByteArray::fromRawData(text.bytes().data(), text.bytes().size()), &error);
+        }
         // One record, however it is laid out, is read as one line.
         if (doc.isObject())
             return readFreeTube(ImportText::JsonLines{{{1, doc.object()}}, {}, 1});
         if (doc.isArray())
             return failed(kUnknownFormat);
-        return readFreeTube(ImportText::readJsonLines(text));
+        return readFreeTube(
+            ImportText::readJsonLines(text, [](const QJsonObject& o) { return o.value(u"videos").isArray(); }));
     }
     return readCsv(text);
 }

@@ -1,3 +1,4 @@
+#include "common/importsummary.h"
 #include "common/importtext.h"
 #include "favourites/channelformats.h"
 #include "platform/zipentries.h"
@@ -8,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringEncoder>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +58,11 @@ private Q_SLOTS:
     void exportFormatFollowsTheExtension_data();
     void exportFormatFollowsTheExtension();
     void zipLimits();
+    void encodingsAreTold_data();
+    void encodingsAreTold();
+    void longJsonStrings();
+    void largeFilesAreBounded_data();
+    void largeFilesAreBounded();
     void namesFitEveryFormat_data();
     void namesFitEveryFormat();
 };
@@ -81,6 +88,12 @@ void TestChannelFormats::readsEachFormat_data()
         << 1 << u"3 行目: チャンネル ID がありません"_s;
     QTest::newRow("takeout CSV, older header, mark, LF, a repeat")
         << "takeout-old.csv" << Format::TakeoutCsv << QStringList{C + u"|Games"_s, C + u"|Games again"_s} << 0 << "";
+    QTest::newRow("takeout CSV, a quote inside the first name")
+        << "takeout-quote.csv" << Format::TakeoutCsv
+        << QStringList{A + u"|12\" Club"_s, B + u"|Beta"_s, C + u"|Gamma"_s} << 0 << "";
+    QTest::newRow("takeout CSV, a quote left open")
+        << "takeout-open.csv" << Format::TakeoutCsv << QStringList{A + u"|Alpha"_s} << 1
+        << u"3 行目: 引用符が閉じていません"_s;
     QTest::newRow("takeout CSV without subscriptions") << "takeout-empty.csv" << Format::TakeoutCsv << QStringList{}
                                                        << 0 << "";
     QTest::newRow("takeout zip, localized names, a play list beside")
@@ -267,9 +280,152 @@ void TestChannelFormats::zipLimits()
     for (const ZipEntries::Entry& e : *budget)
         total += e.data.size();
     QVERIFY(total <= 100);
+    // The stop is said, so the import can tell what was left.
+    QString over;
+    QVERIFY(ZipEntries::read(zip, &over, 1000, 100));
+    QVERIFY(!over.isEmpty());
+    // Members not asked for are never unpacked, so they take nothing of the total.
+    QStringList names;
+    QString none;
+    QVERIFY(ZipEntries::forEach(
+        zip, &none, 1000, 265, [](const QString& name) { return name.endsWith(u"登録チャンネル.csv"_s); },
+        [&names](ZipEntries::Entry& e) { names << e.name + u' ' + QString::number(e.data.size()); }));
+    QCOMPARE(names, QStringList{u"Takeout/YouTube と YouTube Music/登録チャンネル/登録チャンネル.csv 249"_s});
+    QCOMPARE(none, QString());
+    QCOMPARE(ZipEntries::read(zip, nullptr, 1000, 265)->size(), 2);
+    // A damaged member after a good one: the good one is kept, the loss said.
+    const ChannelFile damaged = ChannelFormats::read(fixture(u"takeout-damaged.zip"_s));
+    QCOMPARE(damaged.error, QString());
+    QCOMPARE(shown(damaged.channels), QStringList{A + u"|音楽"_s});
+    QCOMPARE(damaged.problems.count, 1);
+    QVERIFY2(damaged.problems.first.startsWith(u"zip ファイルの一部を読み込めません ("_s), qPrintable(damaged.problems.first));
     QString why;
     QVERIFY(!ZipEntries::read("PK\x03\x04 not really"_ba, &why));
     QVERIFY(!why.isEmpty());
+}
+
+namespace {
+QByteArray times(const QByteArray& line, int count)
+{
+    QByteArray out;
+    out.reserve(line.size() * count);
+    for (int i = 0; i < count; ++i)
+        out += line;
+    return out;
+}
+} // namespace
+
+void TestChannelFormats::encodingsAreTold_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString csv = u"チャンネル ID,URL,タイトル\r\n"_s + A + u",,\"ソフト, 表\"\r\n"_s + B + u",,Beta\r\n"_s;
+    const QString db = u"{\"channelId\":\""_s + A + u"\",\"channelName\":\"ソフト, 表\"}\n{\"channelId\":\""_s + B +
+                       u"\",\"channelName\":\"Beta\"}\n"_s;
+    auto utf16 = [](const QString& text, bool little) {
+        QByteArray out = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (const QChar c : text) {
+            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+            out += little ? lo : hi;
+            out += little ? hi : lo;
+        }
+        return out;
+    };
+    for (const auto& [name, text] : {std::pair{"CSV", csv}, std::pair{"FreeTube lines", db}}) {
+        QTest::newRow(qPrintable(name + u" UTF-8"_s)) << text.toUtf8();
+        QTest::newRow(qPrintable(name + u" UTF-8 with a mark"_s)) << "\xEF\xBB\xBF" + text.toUtf8();
+        QTest::newRow(qPrintable(name + u" UTF-16 LE"_s)) << utf16(text, true);
+        QTest::newRow(qPrintable(name + u" UTF-16 BE"_s)) << utf16(text, false);
+        QTest::newRow(qPrintable(name + u" code page 932"_s)) << QByteArray(QStringEncoder("windows-31j").encode(text));
+    }
+}
+
+void TestChannelFormats::encodingsAreTold()
+{
+    QFETCH(QByteArray, bytes);
+    const ChannelFile read = ChannelFormats::read(bytes);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(shown(read.channels), (QStringList{A + u"|ソフト, 表"_s, B + u"|Beta"_s}));
+    QCOMPARE(read.problems.count, 0);
+}
+
+void TestChannelFormats::longJsonStrings()
+{
+    // Each string taken is copied twice more: one longer than 1 MiB is not taken.
+    const QByteArray longName(1024 * 1024 + 1, 'x');
+    const ChannelFile whole = ChannelFormats::read(
+        "{\"app_version\":\"0.24.1\",\"subscriptions\":[{\"service_id\":0,\"url\":\"https://www.youtube.com/channel/" +
+        A.toUtf8() + "\",\"name\":\"" + longName + "\"}]}");
+    QCOMPARE(whole.error, u"JSON に長すぎる項目があります."_s);
+    QVERIFY(whole.channels.isEmpty());
+    // In lines, only that line is left.
+    const QByteArray line = "{\"channelId\":\"" + A.toUtf8() + "\",\"channelName\":\"";
+    const ChannelFile lines =
+        ChannelFormats::read(line + "a\"}\n" + line + longName + "\"}\n" + line + QByteArray(1024 * 1024, 'y') + "\"}\n");
+    QCOMPARE(lines.error, QString());
+    QCOMPARE(lines.channels.size(), 2);
+    // A name is kept to its first 1,000 characters.
+    QCOMPARE(lines.channels.at(1).name, QString(1000, u'y'));
+    QCOMPARE(lines.problems.count, 1);
+    QCOMPARE(lines.problems.first, u"2 行目: 長すぎる項目があります"_s);
+}
+
+void TestChannelFormats::largeFilesAreBounded_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("note"); // "*": any note of where reading stopped
+
+    const QByteArray header = "チャンネル ID,チャンネルの URL,チャンネルのタイトル\n";
+    const QByteArray row = A.toUtf8() + ",,Alpha\n";
+    const QByteArray line = "{\"channelId\":\"" + A.toUtf8() + "\",\"channelName\":\"Alpha\"}\n";
+    const QString cut = u"件数が多すぎるため, 100001 行目から先は読み込みませんでした."_s;
+    // Past 100,000 lines the rest is left, and the summary says so.
+    QTest::newRow("takeout CSV of 100,005 lines") << header + times(row, 100004) << 99999 << QString() << cut;
+    QTest::newRow("FreeTube lines, 100,005 of them") << times(line, 100005) << 100000 << QString() << cut;
+    QTest::newRow("OPML of 100,005 channels")
+        << "<opml version=\"1.1\"><body>\n" +
+               times("<outline title=\"a\" xmlUrl=\"https://www.youtube.com/feeds/videos.xml?channel_id=" + A.toUtf8() +
+                         "\"/>\n",
+                     100005) +
+               "</body></opml>\n"
+        << 100000 << QString() << u"件数が多すぎるため, 100002 行目から先は読み込みませんでした."_s;
+    // Nothing of the format in the first 1,000 lines: the rest is not read.
+    QTest::newRow("CSV whose first 1,000 rows name no channel")
+        << header + times("x,y,z\n", 1000) + row << 0 << u"対応していない形式です."_s << QString();
+    QTest::newRow("JSON lines whose first 1,000 name no channel")
+        << times("{\"a\":1}\n", 1000) + line << 0 << u"対応していない形式です."_s << QString();
+    // One JSON value too large to be parsed whole.
+    QTest::newRow("JSON array of 700,000 objects") << "[" + times("{},", 700000) + "{}]" << 0
+                                                   << u"JSON の項目が多すぎます."_s << QString();
+    // Lines that are small each but too large together.
+    const QByteArray profile =
+        "{\"subscriptions\":[" + times("{\"id\":\"" + A.toUtf8() + "\",\"name\":\"a\"},", 2999) + "{\"id\":\"" +
+        A.toUtf8() + "\",\"name\":\"a\"}]}\n";
+    QTest::newRow("FreeTube profiles too large together") << times(profile, 300) << -1 << QString() << u"*"_s;
+}
+
+void TestChannelFormats::largeFilesAreBounded()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, channels);
+    QFETCH(QString, error);
+    QFETCH(QString, note);
+    const ChannelFile read = ChannelFormats::read(bytes);
+    QCOMPARE(read.error, error);
+    if (channels >= 0)
+        QCOMPARE(read.channels.size(), channels);
+    if (note == u"*") {
+        QVERIFY2(read.stopped.startsWith(u"件数が多すぎるため, "_s), qPrintable(read.stopped));
+        QVERIFY(read.channels.size() > 0 && read.channels.size() < 300 * 3000);
+        QCOMPARE(read.channels.size() % 3000, 0);
+    } else {
+        QCOMPARE(read.stopped, note);
+    }
+    // The summary ends with it.
+    const ChannelFormats::Merge merged = ChannelFormats::merge({}, read);
+    if (!note.isEmpty())
+        QVERIFY(ImportSummary::text(merged.counts).endsWith(u'\r' + read.stopped));
 }
 
 void TestChannelFormats::namesFitEveryFormat_data()

@@ -151,6 +151,7 @@ private Q_SLOTS:
     void readsEachFormat();
     void unreadableFiles_data();
     void unreadableFiles();
+    void largeCsvStopsWithANote();
     void lengths_data();
     void lengths();
     void mergeSkipsWhatIsThere();
@@ -192,6 +193,9 @@ void TestListFormats::readsEachFormat_data()
     QTest::newRow("newer takeout CSV, IDs after a blank")
         << "takeout-new.csv" << Format::TakeoutCsv
         << QStringList{u"|fsCook00001|||"_s, u"|fsMusic0002|||"_s, u"|fsCook00001|||"_s} << 0 << "";
+    QTest::newRow("takeout CSV, a quote inside a field, one left open")
+        << "takeout-quote.csv" << Format::TakeoutCsv << QStringList{u"|fsCook00001|||"_s, u"|fsMusic0002|||"_s} << 1
+        << u"4 行目: 引用符が閉じていません"_s;
 }
 
 void TestListFormats::readsEachFormat()
@@ -220,6 +224,19 @@ void TestListFormats::unreadableFiles_data()
     QTest::newRow("JSON of channels") << "{\"name\":\"All Channels\",\"subscriptions\":[]}"_ba
                                       << u"対応していない形式です."_s;
     QTest::newRow("JSON cut short") << "{\"videos\": ["_ba << u"JSON の書式が正しくありません."_s;
+    QTest::newRow("binary bytes that split into lines")
+        << QByteArray("PK\x03\x04\x14\x00\x08\x00\nfsCook00001\n", 21) << u"対応していない形式です."_s;
+    // Nothing of the format in the first 1,000 lines: the rest is not read.
+    QTest::newRow("CSV whose first 1,000 rows name no video")
+        << "Video ID,Time\n"_ba + QByteArray("x,y\n").repeated(1000) + "fsCook00001,t\n" << u"対応していない形式です."_s;
+    QTest::newRow("JSON lines whose first 1,000 hold no list")
+        << QByteArray("{\"a\":1}\n").repeated(1000) + "{\"videos\":[{\"videoId\":\"fsCook00001\"}]}\n"
+        << u"対応していない形式です."_s;
+    QTest::newRow("JSON with a title over 1 MiB")
+        << "{\"videos\":[{\"videoId\":\"fsCook00001\",\"title\":\"" + QByteArray(1024 * 1024 + 1, 't') + "\"}]}"
+        << u"JSON に長すぎる項目があります."_s;
+    QTest::newRow("JSON too large to be parsed whole")
+        << "{\"videos\":[" + QByteArray("{},").repeated(700000) + "{}]}" << u"JSON の項目が多すぎます."_s;
 }
 
 void TestListFormats::unreadableFiles()
@@ -229,6 +246,15 @@ void TestListFormats::unreadableFiles()
     const ListFile read = ListFormats::read(bytes);
     QCOMPARE(read.error, error);
     QVERIFY(read.entries.isEmpty());
+}
+
+void TestListFormats::largeCsvStopsWithANote()
+{
+    const QByteArray bytes = "Video ID,Time\n" + QByteArray("fsCook00001,t\n").repeated(100004);
+    const ListFile read = ListFormats::read(bytes);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.entries.size(), 99999);
+    QCOMPARE(read.stopped, u"件数が多すぎるため, 100001 行目から先は読み込みませんでした."_s);
 }
 
 void TestListFormats::lengths_data()
