@@ -172,7 +172,15 @@ void PlaylistArea::appendImported(const ListFile& file, const QString& apiKey)
         for (const VideoRow& row : rows)
             items.append(itemOf(row));
         m_lvItiran->addTopLevelItems(items);
-        Save_MovieList();
+        try {
+            Save_MovieList();
+        } catch (const AppError& e) {
+            // The view shows what the file holds; one box says why and that
+            // nothing was added.
+            Read_MovieList();
+            Messages::notice(e.message() + u'\r' + ImportSummary::text(counts), Messages::Icon::Error);
+            return;
+        }
     }
     counts.added = int(rows.size());
     Messages::notice(ImportSummary::text(counts));

@@ -5,6 +5,7 @@
 #include "platform/guard.h"
 #include "platform/messages.h"
 #include "platform/textfile.h"
+#include "playlist/playlistarea.h"
 #include "playlist/playlistfile.h"
 #include "savedlists.h"
 #include "smallfs.h"
@@ -40,7 +41,7 @@ private Q_SLOTS:
     void favouriteSaveOnAFullDisk();
 
 private:
-    enum Action { MoveRowDown, AddCategory };
+    enum Action { MoveRowDown, AddCategory, ImportList };
     enum FavouriteAction {
         ImportChannel,
         RegisterChannel,
@@ -143,6 +144,8 @@ void TestDataSafetyWindow::saveOnAFullDisk_data()
     QTest::newRow("row moved down")
         << int(MoveRowDown) << PlaylistFile::listPathOf(SavedLists::category());
     QTest::newRow("category added") << int(AddCategory) << QString::fromLatin1(kCategoryListPath);
+    QTest::newRow("list imported")
+        << int(ImportList) << PlaylistFile::listPathOf(SavedLists::category());
 }
 
 void TestDataSafetyWindow::saveOnAFullDisk()
@@ -170,6 +173,18 @@ void TestDataSafetyWindow::saveOnAFullDisk()
     case AddCategory:
         control<QPushButton>(*m_main, "bCateAdd")->click();
         break;
+    case ImportList: {
+        const QString path = m_folder->file(u"import.db"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"playlistName":"新しい","videos":[{"videoId":"fsNewVideo1","title":"新しい動画",)"
+                R"("author":"誰か","authorId":"UCzzzzzzzzzzzzzzzzzzzzzz","lengthSeconds":61}]})"
+                "\n");
+        f.close();
+        m_main->playlist().openFileHook = [path](const QString&) { return path; };
+        control<QTreeWidget>(*m_main, "lvItiran")->actions().at(0)->trigger();
+        break;
+    }
     }
 
     const QList<Messages::Request> shown = notices();
@@ -177,6 +192,11 @@ void TestDataSafetyWindow::saveOnAFullDisk()
     QCOMPARE(shown[0].icon, Messages::Icon::Error);
     QVERIFY2(shown[0].text.contains(file), qPrintable(shown[0].text));
     QCOMPARE(m_folder->read(file), before);
+    if (action == ImportList) {
+        // The view shows what the file holds, and the summary adds nothing.
+        QVERIFY2(shown[0].text.contains(u"\r0 件を追加しました."_s), qPrintable(shown[0].text));
+        QCOMPARE(m_main->playlist().rowCount(), TextFile::readLines(m_folder->file(file)).size());
+    }
     QStringList files;
     for (const char* folder : {"etc/list", "etc/channel"}) {
         for (const QString& name :
