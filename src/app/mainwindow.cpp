@@ -186,6 +186,8 @@ void TfrmMain::buildWindow()
     m_statusBar->setSizeGripEnabled(true);
     m_statusPanel = new QLabel;
     m_statusPanel->setObjectName(QStringLiteral("StatusPanel0"));
+    // It shows row titles: as written, never as markup.
+    m_statusPanel->setTextFormat(Qt::PlainText);
     m_statusPanel->setMinimumWidth(50);
     m_statusBar->addWidget(m_statusPanel, 1);
     setStatusBar(m_statusBar);

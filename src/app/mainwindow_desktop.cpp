@@ -7,6 +7,7 @@
 #include "desktop/mediacontrol.h"
 #include "desktop/mprisservice.h"
 #include "desktop/notifier.h"
+#include "platform/controls.h"
 #include "platform/guard.h"
 #include "search/searchbox.h"
 
@@ -19,7 +20,7 @@ namespace {
 // The shortcut joins the control's own tip, so the user finds it there.
 void tellShortcut(QWidget* control, const QString& tip, const QString& keys)
 {
-    control->setToolTip(QStringLiteral("%1 (%2)").arg(tip, keys));
+    control->setToolTip(plainToolTip(QStringLiteral("%1 (%2)").arg(tip, keys)));
 }
 
 void focusAndSelect(QWidget* edit)

@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QToolButton>
 
 QPushButton* makeButton(const QString& caption, const char* name)
@@ -20,7 +21,7 @@ QToolButton* makePictureButton(const QString& picture, const QString& tip, const
     b->setIcon(QIcon(picture));
     b->setIconSize(QSize(16, 16));
     b->setAutoRaise(true);
-    b->setToolTip(tip);
+    b->setToolTip(plainToolTip(tip));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -29,6 +30,16 @@ QLabel* makeLabel(const QString& caption, const char* name)
 {
     auto* l = new QLabel(caption);
     l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
     l->adjustSize();
     return l;
+}
+
+QString plainToolTip(const QString& text)
+{
+    // A text the toolkit takes as plain stays as it is; the rest becomes
+    // markup that says the text, its lines kept.
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }

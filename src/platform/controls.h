@@ -13,5 +13,8 @@ class QToolButton;
 QPushButton* makeButton(const QString& caption, const char* name);
 // A small picture button with a tool tip.
 QToolButton* makePictureButton(const QString& picture, const QString& tip, const char* name);
-// A label at the size of its text.
+// A label at the size of its text, shown as written.
 QLabel* makeLabel(const QString& caption, const char* name);
+// A tool tip that shows `text` as written: the toolkit reads a tip that
+// looks like markup as markup, so such a text is escaped.
+QString plainToolTip(const QString& text);

@@ -1,6 +1,7 @@
 #include "platform/messages.h"
 
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -56,14 +57,22 @@ Reply ask(Request request)
         return state().responder(request);
     request.text = forDisplay(request.text);
 
+    // Every text may carry a title, a name or a server's words: shown as
+    // written, never read as markup.
     if (request.kind == Kind::Input) {
-        bool ok = false;
-        const QString text = QInputDialog::getText(state().parent, request.inputTitle, request.text,
-                                                   QLineEdit::Normal, request.inputDefault, &ok);
-        return {ok, text};
+        QInputDialog dialog(state().parent);
+        dialog.setWindowTitle(request.inputTitle);
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setLabelText(request.text);
+        dialog.setTextValue(request.inputDefault);
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            label->setTextFormat(Qt::PlainText);
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        return {ok, ok ? dialog.textValue() : QString()};
     }
     QMessageBox box(boxIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
                     state().parent);
+    box.setTextFormat(Qt::PlainText);
     if (request.kind == Kind::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);

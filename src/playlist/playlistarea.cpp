@@ -163,7 +163,7 @@ void PlaylistArea::setRowToolTip(int index, const QString& text)
 {
     if (QTreeWidgetItem* item = m_lvItiran->topLevelItem(index)) {
         for (int column = 0; column < m_lvItiran->columnCount(); ++column)
-            item->setToolTip(column, text);
+            item->setToolTip(column, plainToolTip(text));
     }
 }
 

@@ -10,6 +10,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTextDocument>
 #include <QTimer>
 
 void prepareGuiTestEnvironment()
@@ -65,6 +69,52 @@ QVariant evaluateInPage(BrowserPane* pane, const QString& script)
     PendingAnswer answer;
     pane->page()->runJavaScript(script, answer.receiver());
     return answer.wait(10000).value_or(QVariant());
+}
+
+namespace {
+QString shownAs(const QString& text, Qt::TextFormat format)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument document;
+    if (format == Qt::MarkdownText)
+        document.setMarkdown(text);
+    else
+        document.setHtml(text);
+    return document.toPlainText();
+}
+} // namespace
+
+QString shownText(const QLabel* label)
+{
+    return shownAs(label->text(), label->textFormat());
+}
+
+QString shownToolTip(const QString& tip)
+{
+    return shownAs(tip, Qt::AutoText);
+}
+
+ShownBoxes::ShownBoxes()
+{
+    m_poll.setInterval(20);
+    connect(&m_poll, &QTimer::timeout, this, &ShownBoxes::answer);
+    m_poll.start();
+}
+
+void ShownBoxes::answer()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !(qobject_cast<QMessageBox*>(w) || qobject_cast<QInputDialog*>(w)))
+            continue;
+        QStringList shown;
+        for (const QLabel* label : w->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                shown << shownText(label);
+        }
+        m_texts << shown.join(u'\n');
+        static_cast<QDialog*>(w)->reject();
+    }
 }
 
 int runGuiTest(int argc, char** argv, QObject* test)

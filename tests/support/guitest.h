@@ -4,14 +4,18 @@
 
 #include "windowparts.h"
 
+#include <QObject>
 #include <QString>
-#include <QVariant>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QVariant>
 
 #include <memory>
 
 class BrowserPane;
 class FakeSite;
+class QLabel;
 class TfrmMain;
 
 // Gives the process user folders of its own (data, config, runtime, cache)
@@ -42,6 +46,29 @@ std::unique_ptr<TfrmMain> startWindow(const ProgramFolder& folder, const QString
 
 // What a script gives in the page the pane shows (waits up to 10 s).
 QVariant evaluateInPage(BrowserPane* pane, const QString& script);
+
+// What the user reads on a label or in a tool tip: the text itself where
+// the toolkit takes it as plain, what its markup renders to where it takes
+// it as rich text (as it guesses for a label left to guess and every tip).
+QString shownText(const QLabel* label);
+QString shownToolTip(const QString& tip);
+
+// While it lives, every real message box and input dialog the program shows
+// is read and closed (No, Cancel) at once, from inside its own loop: what
+// its texts showed is kept, one entry per box, its labels' texts joined by
+// line breaks.
+class ShownBoxes final : public QObject
+{
+public:
+    ShownBoxes();
+    QStringList texts() const { return m_texts; }
+
+private:
+    void answer();
+
+    QTimer m_poll;
+    QStringList m_texts;
+};
 
 // Pumps events until `condition` holds or `ms` pass; the result of the last check.
 template <typename F> bool waitUntil(F condition, int ms);
