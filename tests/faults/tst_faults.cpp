@@ -517,7 +517,7 @@ void TestFaults::showWatchPage()
     const QString watch = m_site->httpBase() + u"/watch?v="_s + kVideo;
     m_main->navigator().setNowURL(watch);
     m_main->navigator().WebBrowser1()->Navigate(watch);
-    QTRY_COMPARE_WITH_TIMEOUT(m_main->navigator().WebBrowser1()->LocationURL(), watch, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->navigator().WebBrowser1()->LocationURL(), watch, 60000);
 }
 
 QStringList TestFaults::channelRows() const

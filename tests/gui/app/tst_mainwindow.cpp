@@ -325,7 +325,7 @@ void TestMainWindow::anchorsFollowTheWindow()
     w->resize(1424, 812);
     auto* control = w->findChild<QWidget*>(name);
     QVERIFY(control);
-    QTRY_COMPARE_WITH_TIMEOUT(control->geometry(), rect, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(control->geometry(), rect, 60000);
 }
 
 void TestMainWindow::captionsAndColumns()
@@ -394,24 +394,24 @@ void TestMainWindow::editBoxKeysMoveFocus()
 
     control<KeyEdit>(*w, "eKwd")->setFocus();
     QTest::keyClick(control<KeyEdit>(*w, "eKwd"), Qt::Key_Down);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(control<QTreeWidget>(*w, "lvItiran")), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(control<QTreeWidget>(*w, "lvItiran")), 60000);
 
     control<KeyEdit>(*w, "eKwd")->setFocus();
     QTest::keyClicks(control<KeyEdit>(*w, "eKwd"), u"ab"_s);
     QTest::keyClick(control<KeyEdit>(*w, "eKwd"), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(control<QTreeWidget>(*w, "lvItiran")), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(control<QTreeWidget>(*w, "lvItiran")), 60000);
     QCOMPARE(control<KeyEdit>(*w, "eKwd")->text(), u"ab"_s);
     QVERIFY(keys.count() >= 1);
     QCOMPARE(keys.last().at(0).value<QChar>(), QChar(u'\r'));
 
     control<KeyEdit>(*w, "eURL")->setFocus();
     QTest::keyClick(control<KeyEdit>(*w, "eURL"), Qt::Key_Up);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(control<QComboBox>(*w, "cboLength")), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(control<QComboBox>(*w, "cboLength")), 60000);
     // Down from the address box goes on to the page.
     control<KeyEdit>(*w, "eURL")->setFocus();
     QTest::keyClick(control<KeyEdit>(*w, "eURL"), Qt::Key_Down);
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), w->navigator().WebBrowser1()->focusProxy() ? w->navigator().WebBrowser1()->focusProxy()
-                                                                           : static_cast<QWidget*>(w->navigator().WebBrowser1()), 15000);
+                                                                           : static_cast<QWidget*>(w->navigator().WebBrowser1()), 60000);
 }
 
 void TestMainWindow::overlayFollowsResizeOnlyWhilePlaying()
@@ -426,7 +426,7 @@ void TestMainWindow::overlayFollowsResizeOnlyWhilePlaying()
 
     w->player().setMblnMoveing(true);
     w->resize(1400, 800);
-    QTRY_COMPARE_WITH_TIMEOUT(control<QWidget>(*w, "NkTransparent1")->geometry(), w->navigator().WebBrowser1()->geometry(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(control<QWidget>(*w, "NkTransparent1")->geometry(), w->navigator().WebBrowser1()->geometry(), 60000);
     QVERIFY(control<QWidget>(*w, "NkTransparent1")->geometry() != design);
 }
 

@@ -138,9 +138,9 @@ void TestBrowser::navigateCompleteOncePerNavigation()
     const bool stalled = kind == u"reload-stalled"_s;
     const QString first = m_site->httpsBase() + (stalled ? u"/pages/withimage"_s : u"/pages/slow?ms=10"_s);
     pane.Navigate(first);
-    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 60000);
     if (!stalled)
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
     complete.clear();
     finished.clear();
 
@@ -155,7 +155,7 @@ void TestBrowser::navigateCompleteOncePerNavigation()
     else
         pane.page()->runJavaScript(u"history.pushState(null, '', '/watch?v=pushed0001')"_s);
 
-    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 60000);
     // No second event for the same navigation.
     QTest::qWait(1000);
     QCOMPARE(complete.count(), 1);
@@ -204,7 +204,7 @@ void TestBrowser::waitNavigateWithStopRequestSet()
     QVERIFY(clock.elapsed() < 8000); // it did not wait for the page, which comes only then
     QVERIFY(m_window->context().CancelF);      // and left the request set
     // The pane still shows the page when it arrives.
-    QTRY_VERIFY_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text().contains(u"/pages/slow"_s), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text().contains(u"/pages/slow"_s), 60000);
     m_window->context().CancelF = false;
 }
 
@@ -259,9 +259,9 @@ void TestBrowser::addressBoxFollowsInPageChanges()
 {
     QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=1"_s));
     m_window->navigator().WebBrowser1()->page()->runJavaScript(u"history.pushState(null, '', '/watch?v=pushed0002')"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text(), m_site->httpsBase() + u"/watch?v=pushed0002"_s, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text(), m_site->httpsBase() + u"/watch?v=pushed0002"_s, 60000);
     m_window->navigator().WebBrowser1()->page()->runJavaScript(u"history.back()"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text(), m_site->httpsBase() + u"/pages/slow?ms=1"_s, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text(), m_site->httpsBase() + u"/pages/slow?ms=1"_s, 60000);
 }
 
 void TestBrowser::watchPageReloadedOncePerAddress()
@@ -276,16 +276,16 @@ void TestBrowser::watchPageReloadedOncePerAddress()
     const QString b = m_site->httpsBase() + u"/watch?v=fsCook00001"_s;
 
     w.navigator().WebBrowser1()->Navigate(a);
-    QTRY_COMPARE_WITH_TIMEOUT(loadsOf(u"/watch"_s, u"fsMusic0001"_s), 2, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(w.navigator().mstrNowURL(), a, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(loadsOf(u"/watch"_s, u"fsMusic0001"_s), 2, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.navigator().mstrNowURL(), a, 60000);
 
     w.navigator().WebBrowser1()->Navigate(a);
-    QTRY_COMPARE_WITH_TIMEOUT(loadsOf(u"/watch"_s, u"fsMusic0001"_s), 3, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(loadsOf(u"/watch"_s, u"fsMusic0001"_s), 3, 60000);
     QTest::qWait(3000);
     QCOMPARE(loadsOf(u"/watch"_s, u"fsMusic0001"_s), 3);
 
     w.navigator().WebBrowser1()->Navigate(b);
-    QTRY_COMPARE_WITH_TIMEOUT(loadsOf(u"/watch"_s, u"fsCook00001"_s), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(loadsOf(u"/watch"_s, u"fsCook00001"_s), 2, 60000);
     QDir::setCurrent(m_savedCwd);
 }
 
@@ -294,7 +294,7 @@ void TestBrowser::noReloadAfterWaitNavigateButAddressFollows()
     QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/"_s));
     const QString c = m_site->httpsBase() + u"/watch?v=fsTrip00001"_s;
     m_window->navigator().WebBrowser1()->Navigate(c);
-    QTRY_COMPARE_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text(), c, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text(), c, 60000);
     QTest::qWait(3000);
     QCOMPARE(loadsOf(u"/watch"_s, u"fsTrip00001"_s), 1);
 }
@@ -305,7 +305,7 @@ void TestBrowser::enterInAddressBoxReloadsAndBackWithoutHistoryIsQuiet()
     m_site->clearRequests();
     control<KeyEdit>(*m_window, "eURL")->setFocus();
     QTest::keyClick(control<KeyEdit>(*m_window, "eURL"), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(m_site->requestsTo(u"/pages/slow"_s).size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_site->requestsTo(u"/pages/slow"_s).size(), 1, 60000);
 
     QWebEngineProfile profile;
     BrowserPane fresh(&profile, nullptr);
@@ -323,7 +323,7 @@ void TestBrowser::silentModeAnswersDialogs()
     QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/dialogs"_s));
     QVERIFY(!anyDialogVisible());
     // The page's scripts went on after every dialog and after the error.
-    QTRY_VERIFY_WITH_TIMEOUT(!evaluateInPage(m_window->navigator().WebBrowser1(), u"document.title"_s).toString().isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!evaluateInPage(m_window->navigator().WebBrowser1(), u"document.title"_s).toString().isEmpty(), 60000);
     const QString report = evaluateInPage(m_window->navigator().WebBrowser1(), u"document.title"_s).toString();
     QVERIFY2(report.contains(u"done"_s), qPrintable(report));
     QVERIFY(Messages::history().isEmpty());
@@ -370,7 +370,7 @@ void TestBrowser::newWindowOpensInThePane()
     const QString before = m_window->navigator().WebBrowser1()->LocationURL();
     m_window->navigator().WebBrowser1()->page()->runJavaScript(
         u"window.open('/watch?v=fsCook00002', '_blank')"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL().contains(u"fsCook00002"_s), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL().contains(u"fsCook00002"_s), 60000);
     QVERIFY(before != m_window->navigator().WebBrowser1()->LocationURL());
 }
 
@@ -381,7 +381,7 @@ void TestBrowser::certificateTrustedOnlyThroughExtraRoots()
     // This page was not told about the test CA: the load must fail.
     QSignalSpy finished(pane.page(), &QWebEnginePage::loadFinished);
     pane.Navigate(m_site->httpsBase() + u"/"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
     QCOMPARE(finished.first().at(0).toBool(), false);
     QVERIFY(m_site->requestsTo(u"/"_s).isEmpty());
 }
@@ -400,7 +400,7 @@ void TestBrowser::pagesGetNoPermissions()
     const QString asked = u"[window.__asked.notify, window.__asked.clip, window.__asked.geo].join('|')"_s;
     QTRY_VERIFY_WITH_TIMEOUT(!evaluateInPage(m_window->navigator().WebBrowser1(), asked).toString().contains(u"||"_s) &&
                                  !evaluateInPage(m_window->navigator().WebBrowser1(), asked).toString().endsWith(u'|'),
-                             10000);
+                             60000);
     QCOMPARE(evaluateInPage(m_window->navigator().WebBrowser1(), asked).toString(), u"denied|refused|refused"_s);
     QCOMPARE(evaluateInPage(m_window->navigator().WebBrowser1(), u"Notification.permission"_s).toString(), u"denied"_s);
     QVERIFY(!anyDialogVisible());

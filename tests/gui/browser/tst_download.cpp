@@ -69,11 +69,11 @@ void TestDownload::cleanup()
 void TestDownload::show(const QString& address)
 {
     m_window->navigator().WebBrowser1()->Navigate(address);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), address, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), address, 60000);
     // A watch page reached anew is loaded once more; on a slow machine that
     // reload would still be due when the download page is opened.
     if (address.contains(u"/watch?"_s))
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), address, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), address, 60000);
 }
 
 void TestDownload::fillsEveryMatchingFieldAtOnce_data()

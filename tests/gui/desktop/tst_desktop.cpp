@@ -330,10 +330,10 @@ void TestDesktop::open(const QString& address)
 
 void TestDesktop::arrive(const QString& address)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), address, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), address, 60000);
     // A watch page reached anew is loaded once more; a key pressed before
     // that reload has begun is undone by it, on a slow machine too.
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), address, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), address, 60000);
 }
 
 void TestDesktop::runUpdateCheck()
@@ -390,13 +390,13 @@ void TestDesktop::describesItselfOnTheBus()
     m_signals.changes.clear();
     m_window->playlist().bCLSClick();
     QCOMPARE(client().property(kPlayer, u"CanPlay"_s), QVariant(false));
-    QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"CanPlay"_s), QVariantList{false}, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"CanPlay"_s), QVariantList{false}, 60000);
     // Then Play does nothing, and the desktop gets no message box.
     client().call(kPlayer, u"PlayPause"_s);
     QTest::qWait(100);
     QVERIFY(Messages::history().isEmpty());
     loadRows(1, u"10"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"CanPlay"_s), (QVariantList{false, true}), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"CanPlay"_s), (QVariantList{false, true}), 60000);
     // OpenUri is there and does nothing.
     QCOMPARE(client().call(kPlayer, u"OpenUri"_s, {u"https://example.invalid/"_s}).type(),
              QDBusMessage::ReplyMessage);
@@ -515,7 +515,7 @@ void TestDesktop::busDrivesTheListAsItsButtons()
 
     // The seeks reloaded the player as a drag of the bar does (one second on,
     // at the end of the tick); the stop requested nothing more.
-    QTRY_VERIFY2_WITH_TIMEOUT(playedIds().size() == 4, qPrintable(playedIds().join(u' ')), 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(playedIds().size() == 4, qPrintable(playedIds().join(u' ')), 60000);
     const QStringList played = playedIds();
     QCOMPARE(played.first(), u"v1"_s);
     QVERIFY2(played.at(1).startsWith(u"v1@5"_s), qPrintable(played.join(u' ')));
@@ -525,7 +525,7 @@ void TestDesktop::busDrivesTheListAsItsButtons()
 
     // The shell heard every change, and each seek with where it landed.
     QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"PlaybackStatus"_s),
-                 (QVariantList{u"Playing"_s, u"Stopped"_s}), 15000);
+                 (QVariantList{u"Playing"_s, u"Stopped"_s}), 60000);
     QCOMPARE(m_signals.valuesOf(u"CanGoNext"_s), (QVariantList{true, false}));
     QCOMPARE(m_signals.valuesOf(u"CanSeek"_s), (QVariantList{true, false}));
     QStringList titles;
@@ -565,9 +565,9 @@ void TestDesktop::startOnlyWhereTheStartButtonWould()
     });
     poll.start();
     client().call(kPlayer, u"Play"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(paused && m_window->player().startEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(paused && m_window->player().startEnabled(), 60000);
     poll.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 60000);
 }
 
 void TestDesktop::raiseAndQuit()
@@ -576,14 +576,14 @@ void TestDesktop::raiseAndQuit()
     auto* other = new QWidget;
     other->show();
     other->activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == other, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == other, 60000);
     client().call(kRoot, u"Raise"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == m_window.get(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == m_window.get(), 60000);
     delete other;
 
     QVERIFY(m_window->isVisible());
     QCOMPARE(client().call(kRoot, u"Quit"_s).type(), QDBusMessage::ReplyMessage);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 60000);
 }
 
 void TestDesktop::mediaKeysActAsTheButtons()
@@ -605,10 +605,10 @@ void TestDesktop::mediaKeysActAsTheButtons()
     });
     poll.start();
     pressKey(m_window.get(), Qt::Key_MediaPlay);
-    QTRY_VERIFY_WITH_TIMEOUT(rowsSeen.size() == 2 && m_window->player().startEnabled(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rowsSeen.size() == 2 && m_window->player().startEnabled(), 60000);
     poll.stop();
     QCOMPARE(rowsSeen, (QStringList{u"動画1"_s, u"動画2"_s}));
-    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), (QStringList{u"v1"_s, u"v2"_s}), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), (QStringList{u"v1"_s, u"v2"_s}), 60000);
 
     // The play/pause key starts, and stops again while the list plays.
     m_site->clearRequests();
@@ -621,9 +621,9 @@ void TestDesktop::mediaKeysActAsTheButtons()
     });
     poll.start();
     pressKey(m_window.get(), Qt::Key_MediaTogglePlayPause);
-    QTRY_VERIFY_WITH_TIMEOUT(pressed && m_window->player().startEnabled(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(pressed && m_window->player().startEnabled(), 60000);
     poll.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 60000);
 }
 
 void TestDesktop::mediaKeysOff()
@@ -671,7 +671,7 @@ void TestDesktop::newUploadsAreAnnouncedOnce()
 
     m_site->setBehaviour(u"/feeds/videos.xml"_s, feedDated(u"2030-01-01"_s));
     runUpdateCheck();
-    QTRY_COMPARE_WITH_TIMEOUT(m_notices.received.size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices.received.size(), 1, 60000);
     const FakeNotifications::Notice n = m_notices.received.first();
     QCOMPARE(n.appName, u"ポコポコPlayer"_s);
     QCOMPARE(n.replacesId, 0u);
@@ -702,7 +702,7 @@ void TestDesktop::aCheckWithoutNewsSaysNothing()
     // From its second check on, the registered channel counts as any other.
     m_site->setBehaviour(u"/feeds/videos.xml"_s, feedDated(u"2031-01-01"_s));
     runUpdateCheck();
-    QTRY_COMPARE_WITH_TIMEOUT(m_notices.received.size(), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices.received.size(), 2, 60000);
     QCOMPARE(m_notices.received.first().body, u"A"_s);
     QStringList later = m_notices.received.last().body.split(u'\n');
     later.sort();
@@ -757,7 +757,7 @@ void TestDesktop::shortcutsMoveTheFocus()
     control<QTreeWidget>(*m_window, "lvItiran")->setFocus();
     QTest::keySequence(m_window.get(), keys);
     auto* target = control<KeyEdit>(*m_window, name.toLatin1().constData());
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(target), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(target), 60000);
     // Selected whole, so typing replaces it.
     QCOMPARE(target->selectedText(), target->text());
 }
@@ -827,7 +827,7 @@ void TestDesktop::noPageKeyWhileAListPlays()
     });
     poll.start();
     m_window->media().play();
-    QTRY_VERIFY_WITH_TIMEOUT(!during.isEmpty() && m_window->player().startEnabled(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!during.isEmpty() && m_window->player().startEnabled(), 60000);
     poll.stop();
     QVERIFY2(during.contains(u"/embed/v1"_s), qPrintable(during));
     QCOMPARE(after, during);

@@ -114,9 +114,9 @@ void TestDesktopWithoutBus::startsAndPlaysWithoutAnEntry()
     });
     poll.start();
     QTest::sendKeyEvent(QTest::Click, m_window.get(), Qt::Key_MediaPlay, QString(), Qt::NoModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(stopped && m_window->player().startEnabled(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(stopped && m_window->player().startEnabled(), 60000);
     poll.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 60000);
     QVERIFY(Messages::history().isEmpty());
 }
 

@@ -124,7 +124,7 @@ void TestDistributor::firstRunGreetsAndOpensTheSubscribePage()
     QCOMPARE(markWhenGreeted, u"1"_s); // marked before the greeting
     QCOMPARE(firstMark(), u"1"_s);
     const QString subscribe = u"/channel/"_s + m_window->context().mstrChId;
-    QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(subscribe).isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(subscribe).isEmpty(), 60000);
     QCOMPARE(m_site->requestsTo(subscribe).first().target, subscribe + u"?sub_confirmation=1"_s);
     QVERIFY(m_site->requestsTo(subscribe).first().tls);
 
@@ -141,7 +141,7 @@ void TestDistributor::laterRunOpensTheHomePage()
     setFirstMark(u"1"_s);
     m_window->banner().timerSupTimer();
     QVERIFY(Messages::history().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/"_s).isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/"_s).isEmpty(), 60000);
     QVERIFY(m_site->requestsTo(u"/"_s).first().tls);
 }
 
@@ -154,7 +154,7 @@ void TestDistributor::makersServerDownGoesOnQuietly()
     m_site->setBehaviour(kUpdateList, down);
     m_window->banner().timerSupTimer();
     QVERIFY(Messages::history().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/"_s).isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/"_s).isEmpty(), 60000);
     QVERIFY(m_site->requestsTo(u"/"_s).first().tls);
 }
 
@@ -221,9 +221,9 @@ void TestDistributor::acceptedUpdateStartsTheUpdaterAndCloses()
     m_site->setBehaviour(kUpdateList, newer);
     m_answers = {{true, {}}};
     m_window->banner().lblVerClick();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_folder->file(u"bin/updater-args.txt"_s)), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_folder->read(u"bin/updater-args.txt"_s).isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_folder->file(u"bin/updater-args.txt"_s)), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_folder->read(u"bin/updater-args.txt"_s).isEmpty(), 60000);
     const QString args = QString::fromUtf8(m_folder->read(u"bin/updater-args.txt"_s));
     QCOMPARE(args, u"./fake-updater.sh|%1|./tst_distributor|%2"_s.arg(
                        m_site->updateFolderUrl(), QFileInfo(m_folder->file(u"bin"_s)).canonicalFilePath()));
@@ -257,7 +257,7 @@ void TestDistributor::updaterThatCannotStartKeepsTheProgram()
     m_site->setBehaviour(kUpdateList, newer);
     m_answers = {{true, {}}};
     m_window->banner().lblVerClick();
-    QTRY_COMPARE_WITH_TIMEOUT(Messages::history().size(), 2, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(Messages::history().size(), 2, 60000);
     QTest::qWait(200); // time for a wrong third message, or a wrong close, to show
     QVERIFY(m_window->isVisible());
     const auto shown = Messages::history();

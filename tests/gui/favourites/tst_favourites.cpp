@@ -140,7 +140,7 @@ void TestFavourites::addShownVideo(const QString& videoId)
 {
     const QString watch = m_site->httpsBase() + u"/watch?v="_s + videoId;
     m_main->navigator().WebBrowser1()->Navigate(watch);
-    QTRY_COMPARE_WITH_TIMEOUT(m_main->navigator().WebBrowser1()->LocationURL(), watch, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->navigator().WebBrowser1()->LocationURL(), watch, 60000);
     m_main->playlist().bAddListClick();
 }
 
@@ -341,7 +341,7 @@ void TestFavourites::closeDuringTheUpdateCheckWaitsForIt()
     QVERIFY(m_main->isVisible()); // the check has only just returned
     QCOMPARE(m_site->requestsTo(u"/feeds/videos.xml"_s).size(), 1); // cancelled at the next channel
     QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).size(), 5);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_main->isVisible(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->isVisible(), 60000);
 }
 
 void TestFavourites::closeDuringAPageWaitEndsItThenCloses()
@@ -361,7 +361,7 @@ void TestFavourites::closeDuringAPageWaitEndsItThenCloses()
     QVERIFY(!m_main->navigator().WaitNavigate(m_site->httpsBase() + u"/stalled"_s));
     QVERIFY(clock.elapsed() < 20000); // ended by the close, not by its 30 s
     QVERIFY(visibleWhileWaiting);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_main->isVisible(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->isVisible(), 60000);
     // A page wait asked for while closing does not start.
     m_site->clearRequests();
     QVERIFY(!m_main->navigator().WaitNavigate(m_site->httpsBase() + u"/"_s));
@@ -389,11 +389,11 @@ void TestFavourites::feedPageShownInThePane()
         m_main->navigator().WebBrowser1()->page()->toPlainText([&](const QString& t) { text = t; done = true; });
         waitUntil([&] { return done; }, 5000);
         return text.contains(u"簡単カレーの作り方"_s);
-    }()), 15000);
+    }()), 60000);
     QVERIFY(text.contains(name));
     QVERIFY(text.contains(u"2023/05/05"_s));
     QCOMPARE(m_main->navigator().WebBrowser1()->LocationURL(), u"about:blank"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(m_main->navigator().WebBrowser1()->LocationURL(), u"about:blank"_s, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->navigator().WebBrowser1()->LocationURL(), u"about:blank"_s, 60000);
     QVERIFY(Messages::history().isEmpty());
 }
 

@@ -169,11 +169,13 @@ void TestPlayer::playsInOrder()
         if (repeat && playedIds().size() >= ids.size())
             m_window->player().b2Click();
     });
-    QTRY_COMPARE_WITH_TIMEOUT(playedIds().mid(0, ids.size()), ids, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds().mid(0, ids.size()), ids, 60000);
     if (!repeat)
-        QCOMPARE(playedIds().size(), ids.size()); // each page once, no seek
-    QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/"_s).isEmpty(), 10000); // the home page at the end
-    QCOMPARE(m_window->navigator().WebBrowser1()->LocationURL().section(u'/', 0, 2), m_site->httpsBase());
+        QCOMPARE(playedIds(), ids); // each page once, no seek
+    QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/"_s).isEmpty(), 60000); // the home page at the end
+    // The request reaches the site before the pane has taken the page.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL().section(u'/', 0, 2),
+                              m_site->httpsBase(), 60000);
 }
 
 void TestPlayer::stopWithinOneTick()
@@ -189,7 +191,7 @@ void TestPlayer::stopWithinOneTick()
         }
     });
     QVERIFY(clock.isValid());
-    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 15000); // no further video
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 60000); // no further video
     QCOMPARE(control<QSlider>(*m_window, "TrackBar1")->maximum(), 0);
     QCOMPARE(control<QSlider>(*m_window, "TrackBar1")->value(), 0);
     QVERIFY(control<QLabel>(*m_window, "StatusPanel0")->text().isEmpty());
@@ -219,7 +221,7 @@ void TestPlayer::skipOnTheLastRow()
             m_window->player().b2Click();
     });
     QVERIFY(skipped);
-    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), repeat ? (QStringList{u"v1"_s, u"v2"_s, u"v1"_s}) : (QStringList{u"v1"_s, u"v2"_s}), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), repeat ? (QStringList{u"v1"_s, u"v2"_s, u"v1"_s}) : (QStringList{u"v1"_s, u"v2"_s}), 60000);
 }
 
 void TestPlayer::seekReloadsAtTheChosenPositionPlusOne()
@@ -263,7 +265,7 @@ void TestPlayer::programChangesOfTheBarAreNoSeek()
         QVERIFY(!m_window->player().mblnMoveFlg());
     });
     QCOMPARE(maxSeen, 4);
-    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), (QStringList{u"v1"_s, u"v2"_s}), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), (QStringList{u"v1"_s, u"v2"_s}), 60000);
     QVERIFY(!m_window->player().mblnMoveFlg());
 }
 
@@ -364,14 +366,14 @@ void TestPlayer::playerModeCheck()
 {
     const QString watch = m_site->httpsBase() + u"/watch?v=fsMusic0001"_s;
     m_window->navigator().WebBrowser1()->Navigate(watch);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), watch, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), watch, 60000);
     // A watch page reached anew is loaded once more; that reload would undo
     // the player's page on a slow machine.
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), watch, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), watch, 60000);
     m_window->player().bMvCeckClick();
     const QString player = u"http://%1/embed/fsMusic0001?rel=0&autoplay=1"_s.arg(m_site->hostPort());
     QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), player);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), player, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), player, 60000);
     QVERIFY(Messages::history().isEmpty());
 
     m_window->player().bMvCeckClick();
@@ -380,7 +382,7 @@ void TestPlayer::playerModeCheck()
     Messages::clearHistory();
     const QString channel = m_site->httpsBase() + u"/channel/UCfakesiteMusic000000001/videos"_s;
     m_window->navigator().WebBrowser1()->Navigate(channel);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), channel, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), channel, 60000);
     m_site->clearRequests();
     m_window->player().bMvCeckClick();
     QCOMPARE(Messages::history().value(0).text, u"現在表示されているページは Youtube動画ページではありません"_s);

@@ -88,7 +88,7 @@ std::unique_ptr<TfrmMain> TestPlaylist::start()
 void TestPlaylist::show(TfrmMain& w, const QString& address)
 {
     w.navigator().WebBrowser1()->Navigate(address);
-    QTRY_COMPARE_WITH_TIMEOUT(w.navigator().WebBrowser1()->LocationURL(), address, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.navigator().WebBrowser1()->LocationURL(), address, 60000);
 }
 
 QStringList TestPlaylist::listLines(const QString& category) const

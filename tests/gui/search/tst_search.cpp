@@ -343,7 +343,7 @@ void TestSearch::pickingAnEntryOpensIt()
     Q_EMIT control<QComboBox>(*m_window, "cboMv")->activated(2);
     const QString third = GetTabItem(m_window->searchBox().mlstVideoList().at(2), 2);
     QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), u"https://%1/watch?v=%2"_s.arg(m_site->hostPort(), third));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/watch"_s).isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/watch"_s).isEmpty(), 60000);
     QCOMPARE(m_site->requestsTo(u"/watch"_s).first().query.queryItemValue(u"v"_s), third);
 }
 

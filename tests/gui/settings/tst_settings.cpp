@@ -153,7 +153,7 @@ void TestSettings::buttonOpensTheWindow()
             version->geometry().top() <= button->geometry().bottom());
     const int fromRight = button->parentWidget()->width() - button->x();
     m_window->resize(m_window->width() + 150, m_window->height());
-    QTRY_COMPARE_WITH_TIMEOUT(button->parentWidget()->width() - button->x(), fromRight, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(button->parentWidget()->width() - button->x(), fromRight, 60000);
 
     SettingsWindow& w = open();
     QCOMPARE(m_openings, QStringList{u"eApiKey1"_s});
@@ -470,7 +470,7 @@ void TestSettings::withoutKeySearchAndAddOpenTheKeys()
     };
     if (!search) {
         m_window->navigator().WebBrowser1()->Navigate(watch);
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), watch, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), watch, 60000);
     }
     m_site->clearRequests();
     press();

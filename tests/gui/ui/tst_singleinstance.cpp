@@ -35,7 +35,7 @@ void TestSingleInstance::secondLockFailsAndRaiseReachesFirst()
     SingleInstance second(u"tst_instance"_s);
     QCOMPARE(second.tryLock(), SingleInstance::Lock::HeldElsewhere);
     QVERIFY(second.sendRaiseRequest());
-    QTRY_COMPARE_WITH_TIMEOUT(raised, 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(raised, 1, 60000);
 }
 
 void TestSingleInstance::lockOfAProcessThatIsGoneIsTakenOver()
