@@ -3,11 +3,11 @@
 #include "fakesite.h"
 #include "favourites/fevchannel.h"
 #include "guitest.h"
-#include "platform/keyedit.h"
-#include "platform/messages.h"
-#include "platform/overlay.h"
-#include "platform/textfile.h"
-#include "playlist/playlistfile.h"
+#include "ui/keyedit.h"
+#include "ui/messages.h"
+#include "ui/overlay.h"
+#include "base/textfile.h"
+#include "config/playlistfile.h"
 
 #include <QApplication>
 #include <QCheckBox>
