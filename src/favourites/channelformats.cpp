@@ -69,9 +69,26 @@ ChannelFile readOpml(const QByteArray& bytes)
     QXmlStreamReader xml(bytes);
     bool root = true;
     int outlines = 0;
+    // Every element costs time and the reader holds one name for each open
+    // one: a file of millions of elements that are no channel, or of
+    // folders millions deep, must stop as one of too many channels does.
+    // A real export has about one element a channel, nested a few deep.
+    constexpr int kMaxElements = 2 * ImportText::kMaxRecords;
+    constexpr int kMaxDepth = 100;
+    int elements = 0;
+    int depth = 0;
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+        if (token != QXmlStreamReader::StartElement)
             continue;
+        if (++depth > kMaxDepth)
+            return failed(QStringLiteral("XML の入れ子が深すぎます (%1 行目).").arg(xml.lineNumber()));
+        if (++elements > kMaxElements) {
+            f.stopped = ImportText::cutAt(int(xml.lineNumber()));
+            break;
+        }
         if (root) {
             if (xml.name() != u"opml")
                 return failed(kUnknownFormat);
