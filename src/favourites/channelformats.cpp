@@ -16,6 +16,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace ChannelFormats {
 
 namespace {
@@ -66,7 +68,17 @@ ChannelFile readOpml(const QByteArray& bytes)
 {
     ChannelFile f;
     f.format = ChannelFile::Format::Opml;
-    QXmlStreamReader xml(bytes);
+    // Handed over a piece at a time: given the whole file, the reader
+    // decodes it whole, twice its size again.
+    QXmlStreamReader xml;
+    constexpr qsizetype kPiece = 1024 * 1024;
+    qsizetype fed = 0;
+    auto feed = [&] {
+        const qsizetype n = std::min(kPiece, bytes.size() - fed);
+        xml.addData(bytes.mid(fed, n));
+        fed += n;
+    };
+    feed();
     bool root = true;
     int outlines = 0;
     // Every element costs time and the reader holds one name for each open
@@ -79,6 +91,11 @@ ChannelFile readOpml(const QByteArray& bytes)
     int depth = 0;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
+            fed < bytes.size()) {
+            feed();
+            continue;
+        }
         if (token == QXmlStreamReader::EndElement)
             --depth;
         if (token != QXmlStreamReader::StartElement)
