@@ -186,6 +186,8 @@ int main(int argc, char** argv)
         {"64 MiB NewPipe JSON, 63 names of 1 MiB", dir.filePath(QStringLiteral("names.json")), {"channels"}},
         {"64 MiB plain text, short lines", dir.filePath(QStringLiteral("short.txt")), {"channels", "lists"}},
         {"65 KB zip, two deflated 32 MiB members", dir.filePath(QStringLiteral("bomb.zip")), {"channels"}},
+        {"64 MiB OPML, a channel on every line", dir.filePath(QStringLiteral("channels.opml")), {"channels"}},
+        {"64 MiB OPML, elements of no channel", dir.filePath(QStringLiteral("other.opml")), {"channels"}},
     };
     writeFile(inputs[0].file, header + "UCaaaaaaaaaaaaaaaaaaaaaa,,A\n");
     writeFile(inputs[1].file, repeated(header, "a,b,c\n", kFileBytes));
@@ -210,6 +212,12 @@ int main(int argc, char** argv)
     writeFile(inputs[10].file, repeated({}, "abc\n", kFileBytes));
     const QByteArray member = repeated(header, "a\n", 32 * 1024 * 1024);
     writeFile(inputs[11].file, zipOf({{"Takeout/a.csv", member}, {"Takeout/b.csv", member}}));
+    writeFile(inputs[12].file, repeated("<opml><body>\n",
+                                        "<outline xmlUrl=\"https://www.youtube.com/feeds/videos.xml?channel_id="
+                                        "UCaaaaaaaaaaaaaaaaaaaaaa\"/>\n",
+                                        kFileBytes - 15) +
+                                   "</body></opml>");
+    writeFile(inputs[13].file, repeated("<opml><body>\n", "<x/>", kFileBytes - 15) + "</body></opml>");
 
     std::printf("zip: %lld bytes\n", static_cast<long long>(QFile(inputs[11].file).size()));
     std::printf("%-42s %-9s %10s %9s  %s\n", "input", "reader", "peak MiB", "time s", "result");

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void saveOnAFullDisk();
     void favouriteSaveOnAFullDisk_data();
     void favouriteSaveOnAFullDisk();
+    void deletionAgainAfterAFailedSave();
 
 private:
     enum Action { MoveRowDown, AddCategory, ImportList };
@@ -313,6 +314,47 @@ void TestDataSafetyWindow::favouriteSaveOnAFullDisk()
         QCOMPARE(saved.filter(kFeedDate).size(), given.size());
         break;
     }
+}
+
+// A deletion the full disk refused brings the rows back with the same one
+// chosen: the same click again, once there is room, deletes that channel
+// and no other.
+void TestDataSafetyWindow::deletionAgainAfterAFailedSave()
+{
+    if (const QString problem = startOnSmallDisk(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    QTreeWidget* list = m_fav->lvItiran;
+    QVERIFY(list->topLevelItemCount() >= 3);
+    QTreeWidgetItem* chosen = list->topLevelItem(list->topLevelItemCount() - 2);
+    const QString chosenId = chosen->text(2);
+    list->clearSelection();
+    list->setCurrentItem(chosen);
+    chosen->setSelected(true);
+    const QStringList given = favouriteRows();
+    const QString filler = m_folder->file(u"etc/filler"_s);
+    const QString filled = m_fs.fill(filler, 0);
+    QVERIFY2(filled.isEmpty(), qPrintable(filled));
+    Messages::clearHistory();
+
+    m_fav->bChDel->click();
+    QCOMPARE(notices().size(), 1);
+    QCOMPARE(favouriteRows(), given);
+    QStringList selected;
+    for (const QTreeWidgetItem* row : list->selectedItems())
+        selected.append(row->text(2));
+    QCOMPARE(selected, QStringList{chosenId});
+
+    QVERIFY(QFile::remove(filler));
+    m_fav->bChDel->click();
+    QStringList expected;
+    for (const QString& row : given) {
+        if (!row.endsWith(u'\t' + chosenId))
+            expected.append(row);
+    }
+    QCOMPARE(favouriteRows(), expected);
+    QStringList saved = TextFile::readLines(m_folder->file(QString::fromLatin1(kChannelListPath)));
+    saved.sort();
+    QCOMPARE(saved, expected);
 }
 
 int main(int argc, char** argv)

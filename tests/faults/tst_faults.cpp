@@ -78,6 +78,10 @@ constexpr int kMarginMs = 10000;
 // program), shortened here like the clients'.
 constexpr int kVersionCheckTimeoutMs = kClientTimeoutMs;
 constexpr qint64 kHugeBytes = 50 * 1024 * 1024;
+// A huge body must arrive whole to take its path (a picture that does not
+// decode, text with nothing in it): a loaded machine takes far longer than
+// the short total time-out to carry it.
+constexpr int kHugeTotalMs = 120000;
 
 const QString kSearchWord = u"ピアノ"_s;
 const QString kVideo = u"fsMusic0003"_s; // of the music channel
@@ -233,12 +237,12 @@ QString widgetName(const QWidget* w)
                                      : w->objectName();
 }
 
-std::unique_ptr<HttpClient> shortClient(const HttpClient& like, bool untrusted)
+std::unique_ptr<HttpClient> shortClient(const HttpClient& like, bool untrusted, bool huge = false)
 {
     HttpClient::Options o = like.options();
     o.connectTimeoutMs = kClientTimeoutMs;
     o.readTimeoutMs = kClientTimeoutMs;
-    o.totalTimeoutMs = kClientTotalMs;
+    o.totalTimeoutMs = huge ? kHugeTotalMs : kClientTotalMs;
     if (o.allowHttps)
         o.extraCaFile = untrusted ? FakeSite::untrustedCaFile() : FakeSite::caFile();
     return std::make_unique<HttpClient>(o);
@@ -249,7 +253,9 @@ std::unique_ptr<HttpClient> shortClient(const HttpClient& like, bool untrusted)
 qint64 limitMs(Site site, Fault fault)
 {
     // A dripping server is ended by the limit on the whole request.
-    const int request = fault == Fault::Drip ? kClientTotalMs : kClientTimeoutMs;
+    const int request = fault == Fault::Huge   ? kHugeTotalMs
+                        : fault == Fault::Drip ? kClientTotalMs
+                                               : kClientTimeoutMs;
     int timeout = request;
     switch (site) {
     case Site::UpdateCheck:
@@ -259,7 +265,9 @@ qint64 limitMs(Site site, Fault fault)
         timeout = 2 * request; // the usage report and the version check
         break;
     case Site::VersionCheck:
-        timeout = fault == Fault::Drip ? kClientTotalMs : kVersionCheckTimeoutMs;
+        timeout = fault == Fault::Huge   ? kHugeTotalMs
+                  : fault == Fault::Drip ? kClientTotalMs
+                                         : kVersionCheckTimeoutMs;
         break;
     case Site::PageWait:
         timeout = kPageTimeoutMs + 100; // and its settle time
@@ -502,8 +510,9 @@ void TestFaults::createWindow(Site site, Fault fault)
     o.programFolder = m_folder->path();
     m_main = std::make_unique<TfrmMain>(o);
     m_main->context().IdHTTPG =
-        shortClient(*m_main->context().IdHTTPG, site == Site::WarmUp && fault == Fault::Untrusted);
-    m_main->context().IdHTTP2 = shortClient(*m_main->context().IdHTTP2, false);
+        shortClient(*m_main->context().IdHTTPG, site == Site::WarmUp && fault == Fault::Untrusted,
+                    fault == Fault::Huge);
+    m_main->context().IdHTTP2 = shortClient(*m_main->context().IdHTTP2, false, fault == Fault::Huge);
     m_main->navigator().TimerTimeout()->setInterval(kPageTimeoutMs);
     m_main->navigator().navigateSettleMs = 100;
     m_main->banner().versionCheckReadTimeoutMs = kVersionCheckTimeoutMs;

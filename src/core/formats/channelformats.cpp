@@ -16,6 +16,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace ChannelFormats {
 
 namespace {
@@ -66,12 +68,44 @@ ChannelFile readOpml(const QByteArray& bytes)
 {
     ChannelFile f;
     f.format = ChannelFile::Format::Opml;
-    QXmlStreamReader xml(bytes);
+    // Handed over a piece at a time: given the whole file, the reader
+    // decodes it whole, twice its size again.
+    QXmlStreamReader xml;
+    constexpr qsizetype kPiece = 1024 * 1024;
+    qsizetype fed = 0;
+    auto feed = [&] {
+        const qsizetype n = std::min(kPiece, bytes.size() - fed);
+        xml.addData(bytes.mid(fed, n));
+        fed += n;
+    };
+    feed();
     bool root = true;
     int outlines = 0;
+    // Every element costs time and the reader holds one name for each open
+    // one: a file of millions of elements that are no channel, or of
+    // folders millions deep, must stop as one of too many channels does.
+    // A real export has about one element a channel, nested a few deep.
+    constexpr int kMaxElements = 2 * ImportText::kMaxRecords;
+    constexpr int kMaxDepth = 100;
+    int elements = 0;
+    int depth = 0;
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
+            fed < bytes.size()) {
+            feed();
             continue;
+        }
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (++depth > kMaxDepth)
+            return failed(QStringLiteral("XML の入れ子が深すぎます (%1 行目).").arg(xml.lineNumber()));
+        if (++elements > kMaxElements) {
+            f.stopped = ImportText::cutAt(int(xml.lineNumber()));
+            break;
+        }
         if (root) {
             if (xml.name() != u"opml")
                 return failed(kUnknownFormat);

@@ -30,7 +30,9 @@ QString iframeAddress(const QString& siteHost, const Embed& embed);
 // The whole page: one iframe that fills it, the site's API script from the
 // site's host, and the functions the window calls: pocoplayState() gives a
 // JSON text {videoId, token, ready, state, error, currentTime, duration};
-// pocoplaySeek(s) seeks through the API and is true when the API was ready.
+// pocoplaySeek(s, token) seeks through the API and is true when the API was
+// ready and `token` is this page's (the document being replaced must not
+// take a seek meant for the one that replaces it).
 // Every report names the video the player plays and `token`, the pane's
 // mark of this navigation, so an answer of the page before (or of another
 // video, once a page loads another one into its player) is told apart.

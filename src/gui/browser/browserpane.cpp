@@ -161,6 +161,7 @@ bool BrowserPane::showsPlayerPage() const
 
 void BrowserPane::Navigate(const QString& address)
 {
+    Q_EMIT navigationRequested(address);
     // The site plays an embed only inside a page that encloses it, which
     // the engine then names in the Referer.
     if (const std::optional<PlayerPage::Embed> embed = PlayerPage::embedOf(address, m_siteHost)) {

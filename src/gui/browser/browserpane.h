@@ -80,6 +80,8 @@ public:
     BrowserPage* browserPage() const { return m_page; }
 
 Q_SIGNALS:
+    // Every Navigate, as asked, before the engine has anything of it.
+    void navigationRequested(const QString& url);
     void navigateComplete(const QString& url, bool arrived);
     void downloadComplete();
     // A page asked to show its video on the whole screen, or to stop.

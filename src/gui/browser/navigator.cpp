@@ -108,7 +108,9 @@ bool Navigator::playerSeek(int seconds)
         return false;
     PendingAnswer answer;
     m_pane->page()->runJavaScript(
-        QStringLiteral("typeof pocoplaySeek === 'function' && pocoplaySeek(%1)").arg(std::max(seconds, 0)),
+        QStringLiteral("typeof pocoplaySeek === 'function' && pocoplaySeek(%1, '%2')")
+            .arg(std::max(seconds, 0))
+            .arg(playerPageToken()),
         answer.receiver());
     const std::optional<QVariant> done = answer.wait(pageScriptWaitMs);
     return done && done->toBool();

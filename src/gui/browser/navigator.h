@@ -48,7 +48,8 @@ public:
     // The player page: asks its report of the player (the answer comes into
     // `answer`, or none when no player page is shown; it may still come from
     // the document before the one last handed over), and seeks through the
-    // site's player API (false when the API is not ready).
+    // site's player API (false when the API is not ready, or when the
+    // document that answers is not the one last handed over).
     void askPlayer(const PendingAnswer& answer);
     // The mark of the player page the pane was last handed, which the
     // reports of that page (and no other) carry.

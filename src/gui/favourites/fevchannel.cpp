@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -246,9 +247,28 @@ void TfrmFevChannel::bChDelClick()
         Messages::notice(QStringLiteral("選択されていません."));
         return;
     }
+    QSet<QString> chosen;
+    for (const QTreeWidgetItem* row : selected)
+        chosen.insert(row->text(2));
     qDeleteAll(selected);
-    // A failed save brings the rows back; its error goes to the handler's box.
-    Save_List();
+    // A failed save brings the rows back; its error goes to the handler's
+    // box. The same rows stay chosen, so the same click once there is room
+    // deletes what this one meant, not the first row.
+    try {
+        Save_List();
+    } catch (const AppError&) {
+        lvItiran->clearSelection();
+        bool first = true;
+        for (int i = 0; i < lvItiran->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = lvItiran->topLevelItem(i);
+            if (!chosen.contains(row->text(2)))
+                continue;
+            if (std::exchange(first, false))
+                lvItiran->setCurrentItem(row);
+            row->setSelected(true);
+        }
+        throw;
+    }
 }
 
 void TfrmFevChannel::bCloseClick()

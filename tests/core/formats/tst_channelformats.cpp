@@ -390,6 +390,18 @@ void TestChannelFormats::largeFilesAreBounded_data()
                      100005) +
                "</body></opml>\n"
         << 100000 << QString() << u"件数が多すぎるため, 100002 行目から先は読み込みませんでした."_s;
+    // Elements that are no channel count too, and folders nest only so far:
+    // a file of millions of them took seconds and hundreds of MiB.
+    QTest::newRow("OPML of 200,005 elements that are no channel")
+        << "<opml version=\"1.1\"><body>\n" + times("<x/>\n", 200005) +
+               "<outline xmlUrl=\"https://www.youtube.com/feeds/videos.xml?channel_id=" + A.toUtf8() +
+               "\"/>\n</body></opml>\n"
+        << 0 << QString() << u"件数が多すぎるため, 200000 行目から先は読み込みませんでした."_s;
+    QTest::newRow("OPML folders 1,000 deep")
+        << "<opml version=\"1.1\"><body>\n" + times("<outline text=\"f\">", 1000) +
+               "<outline xmlUrl=\"https://www.youtube.com/feeds/videos.xml?channel_id=" + A.toUtf8() + "\"/>" +
+               times("</outline>", 1000) + "\n</body></opml>\n"
+        << 0 << u"XML の入れ子が深すぎます (2 行目)."_s << QString();
     // Nothing of the format in the first 1,000 lines: the rest is not read.
     QTest::newRow("CSV whose first 1,000 rows name no channel")
         << header + times("x,y,z\n", 1000) + row << 0 << u"対応していない形式です."_s << QString();

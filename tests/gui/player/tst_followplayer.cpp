@@ -1,8 +1,10 @@
 // The player page hears the site's player: a row that ends when the video
 // does, a video that cannot play skipped, seeks through the player's API.
+#include "browser/navigator.h"
 #include "fakesite.h"
 #include "guitest.h"
 #include "ui/messages.h"
+#include "base/pendinganswer.h"
 #include "base/textfile.h"
 #include "rules/playbackplan.h"
 #include "config/playlistfile.h"
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void unplayableVideoIsSkipped();
     void silentPlayerKeepsTheSlot();
     void seekGoesThroughThePlayersApi();
+    void seekIsNotTakenByTheOutgoingPage();
     void everyRowHearsItsOwnPlayer_data();
     void everyRowHearsItsOwnPlayer();
 
@@ -209,6 +212,31 @@ void TestFollowPlayer::seekGoesThroughThePlayersApi()
     QVERIFY(sought);
     QVERIFY2(after >= 150 && after < 160, qPrintable(QString::number(after)));
     QCOMPARE(embedRequests(), QStringList{u"fsMusic0001"_s});
+}
+
+// A page handed over replaces its document only later: a seek asked
+// meanwhile reaches the outgoing one, which must refuse it (the caller
+// then opens the page at that second) rather than take it and lose it.
+void TestFollowPlayer::seekIsNotTakenByTheOutgoingPage()
+{
+    Navigator& nav = m_window->navigator();
+    auto readyReport = [&nav] {
+        PendingAnswer answer;
+        nav.askPlayer(answer);
+        const std::optional<QVariant> got = answer.wait(5000);
+        const std::optional<PlaybackPlan::PlayerReport> r =
+            got ? PlaybackPlan::parsePlayerReport(got->toString()) : std::nullopt;
+        return r && r->ready && r->token == nav.playerPageToken();
+    };
+    nav.Navigate(m_window->context().site().embedPage(u"fsMusic0001"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(readyReport(), 30000);
+    QVERIFY(nav.playerSeek(20)); // its own page takes it
+
+    nav.Navigate(m_window->context().site().embedPage(u"fsMusic0001"_s, 30));
+    QVERIFY(!nav.playerSeek(150));
+    QTRY_VERIFY_WITH_TIMEOUT(readyReport(), 30000);
+    QVERIFY(nav.playerSeek(150));
+    nav.Navigate(m_window->context().site().homePage());
 }
 
 // Rows as "ID length outcome": "slot" plays the row's whole slot (length+3

@@ -63,6 +63,9 @@ private:
     std::unique_ptr<ProgramFolder> m_folder;
     std::unique_ptr<TfrmMain> m_window;
     QString m_savedCwd;
+    // What the program asked the pane to show: a slot of a few ticks can end
+    // on a loaded machine before the page has asked the site for its player.
+    QStringList m_navigations;
 };
 
 void TestPlayer::initTestCase()
@@ -74,6 +77,8 @@ void TestPlayer::initTestCase()
     m_folder->pointAt(*m_site);
     m_window = startWindow(*m_folder);
     m_window->player().playbackTickMs = kTickMs;
+    connect(m_window->navigator().WebBrowser1(), &BrowserPane::navigationRequested, this,
+            [this](const QString& url) { m_navigations.append(url); });
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
@@ -92,14 +97,17 @@ void TestPlayer::init()
     m_window->context().CancelF = false;
     Messages::clearHistory();
     m_site->clearRequests();
+    m_navigations.clear();
 }
 
 QStringList TestPlayer::playedIds() const
 {
     QStringList ids;
-    for (const FakeRequest& r : m_site->requests()) {
-        if (r.path.startsWith(u"/embed/"_s))
-            ids << r.path.mid(7) + (r.query.hasQueryItem(u"start"_s) ? u"@"_s + r.query.queryItemValue(u"start"_s) : QString());
+    for (const QString& address : m_navigations) {
+        const QUrl url(address);
+        const QUrlQuery query(url);
+        if (url.path().startsWith(u"/embed/"_s))
+            ids << url.path().mid(7) + (query.hasQueryItem(u"start"_s) ? u"@"_s + query.queryItemValue(u"start"_s) : QString());
     }
     return ids;
 }
@@ -384,6 +392,7 @@ void TestPlayer::playerModeCheck()
     m_window->navigator().WebBrowser1()->Navigate(channel);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), channel, 60000);
     m_site->clearRequests();
+    m_navigations.clear();
     m_window->player().bMvCeckClick();
     QCOMPARE(Messages::history().value(0).text, u"現在表示されているページは Youtube動画ページではありません"_s);
     QTest::qWait(200);
