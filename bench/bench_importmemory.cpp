@@ -5,9 +5,9 @@
 // would keep what the benchmark itself held when it forked), and the time.
 //
 //   bench_importmemory [runs]    each input and reader `runs` times (3)
-#include "common/importsummary.h"
-#include "favourites/channelformats.h"
-#include "playlist/listformats.h"
+#include "formats/importsummary.h"
+#include "formats/channelformats.h"
+#include "formats/listformats.h"
 
 #include <QByteArray>
 #include <QFile>

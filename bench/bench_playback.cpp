@@ -6,8 +6,8 @@
 #include "app/application.h"
 #include "benchsupport.h"
 #include "app/mainwindow.h"
-#include "platform/textfile.h"
-#include "playlist/playlistfile.h"
+#include "base/textfile.h"
+#include "config/playlistfile.h"
 
 #include <QApplication>
 #include <QDir>

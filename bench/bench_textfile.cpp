@@ -1,5 +1,5 @@
 // Reading and writing a 10,000-line play list file.
-#include "platform/textfile.h"
+#include "base/textfile.h"
 
 #include <QDir>
 #include <QStringList>

@@ -1,10 +1,10 @@
 // The reply scans (search, video details, channel feed) over replies in the
 // services' layouts, and the field routines. Scans report bytes per second.
-#include "favourites/feedscan.h"
-#include "platform/xmldocument.h"
-#include "playlist/videodetails.h"
-#include "search/searchscan.h"
-#include "toolstd/toolstd.h"
+#include "site/feedscan.h"
+#include "base/xmldocument.h"
+#include "site/videodetails.h"
+#include "site/searchscan.h"
+#include "text/toolstd.h"
 
 #include <QString>
 #include <QStringList>

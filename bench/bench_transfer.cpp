@@ -3,11 +3,11 @@
 // Each import reads the file, adds the rows, saves the list and shows it.
 #include "benchsupport.h"
 #include "app/mainwindow.h"
-#include "favourites/channelformats.h"
+#include "formats/channelformats.h"
 #include "favourites/fevchannel.h"
-#include "platform/messages.h"
-#include "playlist/listformats.h"
-#include "search/siteaddress.h"
+#include "ui/messages.h"
+#include "formats/listformats.h"
+#include "site/siteaddress.h"
 
 #include <QApplication>
 #include <QFile>

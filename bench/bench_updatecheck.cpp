@@ -8,7 +8,7 @@
 #include "app/mainwindow.h"
 #include "fakesite.h"
 #include "favourites/fevchannel.h"
-#include "platform/textfile.h"
+#include "base/textfile.h"
 
 #include <QApplication>
 #include <QDir>

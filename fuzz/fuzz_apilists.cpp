@@ -2,9 +2,9 @@
 // reads them, and the play-list address the user types.
 #include "fuzzsupport.h"
 
-#include "playlist/listformats.h"
-#include "playlist/sitelists.h"
-#include "search/siteaddress.h"
+#include "formats/listformats.h"
+#include "formats/sitelists.h"
+#include "site/siteaddress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

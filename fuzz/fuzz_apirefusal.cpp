@@ -2,8 +2,9 @@
 // message and the key check's verdict; and the key list of deploy.ini.
 #include "fuzzsupport.h"
 
-#include "search/apirefusal.h"
-#include "settings/apikeys.h"
+#include "site/apirefusal.h"
+#include "config/apikeys.h"
+#include "site/keycheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,8 +2,8 @@
 // archives included), and the exports read back.
 #include "fuzzsupport.h"
 
-#include "favourites/channelformats.h"
-#include "search/siteaddress.h"
+#include "formats/channelformats.h"
+#include "site/siteaddress.h"
 
 #include <QByteArray>
 #include <QSet>

@@ -2,7 +2,7 @@
 // bytes read as bytes give the records the decoded text gives.
 #include "fuzzsupport.h"
 
-#include "platform/csvreader.h"
+#include "base/csvreader.h"
 
 #include <QByteArrayView>
 

@@ -1,7 +1,7 @@
 // Which video an address shows: the address, a line feed, the site's domain.
 #include "fuzzsupport.h"
 
-#include "playlist/displayedvideo.h"
+#include "site/displayedvideo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

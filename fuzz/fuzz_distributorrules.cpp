@@ -2,7 +2,7 @@
 // list, and the first-run mark as stored.
 #include "fuzzsupport.h"
 
-#include "distributor/distributorrules.h"
+#include "rules/distributorrules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,9 +1,9 @@
 // A channel feed as the update check and the feed page read it.
 #include "fuzzsupport.h"
 
-#include "favourites/feedscan.h"
-#include "platform/textfile.h"
-#include "platform/xmldocument.h"
+#include "site/feedscan.h"
+#include "base/textfile.h"
+#include "base/xmldocument.h"
 
 
 namespace {

@@ -2,7 +2,7 @@
 // the body's bytes (the charset may also come from an XML declaration).
 #include "fuzzsupport.h"
 
-#include "platform/httpclient.h"
+#include "base/httpclient.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,7 +2,7 @@
 // and the exports read back.
 #include "fuzzsupport.h"
 
-#include "playlist/listformats.h"
+#include "formats/listformats.h"
 
 #include <QByteArray>
 

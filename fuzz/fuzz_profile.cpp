@@ -3,9 +3,9 @@
 // lines that the distributor's tool would write.
 #include "fuzzsupport.h"
 
-#include "app/deploysettings.h"
-#include "app/profile.h"
-#include "platform/apperror.h"
+#include "config/deploysettings.h"
+#include "config/profile.h"
+#include "base/apperror.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

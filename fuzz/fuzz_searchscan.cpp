@@ -1,7 +1,7 @@
 // The search reply scan and the request it leads to.
 #include "fuzzsupport.h"
 
-#include "search/searchscan.h"
+#include "site/searchscan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

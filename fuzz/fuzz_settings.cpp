@@ -1,11 +1,11 @@
 // etc/config.ini and etc/deploy.ini as the user or a distributor left them.
 #include "fuzzsupport.h"
 
-#include "app/deploysettings.h"
-#include "app/settingsfile.h"
-#include "platform/apperror.h"
-#include "platform/inifile.h"
-#include "platform/privateprofile.h"
+#include "config/deploysettings.h"
+#include "config/settingsfile.h"
+#include "base/apperror.h"
+#include "base/inifile.h"
+#include "base/privateprofile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The takeout's zip archive through libarchive, within its limits.
 #include "fuzzsupport.h"
 
-#include "platform/zipentries.h"
+#include "base/zipentries.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,10 +2,10 @@
 // then the rows and channels in them, and the save of what was read.
 #include "fuzzsupport.h"
 
-#include "favourites/feedscan.h"
-#include "platform/textfile.h"
-#include "playlist/playlistfile.h"
-#include "toolstd/toolstd.h"
+#include "site/feedscan.h"
+#include "base/textfile.h"
+#include "config/playlistfile.h"
+#include "text/toolstd.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,8 +2,8 @@
 // text, then on further lines a marker, a terminator and a field number.
 #include "fuzzsupport.h"
 
-#include "playlist/playlistfile.h"
-#include "toolstd/toolstd.h"
+#include "config/playlistfile.h"
+#include "text/toolstd.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

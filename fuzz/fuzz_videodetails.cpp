@@ -1,8 +1,8 @@
 // The videos reply scan and the duration conversion.
 #include "fuzzsupport.h"
 
-#include "playlist/playlistfile.h"
-#include "playlist/videodetails.h"
+#include "config/playlistfile.h"
+#include "site/videodetails.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

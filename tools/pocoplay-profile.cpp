@@ -1,10 +1,10 @@
 // The distributor's tool: makes an etc/init.tbx from six fields, and checks
 // one exactly as the program reads it.
 
-#include "app/deploysettings.h"
-#include "app/profile.h"
-#include "platform/apperror.h"
-#include "platform/textfile.h"
+#include "config/deploysettings.h"
+#include "config/profile.h"
+#include "base/apperror.h"
+#include "base/textfile.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,8 +4,8 @@
 // and a new content: what the saver child writes in turn and what the
 // data-safety tests expect to find whole afterwards.
 
-#include "platform/textfile.h"
-#include "playlist/playlistfile.h"
+#include "base/textfile.h"
+#include "config/playlistfile.h"
 
 #include <QList>
 #include <QStringList>

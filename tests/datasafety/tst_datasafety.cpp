@@ -1,6 +1,6 @@
-#include "platform/apperror.h"
-#include "platform/textfile.h"
-#include "playlist/playlistfile.h"
+#include "base/apperror.h"
+#include "base/textfile.h"
+#include "config/playlistfile.h"
 #include "savedlists.h"
 #include "smallfs.h"
 

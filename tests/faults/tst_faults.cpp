@@ -6,14 +6,14 @@
 #include "fakesite.h"
 #include "favourites/fevchannel.h"
 #include "guitest.h"
-#include "platform/apperror.h"
-#include "platform/clicklabel.h"
-#include "platform/guard.h"
-#include "platform/httpclient.h"
-#include "platform/keyedit.h"
-#include "platform/messages.h"
-#include "platform/textfile.h"
-#include "playlist/playlistfile.h"
+#include "base/apperror.h"
+#include "ui/clicklabel.h"
+#include "ui/guard.h"
+#include "base/httpclient.h"
+#include "ui/keyedit.h"
+#include "ui/messages.h"
+#include "base/textfile.h"
+#include "config/playlistfile.h"
 
 #include <QApplication>
 #include <QComboBox>

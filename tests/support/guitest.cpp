@@ -4,7 +4,7 @@
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
 #include "fakesite.h"
-#include "platform/pendinganswer.h"
+#include "base/pendinganswer.h"
 #include "settings/settingswindow.h"
 
 #include <QApplication>

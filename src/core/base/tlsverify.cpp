@@ -1,0 +1,102 @@
+#include "base/tlsverify.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+template <typename T, void (*Free)(T*)> struct Deleter
+{
+    void operator()(T* p) const { Free(p); }
+};
+using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
+using StorePtr = std::unique_ptr<X509_STORE, Deleter<X509_STORE, X509_STORE_free>>;
+using ContextPtr = std::unique_ptr<X509_STORE_CTX, Deleter<X509_STORE_CTX, X509_STORE_CTX_free>>;
+
+void freeChain(STACK_OF(X509)* s)
+{
+    sk_X509_pop_free(s, X509_free);
+}
+
+bool addPemRoots(X509_STORE* store, const QString& path)
+{
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray pem = f.readAll();
+    BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
+    int added = 0;
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        added += X509_STORE_add_cert(store, cert) == 1;
+        X509_free(cert);
+    }
+    BIO_free(bio);
+    return added > 0;
+}
+
+// The system's roots looked up by hash in its certificate folder when a
+// chain needs one, rather than parsing the whole bundle (some 30 ms) on
+// every verification; the bundle only where the folder holds no hashed names.
+bool addSystemRoots(X509_STORE* store)
+{
+    const char* fromEnvironment = std::getenv(X509_get_default_cert_dir_env());
+    const QString dir = QFile::decodeName(fromEnvironment && *fromEnvironment ? fromEnvironment
+                                                                              : X509_get_default_cert_dir());
+    const bool hashed = !QDir(dir).entryList({QStringLiteral("*.0")}, QDir::Files).isEmpty();
+    if (hashed) {
+        X509_LOOKUP* lookup = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir());
+        if (lookup && X509_LOOKUP_add_dir(lookup, QFile::encodeName(dir).constData(), X509_FILETYPE_PEM) == 1)
+            return true;
+    }
+    return X509_STORE_set_default_paths(store) == 1;
+}
+
+X509Ptr fromDer(const QByteArray& der)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+    return X509Ptr(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+}
+
+} // namespace
+
+bool verifyChainWithExtraRoots(const QList<QByteArray>& derChain, const QString& host,
+                               const QString& extraRootsPem)
+{
+    if (derChain.isEmpty() || host.isEmpty())
+        return false;
+    StorePtr store(X509_STORE_new());
+    if (!store || !addSystemRoots(store.get()))
+        return false;
+    if (!addPemRoots(store.get(), extraRootsPem))
+        return false;
+
+    X509Ptr leaf = fromDer(derChain.first());
+    if (!leaf)
+        return false;
+    std::unique_ptr<STACK_OF(X509), decltype(&freeChain)> untrusted(sk_X509_new_null(), &freeChain);
+    for (qsizetype i = 1; i < derChain.size(); ++i) {
+        if (X509Ptr c = fromDer(derChain.at(i)))
+            sk_X509_push(untrusted.get(), c.release());
+    }
+
+    X509_VERIFY_PARAM* param = X509_STORE_get0_param(store.get());
+    X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
+    const QByteArray name = host.toUtf8();
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, name.constData()) != 1) {
+        X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        if (X509_VERIFY_PARAM_set1_host(param, name.constData(), static_cast<size_t>(name.size())) != 1)
+            return false;
+    }
+
+    ContextPtr ctx(X509_STORE_CTX_new());
+    if (!ctx || X509_STORE_CTX_init(ctx.get(), store.get(), leaf.get(), untrusted.get()) != 1)
+        return false;
+    return X509_verify_cert(ctx.get()) == 1;
+}

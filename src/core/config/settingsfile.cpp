@@ -1,0 +1,78 @@
+#include "config/settingsfile.h"
+
+#include "base/apperror.h"
+#include "base/privateprofile.h"
+#include "text/toolstd.h"
+
+namespace SettingsFile {
+
+namespace {
+
+constexpr QStringView kSection = u"ENV";
+constexpr QStringView kAppSection = u"pocoplay";
+
+struct Switch
+{
+    QStringView key;
+    bool AppSettings::*field;
+};
+constexpr Switch kSwitches[] = {{u"FOLLOWEND", &AppSettings::followEnd},
+                                {u"SKIPERRORS", &AppSettings::skipErrors},
+                                {u"MEDIAKEYS", &AppSettings::mediaKeys},
+                                {u"NOTIFY", &AppSettings::notify}};
+
+} // namespace
+
+PlaySettings read(const QString& path)
+{
+    PlaySettings s;
+    PrivateProfile ini;
+    try {
+        ini = PrivateProfile::load(path);
+    } catch (const AppError&) {
+        // A file that cannot be read holds no choice; the defaults stand.
+        return s;
+    }
+    const QString mode = trimText(ini.value(kSection, u"MODE").value_or(QStringLiteral("1")));
+    s.mode = mode == QLatin1String("1") ? 1 : mode == QLatin1String("2") ? 2 : 3;
+    const auto repeat = parseWholeNumber(ini.value(kSection, u"REPEAT").value_or(QString()));
+    s.repeat = repeat.value_or(1) != 0;
+    return s;
+}
+
+void save(const QString& path, const PlaySettings& settings)
+{
+    // An existing file that cannot be read raises here, before anything
+    // could replace what it holds.
+    PrivateProfile ini = PrivateProfile::load(path);
+    const int mode = settings.mode == 1 || settings.mode == 2 ? settings.mode : 3;
+    ini.setValue(kSection, u"MODE", QString::number(mode));
+    ini.setValue(kSection, u"REPEAT", settings.repeat ? u"1" : u"0");
+    ini.save(path);
+}
+
+AppSettings readAppSettings(const QString& path)
+{
+    AppSettings s;
+    PrivateProfile ini;
+    try {
+        ini = PrivateProfile::load(path);
+    } catch (const AppError&) {
+        return s;
+    }
+    for (const Switch& sw : kSwitches) {
+        if (const auto v = parseWholeNumber(ini.value(kAppSection, sw.key).value_or(QString())))
+            s.*sw.field = *v != 0;
+    }
+    return s;
+}
+
+void saveAppSettings(const QString& path, const AppSettings& settings)
+{
+    PrivateProfile ini = PrivateProfile::load(path);
+    for (const Switch& sw : kSwitches)
+        ini.setValue(kAppSection, sw.key, settings.*sw.field ? u"1" : u"0");
+    ini.save(path);
+}
+
+} // namespace SettingsFile

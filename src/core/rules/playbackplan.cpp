@@ -1,0 +1,143 @@
+#include "rules/playbackplan.h"
+
+#include "config/playlistfile.h"
+#include "text/toolstd.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+namespace PlaybackPlan {
+
+Bounds firstPass(Mode mode, int selectedRow, int rowCount)
+{
+    switch (mode) {
+    case Mode::All:
+        return {0, rowCount - 1};
+    case Mode::FromSelected:
+        return {selectedRow < 0 ? 0 : selectedRow, rowCount - 1};
+    case Mode::SelectedOnly:
+        return {selectedRow, selectedRow};
+    }
+    return {0, rowCount - 1};
+}
+
+int slotTicks(const QString& lengthText)
+{
+    // A length past 32 bits is still a number, only a huge one: held, not
+    // taken for an unreadable one.
+    const int length = parseWholeNumberHeld(trimText(lengthText)).value_or(3);
+    // A hand-edited file may hold a negative length; it plays as none. A
+    // huge one is held at the longest, so adding the 3 cannot overflow.
+    return std::clamp(length, 0, kLongestLength) + 3;
+}
+
+std::optional<PlayerReport> parsePlayerReport(const QString& json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonObject o = doc.object();
+    PlayerReport r;
+    r.videoId = o.value(QLatin1String("videoId")).toString();
+    r.token = o.value(QLatin1String("token")).toString();
+    r.ready = o.value(QLatin1String("ready")).toBool();
+    const QJsonValue state = o.value(QLatin1String("state"));
+    if (state.isDouble()) {
+        // Only the player's own states count: 1.5 or 2^32 + 1 is no state
+        // of it, and must not read as one (as 0, its end).
+        const double s = state.toDouble();
+        constexpr int known[] = {-1, 0, 1, 2, 3, 5};
+        if (std::find(std::begin(known), std::end(known), s) == std::end(known))
+            return std::nullopt;
+        r.state = int(s);
+    }
+    r.error = o.value(QLatin1String("error")).toInt();
+    // A page's numbers may be anything: only finite, sane ones count.
+    auto seconds = [&o](const char* key) {
+        const double v = o.value(QLatin1String(key)).toDouble(-1);
+        return std::isfinite(v) && v >= 0 && v < 1e7 ? v : -1.0;
+    };
+    r.currentTime = seconds("currentTime");
+    r.duration = seconds("duration");
+    return r;
+}
+
+bool reportBelongs(const PlayerReport& report, const QString& videoId, const QString& pageToken)
+{
+    return !videoId.isEmpty() && !pageToken.isEmpty() && report.videoId == videoId &&
+           report.token == pageToken;
+}
+
+QString errorText(int code)
+{
+    switch (code) {
+    case 2:
+        return QStringLiteral("動画の指定が正しくありません (エラー 2)");
+    case 5:
+        return QStringLiteral("このプレーヤーでは再生できません (エラー 5)");
+    case 100:
+        return QStringLiteral("動画が削除されたか非公開です (エラー 100)");
+    case 101:
+    case 150:
+        return QStringLiteral("埋め込み再生が許可されていません (エラー %1)").arg(code);
+    case 153:
+        return QStringLiteral("プレーヤーの設定エラーです (エラー 153)");
+    default:
+        return QStringLiteral("再生できません (エラー %1)").arg(code);
+    }
+}
+
+RowSchedule::RowSchedule(int slotTicks, bool followEnd, bool skipErrors)
+    : m_slot(slotTicks), m_followEnd(followEnd), m_skipErrors(skipErrors)
+{
+}
+
+void RowSchedule::tick(const std::optional<PlayerReport>& report)
+{
+    ++m_ticks;
+    if (!report)
+        return;
+    if (report->error != 0 && m_skipErrors && !m_errorTick) {
+        m_error = report->error;
+        m_errorTick = m_ticks;
+    }
+    if (!m_followEnd)
+        return;
+    // Heard in time only: after 10 silent ticks the slot rules for good.
+    if ((report->ready || report->state) && (m_heard || m_ticks <= 10))
+        m_heard = true;
+    if (!m_heard)
+        return;
+    if (report->state == 0)
+        m_playerEnded = true;
+    if (report->duration > 0)
+        m_duration = int(std::min(std::ceil(report->duration), 1e7));
+    if (report->currentTime >= 0)
+        m_position = int(std::floor(report->currentTime));
+}
+
+bool RowSchedule::ended(int barPosition, int barMaximum) const
+{
+    if (m_errorTick && m_ticks >= *m_errorTick + 3)
+        return true;
+    if (!following())
+        return barPosition >= barMaximum;
+    return m_playerEnded || m_ticks - 60 >= m_slot; // a slot near the largest number cannot overflow
+}
+
+std::optional<int> RowSchedule::barMaximum() const
+{
+    return following() ? m_duration : std::nullopt;
+}
+
+std::optional<int> RowSchedule::barPosition() const
+{
+    return following() ? m_position : std::nullopt;
+}
+
+} // namespace PlaybackPlan

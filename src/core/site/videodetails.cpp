@@ -1,0 +1,53 @@
+#include "site/videodetails.h"
+
+#include "config/playlistfile.h"
+#include "text/toolstd.h"
+
+#include <algorithm>
+
+namespace VideoDetailsScan {
+
+namespace {
+QString valueOf(const QString& reply, const char* key)
+{
+    return GetStrBetween(reply, QStringLiteral("\"%1\": \"").arg(QLatin1String(key)),
+                         QStringLiteral("\""));
+}
+} // namespace
+
+VideoDetails scanReply(const QString& reply)
+{
+    VideoDetails d;
+    d.title = HtmlDecode(trimText(valueOf(reply, "title")));
+    d.videoId = trimText(valueOf(reply, "id"));
+    d.channelTitle = valueOf(reply, "channelTitle");
+    d.channelId = valueOf(reply, "channelId");
+    d.duration = durationSeconds(valueOf(reply, "duration"));
+    return d;
+}
+
+QString durationSeconds(const QString& iso)
+{
+    QString text = StrReplaceAll(iso, QStringLiteral("PT"), QString());
+    text = StrReplaceAll(text, QStringLiteral(" "), QString());
+    qint64 total = 0;
+    for (const auto& [letter, multiplier] : {std::pair{u'H', 3600}, std::pair{u'M', 60}, std::pair{u'S', 1}}) {
+        const qsizetype at = text.indexOf(QChar(letter));
+        if (at < 0)
+            continue;
+        qsizetype from = at;
+        while (from > 0 && text.at(from - 1) >= u'0' && text.at(from - 1) <= u'9')
+            --from;
+        if (from == at)
+            return {};
+        // Held at the longest length as it grows: a huge run is a very long
+        // video, and nothing here may overflow.
+        qint64 run = 0;
+        for (qsizetype i = from; i < at; ++i)
+            run = std::min<qint64>(run * 10 + (text.at(i).unicode() - u'0'), kLongestLength);
+        total = std::min<qint64>(total + run * multiplier, kLongestLength);
+    }
+    return QString::number(total);
+}
+
+} // namespace VideoDetailsScan

@@ -1,0 +1,111 @@
+#include "app/application.h"
+
+#include "config/apptitle.h"
+#include "app/mainwindow.h"
+#include "favourites/fevchannel.h"
+#include "base/fpguard.h"
+#include "ui/guard.h"
+#include "ui/messages.h"
+#include "ui/singleinstance.h"
+#include "ui/style.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <unistd.h>
+
+// Chromium reads its switches from this variable; a switch among the
+// program's own arguments is not seen once the variable is set.
+void prepareEngineFlags()
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    auto add = [&flags](const QByteArray& flag) {
+        if (!flags.split(' ').contains(flag))
+            flags += (flags.isEmpty() ? "" : " ") + flag;
+    };
+    // Chromium's sandbox refuses to run as root; users are never root.
+    if (::geteuid() == 0)
+        add("--no-sandbox");
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        add("--disable-gpu");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+int runApplication(int argc, char** argv)
+{
+    // One instance per log-on: a second start raises the first one's window.
+    SingleInstance instance(QStringLiteral("EX_pocoplay"));
+    const SingleInstance::Lock lock = instance.tryLock();
+    if (lock == SingleInstance::Lock::HeldElsewhere) {
+        instance.sendRaiseRequest();
+        return 0;
+    }
+
+    prepareEngineFlags();
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(resources);
+    QApplication::setApplicationName(QStringLiteral("pocoplay"));
+    // No display name: on X11 and Wayland Qt appends it to the caption of
+    // every window that does not end with it. The desktop entry names the
+    // program to the desktop instead.
+    QGuiApplication::setDesktopFileName(QStringLiteral("pocoplay"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("IPAGothic"), QStringLiteral("sans-serif")});
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+    // The toolkit's own buttons and dialogs speak Japanese too.
+    for (const char* catalog : {"qtbase_ja", "qtwebengine_ja"}) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(QLatin1String(catalog), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QApplication::installTranslator(translator);
+    }
+
+    setApplicationTitle(QString::fromUtf16(kProductTitle));
+    Messages::setCaption(applicationTitle());
+    if (!applyNamedStyle(app, QStringLiteral("Amethyst Kamri")))
+        Messages::notice(QStringLiteral("スタイル \"Amethyst Kamri\" を適用できませんでした。"),
+                         Messages::Icon::Error);
+    // Only a live copy's lock means another copy runs; a lock that cannot be
+    // made at all is said, and this copy runs unguarded.
+    if (lock == SingleInstance::Lock::Failed)
+        Messages::notice(QStringLiteral("二重起動を防ぐロックを作れません: %1").arg(instance.lockError()),
+                         Messages::Icon::Warning);
+
+    // Nothing raised before the event loop may abort the program: it is
+    // reported, and start-up goes on or ends cleanly.
+    std::unique_ptr<TfrmMain> main;
+    guarded([&] { main = std::make_unique<TfrmMain>(TfrmMain::Options{}); });
+    if (!main)
+        return 0;
+    TfrmMain& window = *main;
+    guarded([&] { window.FormCreate(); });
+    if (window.startRefused())
+        return 0;
+    std::unique_ptr<TfrmFevChannel> favouriteWindow;
+    guarded([&] { favouriteWindow = std::make_unique<TfrmFevChannel>(window.context(), window.navigator()); });
+    if (!favouriteWindow)
+        return 0;
+    TfrmFevChannel& favourites = *favouriteWindow;
+    window.setFavouriteWindow(&favourites);
+    guarded([&] { favourites.FormCreate(); });
+
+    instance.listen([&window] {
+        // Only a window that still carries the product title is raised.
+        if (window.windowTitle() == QString::fromUtf16(kProductTitle))
+            window.bringToFront();
+    });
+
+    {
+        const FloatingPointMask mask;
+        window.show();
+        app.exec();
+    }
+    guarded([&] { window.FormDestroy(); });
+    guarded([&] { favourites.FormDestroy(); });
+    window.setFavouriteWindow(nullptr);
+    favouriteWindow.reset(); // it refers to the main window
+    return 0;
+}

@@ -1,0 +1,571 @@
+#include "app/mainwindow.h"
+
+#include "config/apptitle.h"
+#include "config/datafolder.h"
+#include "config/deploysettings.h"
+#include "config/profile.h"
+#include "config/settingsfile.h"
+#include "browser/browserpane.h"
+#include "browser/navigator.h"
+#include "context/windowcontext.h"
+#include "desktop/mediacontrol.h"
+#include "desktop/mprisservice.h"
+#include "desktop/notifier.h"
+#include "distributor/bannerbar.h"
+#include "favourites/fevchannel.h"
+#include "ui/anchors.h"
+#include "base/apperror.h"
+#include "ui/controls.h"
+#include "ui/guard.h"
+#include "base/httpclient.h"
+#include "ui/messages.h"
+#include "base/textfile.h"
+#include "player/playerarea.h"
+#include "playlist/playlistarea.h"
+#include "search/searchbox.h"
+#include "config/apikeys.h"
+#include "settings/settingswindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QSlider>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWebEngineProfile>
+
+namespace {
+
+constexpr QSize kClientSize(1224, 712);
+constexpr int kLeftPaneWidth = 401;
+constexpr int kSplitterWidth = 3;
+constexpr int kTopBarHeight = 60;
+constexpr int kBottomBarHeight = 68;
+constexpr int kStatusBarHeight = 19;
+constexpr int kPaneHeight = 712 - kTopBarHeight - kBottomBarHeight - kStatusBarHeight;
+constexpr int kRightPaneWidth = 1224 - kLeftPaneWidth - kSplitterWidth;
+
+// A label that would run under the control it names (Japanese text is wider
+// in the fonts here than the design's) ends just before that control instead.
+void placeLabel(AnchorPanel* panel, QWidget* label, int x, int y,
+                int anchors = AnchorPanel::Left | AnchorPanel::Top, int endBefore = 0)
+{
+    label->adjustSize();
+    const QSize size = label->sizeHint();
+    if (endBefore > 0 && x + size.width() > endBefore - 3)
+        x = std::max(0, endBefore - 3 - size.width());
+    panel->place(label, QRect(QPoint(x, y), size), anchors);
+}
+
+// A file that is there but cannot be read (a folder of that name, no read
+// permission) is reported, and the built-in settings hold.
+DeploySettings deploySettingsIn(const QString& programFolder)
+{
+    try {
+        return DeploySettings::load(QDir(programFolder).filePath(QString::fromLatin1(kDeployIniPath)));
+    } catch (const AppError& e) {
+        Messages::notice(e.message(), Messages::Icon::Error);
+        return DeploySettings::defaults();
+    }
+}
+
+QString programFolderOf(const TfrmMain::Options& options)
+{
+    if (!options.programFolder.isEmpty())
+        return options.programFolder;
+    const QString exe = QCoreApplication::applicationDirPath();
+    return DataFolder::choose(exe, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                              DataFolder::installedDefaults(exe));
+}
+
+} // namespace
+
+
+TfrmMain::TfrmMain(const Options& options, QWidget* parent)
+    : QMainWindow(parent),
+      m_options(options),
+      m_programFolder(programFolderOf(options)),
+      m_random(options.seed.value_or(static_cast<std::uint32_t>(QDateTime::currentMSecsSinceEpoch())))
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QString::fromUtf16(kProductTitle));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/images/icon-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("IPAGothic"), QStringLiteral("sans-serif")});
+    font.setPixelSize(11);
+    setFont(font);
+
+    m_context = std::make_unique<WindowContext>(deploySettingsIn(m_programFolder));
+    m_navigator = std::make_unique<Navigator>(*m_context, nullptr);
+    m_search = std::make_unique<SearchBox>(*m_context, *m_navigator, nullptr);
+    m_playlist = std::make_unique<PlaylistArea>(*m_context, *m_navigator, nullptr);
+    m_player = std::make_unique<PlayerArea>(*m_context, *m_navigator, *m_playlist, nullptr);
+    m_banner = std::make_unique<BannerBar>(*m_context, *m_navigator, options.executableFolder, nullptr);
+    m_media = std::make_unique<MediaControl>(*m_context, *m_player, *m_playlist, nullptr);
+    m_settings = new SettingsWindow(*m_context, this);
+
+    m_heldClose = new QTimer(this);
+    m_heldClose->setInterval(50);
+    connect(m_heldClose, &QTimer::timeout, this, [this] {
+        if (busy())
+            return;
+        m_heldClose->stop();
+        close();
+    });
+
+    buildWindow();
+    connectAreas();
+    buildShortcuts();
+    Messages::setParentWindow(this);
+    Messages::setCaption(applicationTitle());
+}
+
+TfrmMain::~TfrmMain()
+{
+    // The areas hold no widgets of their own; the pane goes with the
+    // navigator, before the engine profile it belongs to.
+    m_mpris.reset();
+    m_notifier.reset();
+    m_media.reset();
+    m_banner.reset();
+    m_player.reset();
+    m_playlist.reset();
+    m_search.reset();
+    m_navigator.reset();
+}
+
+void TfrmMain::buildWindow()
+{
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    buildTopBar();
+    buildLeftPane();
+    buildRightPane();
+    buildBottomBar();
+
+    m_splitter = new QSplitter(Qt::Horizontal);
+    m_splitter->setObjectName(QStringLiteral("Splitter1"));
+    m_splitter->setHandleWidth(kSplitterWidth);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(m_leftPane);
+    m_splitter->addWidget(m_rightPane);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({kLeftPaneWidth, kRightPaneWidth});
+
+    column->addWidget(m_topBar);
+    column->addWidget(m_splitter, 1);
+    column->addWidget(m_bottomBar);
+    setCentralWidget(central);
+
+    m_statusBar = new QStatusBar;
+    m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    m_statusBar->setFixedHeight(kStatusBarHeight);
+    m_statusBar->setSizeGripEnabled(true);
+    m_statusPanel = new QLabel;
+    m_statusPanel->setObjectName(QStringLiteral("StatusPanel0"));
+    // It shows row titles: as written, never as markup.
+    m_statusPanel->setTextFormat(Qt::PlainText);
+    m_statusPanel->setMinimumWidth(50);
+    m_statusBar->addWidget(m_statusPanel, 1);
+    setStatusBar(m_statusBar);
+
+    resize(kClientSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), kClientSize);
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+QList<QWidget*> TfrmMain::tabOrder() const
+{
+    // Keyboard order: the left pane, then the address box, then the page.
+    BrowserPane* pane = m_navigator->WebBrowser1();
+    QWidget* page = pane->focusProxy() ? pane->focusProxy() : pane;
+    const PlayerArea& p = *m_player;
+    return {m_search->eKwd(), m_playlist->lvItiran(), m_search->cboMv(), p.rdo1(), p.rdo2(), p.rdo3(),
+            p.chkRepeat(), p.TrackBar1(), m_playlist->cboCate(), m_search->cboOrder(), m_search->cboLength(),
+            m_navigator->eURL(), page};
+}
+
+bool TfrmMain::focusNextPrevChild(bool next)
+{
+    // The toolkit's focus chain cannot be ordered reliably around the
+    // engine's page widget, so the window walks its own order.
+    const QList<QWidget*> order = tabOrder();
+    QWidget* pane = m_navigator->WebBrowser1();
+    qsizetype at = -1;
+    for (QWidget* f = QApplication::focusWidget(); f && at < 0; f = f->parentWidget())
+        at = order.indexOf(f == pane ? order.last() : f);
+    if (at < 0)
+        return QMainWindow::focusNextPrevChild(next);
+    const bool anyChecked = std::any_of(order.begin(), order.end(), [](QWidget* w) {
+        auto* radio = qobject_cast<QRadioButton*>(w);
+        return radio && radio->isChecked();
+    });
+    auto takes = [&](QWidget* w) {
+        if (!w->isEnabled() || !w->isVisible() || !(w->focusPolicy() & Qt::TabFocus))
+            return false;
+        // A group of radio buttons is one stop: its checked button.
+        if (auto* radio = qobject_cast<QRadioButton*>(w))
+            return radio->isChecked() || !anyChecked;
+        return true;
+    };
+    for (qsizetype step = 1; step < order.size(); ++step) {
+        QWidget* w = order.at((at + (next ? step : order.size() - step)) % order.size());
+        if (takes(w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfrmMain::buildTopBar()
+{
+    using A = AnchorPanel;
+    m_topBar = new AnchorPanel(QSize(kClientSize.width(), kTopBarHeight));
+    m_topBar->setObjectName(QStringLiteral("Panel2"));
+    m_topBar->setFixedHeight(kTopBarHeight);
+    const Navigator& n = *m_navigator;
+    m_topBar->place(n.bBack(), QRect(403, 33, 25, 24));
+    m_topBar->place(n.bGo(), QRect(427, 33, 25, 24));
+    m_topBar->place(n.eURL(), QRect(452, 36, 703, 19), A::Left | A::Top | A::Right);
+    m_topBar->place(n.bRef(), QRect(1155, 33, 25, 24), A::Top | A::Right);
+    m_topBar->place(n.bStop(), QRect(1179, 33, 25, 24), A::Top | A::Right);
+    placeLabel(m_topBar, m_banner->lblVer(), 1173, 7, A::Top | A::Right);
+    m_bSettei = makeButton(QStringLiteral("設定"), "bSettei");
+    m_topBar->place(m_bSettei, QRect(1121, 4, 48, 20), A::Top | A::Right);
+}
+
+void TfrmMain::buildLeftPane()
+{
+    using A = AnchorPanel;
+    constexpr int LB = A::Left | A::Bottom;
+    m_leftPane = new AnchorPanel(QSize(kLeftPaneWidth, kPaneHeight));
+    m_leftPane->setObjectName(QStringLiteral("Panel3"));
+    m_leftPane->setMinimumWidth(200);
+    AnchorPanel* p = m_leftPane;
+    const SearchBox& s = *m_search;
+    const PlaylistArea& l = *m_playlist;
+    const PlayerArea& r = *m_player;
+
+    placeLabel(p, s.Label1(), 14, 15, A::Left | A::Top, 90);
+    p->place(s.eKwd(), QRect(90, 12, 194, 21));
+    p->place(s.bYkensaku(), QRect(288, 10, 92, 24));
+    placeLabel(p, s.Label6(), 36, 43, A::Left | A::Top, 90);
+    p->place(s.cboOrder(), QRect(90, 39, 111, 21));
+    placeLabel(p, s.Label7(), 214, 43, A::Left | A::Top, 269);
+    p->place(s.cboLength(), QRect(269, 39, 111, 21));
+    placeLabel(p, s.Label2(), 14, 63);
+    p->place(s.cboMv(), QRect(14, 79, 366, 21), A::Left | A::Top | A::Right);
+    p->place(r.bMvCeck(), QRect(13, 101, 30, 32));
+    placeLabel(p, r.Label5(), 49, 110);
+    p->place(l.bAddList(), QRect(9, 139, 152, 32));
+    p->place(m_navigator->bMP3(), QRect(167, 139, 152, 32));
+    placeLabel(p, l.Label3(), 17, 185, A::Left | A::Top, 57);
+    p->place(l.cboCate(), QRect(57, 182, 168, 21));
+    p->place(l.bCateAdd(), QRect(231, 181, 66, 22));
+    p->place(l.bCateDel(), QRect(298, 181, 66, 22));
+    placeLabel(p, l.Label4(), 14, 210);
+    p->place(l.lvItiran(), QRect(14, 224, 369, 198), A::Left | A::Top | A::Right | A::Bottom);
+    p->place(l.bDel(), QRect(14, 428, 103, 32), LB);
+    p->place(l.bCLS(), QRect(128, 428, 103, 32), LB);
+    p->place(l.bUP(), QRect(254, 428, 60, 32), LB);
+    p->place(l.bDown(), QRect(320, 428, 60, 32), LB);
+    p->place(r.GroupBox1(), QRect(16, 463, 364, 27), LB);
+    r.chkRepeat()->adjustSize();
+    p->place(r.chkRepeat(), QRect(QPoint(17, 491), r.chkRepeat()->sizeHint()), LB);
+    p->place(r.b1(), QRect(14, 510, 88, 29), LB);
+    p->place(r.b2(), QRect(114, 510, 73, 29), LB);
+    p->place(r.bSKIP(), QRect(193, 510, 73, 29), LB);
+    p->place(r.TrackBar1(), QRect(8, 538, 366, 26), LB | A::Right);
+}
+
+void TfrmMain::buildRightPane()
+{
+    using A = AnchorPanel;
+    m_rightPane = new AnchorPanel(QSize(kRightPaneWidth, kPaneHeight));
+    m_rightPane->setObjectName(QStringLiteral("Panel4"));
+    m_paneBar = new AnchorPanel(QSize(kRightPaneWidth, 41));
+    m_paneBar->setObjectName(QStringLiteral("Panel5"));
+    m_bFevCh = makeButton(QStringLiteral("お気に入りチャンネル"), "bFevCh");
+    m_paneBar->place(m_bFevCh, QRect(5, 7, 132, 25));
+    m_paneBar->place(m_banner->bHaifuCh(), QRect(143, 7, 132, 25));
+
+    m_rightPane->place(m_paneBar, QRect(0, 0, kRightPaneWidth, 41), A::Left | A::Top | A::Right);
+    m_rightPane->place(m_navigator->WebBrowser1(), QRect(0, 41, kRightPaneWidth, kPaneHeight - 41),
+                       A::Left | A::Top | A::Right | A::Bottom);
+    QWidget* overlay = m_player->NkTransparent1();
+    m_rightPane->place(overlay, QRect(3, 39, 576, 485));
+    overlay->hide();
+    overlay->raise();
+}
+
+void TfrmMain::buildBottomBar()
+{
+    using A = AnchorPanel;
+    m_bottomBar = new AnchorPanel(QSize(kClientSize.width(), kBottomBarHeight));
+    m_bottomBar->setObjectName(QStringLiteral("Panel1"));
+    m_bottomBar->setFixedHeight(kBottomBarHeight);
+    m_bEnd = makeButton(QStringLiteral("終了"), "bEnd");
+    m_bottomBar->place(m_banner->ImgAd2(), QRect(QPoint(21, 5), QSize(325, 50)));
+    m_bottomBar->place(m_banner->imgLPLink(), QRect(QPoint(395, 5), QSize(325, 50)));
+    m_bottomBar->place(m_banner->ImgKokoku1(), QRect(QPoint(767, 5), QSize(325, 50)));
+    m_bottomBar->place(m_bEnd, QRect(1107, 16, 102, 38), A::Right | A::Bottom);
+    m_banner->ImgKokoku1()->hide();
+}
+
+void TfrmMain::connectAreas()
+{
+    onClickGuarded(m_bEnd, this, &TfrmMain::bEndClick);
+    onClickGuarded(m_bSettei, this, &TfrmMain::bSetteiClick);
+    connect(m_search.get(), &SearchBox::apiKeyMissing, this, [this] { openSettings(true); });
+    connect(m_playlist.get(), &PlaylistArea::apiKeyMissing, this, [this] { openSettings(true); });
+    // New keys count at once: the run's key is drawn again from them.
+    connect(m_settings, &SettingsWindow::apiKeysSaved, this, [this](const QStringList& keys) {
+        m_context->mstrGApiKey = ApiKeys::keyForDraw(keys, std::uniform_int_distribution<int>(0, 2)(m_random));
+    });
+    connect(m_bFevCh, &QPushButton::clicked, this, [this] {
+        guarded([&] {
+            if (m_favouriteWindow)
+                m_favouriteWindow->bFevChClick();
+        });
+    });
+    connect(m_navigator.get(), &Navigator::fullScreenChanged, this, &TfrmMain::setPaneFullScreen);
+    connect(m_rightPane, &AnchorPanel::resized, this, [this] { guarded([&] { FormResize(); }); });
+    connect(m_player.get(), &PlayerArea::playbackStarting, this, [this] {
+        setPlaybackLocked(true);
+        if (m_favouriteWindow && m_favouriteWindow->isVisible())
+            m_favouriteWindow->hide();
+    });
+    connect(m_player.get(), &PlayerArea::playbackEnded, this, [this] {
+        setPlaybackLocked(false);
+        if (m_closeRequested)
+            close();
+    });
+    connect(m_player.get(), &PlayerArea::statusChanged, m_statusPanel, &QLabel::setText);
+    connect(m_playlist.get(), &PlaylistArea::videoAdded, this, [this](const QString& name, const QString& id) {
+        if (m_favouriteWindow)
+            m_favouriteWindow->offerChannelRegistration(name, id);
+    });
+    connect(m_banner.get(), &BannerBar::updaterStarted, this, [this] {
+        m_closeRequested = true;
+        close();
+    });
+}
+
+void TfrmMain::setFavouriteWindow(TfrmFevChannel* window)
+{
+    if (m_favouriteWindow)
+        disconnect(m_favouriteWindow, nullptr, this, nullptr);
+    m_favouriteWindow = window;
+    if (!window)
+        return;
+    window->setFont(font());
+    window->setWindowIcon(windowIcon());
+    // The whole main window is locked while the favourites are checked.
+    connect(window, &TfrmFevChannel::updateCheckRunning, this, [this](bool running) { setEnabled(!running); });
+    connect(this, &TfrmMain::closeHeld, window, &TfrmFevChannel::cancelUpdateCheck);
+    connect(window, &TfrmFevChannel::newUploads, this, [this](const QStringList& names) {
+        if (m_notifier && m_context->settings.notify)
+            m_notifier->announceNewUploads(names);
+    });
+}
+
+void TfrmMain::setPlaybackLocked(bool playing)
+{
+    m_search->setLocked(playing);
+    m_playlist->setLocked(playing);
+    m_player->setLocked(playing);
+    m_navigator->setLocked(playing);
+    m_bFevCh->setEnabled(!playing);
+    m_bSettei->setEnabled(!playing);
+}
+
+void TfrmMain::setPaneFullScreen(bool on)
+{
+    // The pane alone fills the screen; everything else comes back after.
+    for (QWidget* w : {static_cast<QWidget*>(m_topBar), static_cast<QWidget*>(m_bottomBar),
+                       static_cast<QWidget*>(m_leftPane), static_cast<QWidget*>(m_paneBar),
+                       static_cast<QWidget*>(m_statusBar)})
+        w->setVisible(!on);
+    if (on) {
+        m_wasMaximized = isMaximized();
+        showFullScreen();
+    } else if (m_wasMaximized) {
+        showMaximized();
+    } else {
+        showNormal();
+    }
+}
+
+void TfrmMain::FormCreate()
+{
+    // 1. Every data path is relative to the program's folder.
+    QDir::setCurrent(m_programFolder);
+    // 2.
+    m_navigator->TimerTimeout()->stop();
+    m_banner->stopSupport();
+    // 3. The generator moves on by the clock's second, so runs differ.
+    const int second = m_options.secondOfMinute ? m_options.secondOfMinute() : QTime::currentTime().second();
+    m_random.discard(static_cast<unsigned long long>(std::clamp(second, 0, 59)));
+    // 4.
+    m_search->clearVideoList();
+    // 5.
+    if (!get_idFile()) {
+        m_startRefused = true;
+        Messages::notice(QStringLiteral("起動用環境ファイルが欠損しているか壊れているため起動できません."));
+        return;
+    }
+    // 6.
+    Dsp_Form();
+    // 7.
+    m_banner->dsp_Kokoku();
+    // 8.
+    Read_ini();
+    // 9. A list file that cannot be read is reported, and start-up goes on.
+    guarded([this] {
+        m_playlist->Read_CategoryList();
+        m_playlist->Read_MovieList();
+    });
+    // 10. The answer does not matter; a failure neither.
+    try {
+        m_context->IdHTTPG->get(m_context->deploy().warmupUrl);
+    } catch (const AppError&) {
+    }
+    // 11. One of the three keys for the whole run, with equal chances.
+    m_context->mstrGApiKey = m_context->deploy().apiKeyForDraw(std::uniform_int_distribution<int>(0, 2)(m_random));
+    // 12.
+    m_banner->startSupport();
+    m_created = true;
+    startDesktop();
+}
+
+bool TfrmMain::get_idFile()
+{
+    const Profile p = ProfileCodec::readFile(QString::fromLatin1(kProfilePath), m_context->deploy().passphrase);
+    m_context->mintAFmode = p.mode;
+    m_context->mstrAfCode = p.afCode;
+    m_context->mstrChId = p.chId;
+    m_context->mstrLPURL = p.lpUrl;
+    if (!p.accepted)
+        return false;
+    if (!p.title.isEmpty()) {
+        setWindowTitle(p.title);
+        setApplicationTitle(p.title);
+        Messages::setCaption(p.title);
+    }
+    return true;
+}
+
+void TfrmMain::Dsp_Form()
+{
+    QDir().mkpath(QStringLiteral("etc/list"));
+    QDir().mkpath(QStringLiteral("etc/channel"));
+    const QString categories = QString::fromLatin1(kCategoryListPath);
+    if (!QFileInfo::exists(categories))
+        TextFile::writeLines(categories, {QString::fromUtf16(kDefaultCategory)});
+
+    m_search->reset();
+    m_playlist->reset();
+    m_player->reset();
+    m_banner->reset();
+}
+
+void TfrmMain::Read_ini()
+{
+    const PlaySettings s = SettingsFile::read(QString::fromLatin1(kConfigIniPath));
+    m_player->setPlayMode(s.mode);
+    m_player->setRepeat(s.repeat);
+    // The program's own switches, from the same file; edited by hand they
+    // take effect at the next start.
+    m_context->settings = SettingsFile::readAppSettings(QString::fromLatin1(kConfigIniPath));
+}
+
+void TfrmMain::Save_ini()
+{
+    PlaySettings s;
+    s.mode = m_player->playMode();
+    s.repeat = m_player->repeat();
+    SettingsFile::save(QString::fromLatin1(kConfigIniPath), s);
+}
+
+void TfrmMain::FormDestroy()
+{
+    // After a refused start the controls never held the stored choice, so
+    // saving them would overwrite it.
+    if (m_created)
+        Save_ini();
+    m_search->clearVideoList();
+}
+
+void TfrmMain::FormResize()
+{
+    m_player->followPane();
+}
+
+bool TfrmMain::busy() const
+{
+    return m_player->mblnMoveing() || !isEnabled() || m_navigator->waiting();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    // Playback, the update check (which disables this window) and a page
+    // wait run inside a handler; the window goes once that has returned, so
+    // nothing runs on behind a closed window. What can stop is stopped at
+    // once: playback, the check's cancel, the wait's time-out path.
+    if (busy()) {
+        m_closeRequested = true;
+        if (m_player->mblnMoveing())
+            m_context->CancelF = true;
+        m_navigator->endWaitsForClose();
+        Q_EMIT closeHeld();
+        m_heldClose->start();
+        event->ignore();
+        return;
+    }
+    m_heldClose->stop();
+    event->accept();
+}
+
+void TfrmMain::bEndClick()
+{
+    close();
+}
+
+void TfrmMain::bSetteiClick()
+{
+    openSettings(false);
+}
+
+void TfrmMain::openSettings(bool atKeys)
+{
+    m_settings->setFont(font());
+    m_settings->setWindowIcon(windowIcon());
+    m_settings->run(atKeys ? SettingsWindow::Section::Keys : SettingsWindow::Section::All);
+}

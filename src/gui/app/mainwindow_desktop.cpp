@@ -1,0 +1,110 @@
+// The main window and the desktop around it: the keyboard's shortcuts and
+// media keys, the media player entry on the session bus, the notices.
+#include "app/mainwindow.h"
+
+#include "browser/navigator.h"
+#include "context/windowcontext.h"
+#include "desktop/mediacontrol.h"
+#include "desktop/mprisservice.h"
+#include "desktop/notifier.h"
+#include "ui/controls.h"
+#include "ui/guard.h"
+#include "search/searchbox.h"
+
+#include <QDBusConnection>
+#include <QLineEdit>
+#include <QShortcut>
+
+namespace {
+
+// The shortcut joins the control's own tip, so the user finds it there.
+void tellShortcut(QWidget* control, const QString& tip, const QString& keys)
+{
+    control->setToolTip(plainToolTip(QStringLiteral("%1 (%2)").arg(tip, keys)));
+}
+
+void focusAndSelect(QWidget* edit)
+{
+    if (!edit->isEnabled())
+        return;
+    edit->setFocus(Qt::ShortcutFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(edit))
+        line->selectAll();
+}
+
+} // namespace
+
+void TfrmMain::buildShortcuts()
+{
+    auto bind = [this](const QKeySequence& keys, std::function<void()> action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [action] { guarded(action); });
+    };
+    // Each acts only where its control takes input: playback disables the
+    // page buttons, and so their keys.
+    auto whenEnabled = [](QWidget* control, std::function<void()> action) {
+        return [control, action] {
+            if (control->isEnabled())
+                action();
+        };
+    };
+    Navigator& n = *m_navigator;
+    QWidget* keyword = m_search->eKwd();
+    QWidget* address = n.eURL();
+    bind(QKeySequence(Qt::CTRL | Qt::Key_F), [keyword] { focusAndSelect(keyword); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_L), [address] { focusAndSelect(address); });
+    bind(QKeySequence(Qt::Key_F6), [address] { focusAndSelect(address); });
+    bind(QKeySequence(Qt::Key_F5), whenEnabled(n.bRef(), [&n] { n.bRefClick(); }));
+    bind(QKeySequence(Qt::ALT | Qt::Key_Left), whenEnabled(n.bBack(), [&n] { n.bBackClick(); }));
+    bind(QKeySequence(Qt::ALT | Qt::Key_Right), whenEnabled(n.bGo(), [&n] { n.bGoClick(); }));
+    bind(QKeySequence(Qt::Key_Escape), whenEnabled(n.bStop(), [&n] { n.bStopClick(); }));
+    tellShortcut(keyword, QStringLiteral("検索キーワード"), QStringLiteral("Ctrl+F"));
+    tellShortcut(address, QStringLiteral("表示中のページのアドレス"), QStringLiteral("Ctrl+L, F6"));
+    tellShortcut(n.bRef(), QStringLiteral("再読み込み"), QStringLiteral("F5"));
+    tellShortcut(n.bBack(), QStringLiteral("戻る"), QStringLiteral("Alt+←"));
+    tellShortcut(n.bGo(), QStringLiteral("進む"), QStringLiteral("Alt+→"));
+    tellShortcut(n.bStop(), QStringLiteral("中止"), QStringLiteral("Esc"));
+
+    // The media keys, while this window has the focus; elsewhere the desktop
+    // hands them to the media player entry. The play key toggles, as the
+    // desktop's own handling of it does.
+    auto mediaKey = [this, bind](Qt::Key key, void (MediaControl::*action)()) {
+        bind(QKeySequence(key), [this, action] {
+            if (m_context->settings.mediaKeys)
+                (m_media.get()->*action)();
+        });
+    };
+    mediaKey(Qt::Key_MediaPlay, &MediaControl::playPause);
+    mediaKey(Qt::Key_MediaTogglePlayPause, &MediaControl::playPause);
+    mediaKey(Qt::Key_MediaPause, &MediaControl::stop);
+    mediaKey(Qt::Key_MediaStop, &MediaControl::stop);
+    mediaKey(Qt::Key_MediaNext, &MediaControl::next);
+}
+
+void TfrmMain::startDesktop()
+{
+    // Without a session bus nothing here is there, and nothing says so.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    m_notifier = std::make_unique<DesktopNotifier>(bus);
+    // The desktop delivers its media keys through this entry: with the keys
+    // off, the program is no media player to it.
+    if (!m_context->settings.mediaKeys || !bus.isConnected())
+        return;
+    auto mpris = std::make_unique<MprisService>(*m_media);
+    if (!mpris->registerOn(bus))
+        return;
+    connect(mpris.get(), &MprisService::raiseRequested, this, &TfrmMain::bringToFront);
+    connect(mpris.get(), &MprisService::quitRequested, this,
+            [this] { guarded([&] { bEndClick(); }); });
+    m_mpris = std::move(mpris);
+}
+
+void TfrmMain::bringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}

@@ -1,0 +1,230 @@
+#include "browser/browserpane.h"
+
+#include "site/playerpage.h"
+#include "base/tlsverify.h"
+
+#include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QWebEngineCertificateError>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+
+BrowserPage::BrowserPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent),
+      m_token(QString::number(QRandomGenerator::system()->generate64(), 36))
+{
+    installWatcher();
+    connect(this, &QWebEnginePage::certificateError, this, &BrowserPage::onCertificateError);
+    // Log-in prompts are cancelled by leaving the authenticator untouched.
+    // The site needs no permission: notifications, mouse lock, capture and
+    // location are all denied without asking. Full screen comes through its
+    // own request, not through this one.
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, Feature feature) {
+                setFeaturePermission(origin, feature, PermissionDeniedByUser);
+            });
+}
+
+void BrowserPage::javaScriptAlert(const QUrl& origin, const QString& msg)
+{
+    if (!m_silent)
+        QWebEnginePage::javaScriptAlert(origin, msg);
+}
+
+bool BrowserPage::javaScriptConfirm(const QUrl& origin, const QString& msg)
+{
+    if (m_silent)
+        return false;
+    return QWebEnginePage::javaScriptConfirm(origin, msg);
+}
+
+bool BrowserPage::javaScriptPrompt(const QUrl& origin, const QString& msg,
+                                   const QString& defaultValue, QString* result)
+{
+    if (m_silent)
+        return false;
+    return QWebEnginePage::javaScriptPrompt(origin, msg, defaultValue, result);
+}
+
+void BrowserPage::installWatcher()
+{
+    // The engine signals a committed document only through an address change,
+    // which a reload or the same address again does not make; a script that
+    // runs as each main-frame document is created does, before anything of
+    // the page loads. It also reports the page's own address changes.
+    QWebEngineScript watcher;
+    watcher.setName(QStringLiteral("pocoplay-watcher"));
+    watcher.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    watcher.setWorldId(QWebEngineScript::MainWorld);
+    watcher.setRunsOnSubFrames(false);
+    watcher.setSourceCode(QStringLiteral(
+        "(function () {"
+        " var log = console.log.bind(console), tag = '%1 ';"
+        " log(tag + 'document ' + location.href);"
+        " var same = function () { log(tag + 'same'); };"
+        " ['pushState', 'replaceState'].forEach(function (name) {"
+        "  var original = history[name];"
+        "  history[name] = function () { var r = original.apply(this, arguments); same(); return r; };"
+        " });"
+        " window.addEventListener('popstate', same);"
+        " window.addEventListener('hashchange', same);"
+        "})();")
+                              .arg(m_token));
+    scripts().insert(watcher);
+}
+
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                           const QString&)
+{
+    // Script errors and console output of pages are never shown or logged;
+    // only the watcher's lines are read.
+    if (!message.startsWith(m_token + u' '))
+        return;
+    const QStringView rest = QStringView(message).mid(m_token.size() + 1);
+    if (rest.startsWith(u"document "))
+        Q_EMIT documentCommitted(rest.mid(9).toString());
+    else if (rest == u"same")
+        Q_EMIT addressChangedInPage();
+}
+
+QWebEnginePage* BrowserPage::createWindow(WebWindowType)
+{
+    return this;
+}
+
+void BrowserPage::onCertificateError(QWebEngineCertificateError error)
+{
+    // The engine trusts the system's roots only; a chain that verifies, host
+    // name included, against those plus the configured extra roots is let
+    // through, and every other certificate error fails the load.
+    QList<QByteArray> chain;
+    for (const QSslCertificate& c : error.certificateChain())
+        chain << c.toDer();
+    if (!m_extraRootsFile.isEmpty() &&
+        verifyChainWithExtraRoots(chain, error.url().host(), m_extraRootsFile)) {
+        error.acceptCertificate();
+        return;
+    }
+    error.rejectCertificate();
+}
+
+BrowserPane::BrowserPane(QWebEngineProfile* profile, QWidget* parent)
+    : QWebEngineView(parent), m_page(new BrowserPage(profile, this))
+{
+    setPage(m_page);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &BrowserPane::onLoadFinished);
+    connect(m_page, &BrowserPage::documentCommitted, this, [this](const QString& href) {
+        m_lastAddress = LocationURL();
+        Q_EMIT navigateComplete(m_lastAddress, !href.startsWith(QLatin1String("chrome-error:")));
+    });
+    connect(m_page, &BrowserPage::addressChangedInPage, this, [this] {
+        // A state pushed with the address it already had is no navigation.
+        const QString now = LocationURL();
+        if (now == m_lastAddress)
+            return;
+        m_lastAddress = now;
+        Q_EMIT navigateComplete(now, true);
+    });
+    connect(m_page, &QWebEnginePage::fullScreenRequested, this,
+            [this](QWebEngineFullScreenRequest request) {
+                request.accept();
+                Q_EMIT fullScreenChanged(request.toggleOn());
+            });
+}
+
+BrowserPane::~BrowserPane()
+{
+    // The page goes before the profile it belongs to.
+    setPage(nullptr);
+    delete m_page;
+}
+
+QString BrowserPane::LocationURL() const
+{
+    // A document of the program's own is loaded as data; it has no address.
+    const QUrl u = url();
+    if (u.scheme() == QLatin1String("data"))
+        return QStringLiteral("about:blank");
+    if (showsPlayerPage())
+        return m_playerAddress;
+    return u.toString();
+}
+
+bool BrowserPane::showsPlayerPage() const
+{
+    return !m_playerAddress.isEmpty() && url() == QUrl(QString::fromLatin1(PlayerPage::kAddress));
+}
+
+void BrowserPane::Navigate(const QString& address)
+{
+    Q_EMIT navigationRequested(address);
+    // The site plays an embed only inside a page that encloses it, which
+    // the engine then names in the Referer.
+    if (const std::optional<PlayerPage::Embed> embed = PlayerPage::embedOf(address, m_siteHost)) {
+        m_playerAddress = address;
+        // Every such page has the same address: only its mark tells the
+        // new document's answers from the one it replaces.
+        m_playerToken = QString::number(++m_playerPages);
+        setHtml(PlayerPage::html(m_siteHost, *embed, m_playerToken),
+                QUrl(QString::fromLatin1(PlayerPage::kAddress)));
+        return;
+    }
+    load(QUrl::fromUserInput(address));
+}
+
+void BrowserPane::GoBack()
+{
+    back();
+}
+
+void BrowserPane::GoForward()
+{
+    forward();
+}
+
+void BrowserPane::Refresh()
+{
+    reload();
+}
+
+void BrowserPane::Stop()
+{
+    stop();
+}
+
+void BrowserPane::loadDocument(const QByteArray& html, const QByteArray& charset)
+{
+    setContent(html, QStringLiteral("text/html;charset=") + QString::fromLatin1(charset), QUrl());
+}
+
+void BrowserPane::setSilent(bool silent)
+{
+    m_page->setSilent(silent);
+}
+
+void BrowserPane::onLoadFinished(bool)
+{
+    Q_EMIT downloadComplete();
+}
+
+QWebEngineProfile* createBrowserProfile(QObject* parent)
+{
+    auto* profile = new QWebEngineProfile(QStringLiteral("pocoplay"), parent);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    // The site answers in the users' language whatever the desktop's locale.
+    profile->setHttpAcceptLanguage(QStringLiteral("ja-JP,ja;q=0.9,en;q=0.5"));
+    QWebEngineSettings* s = profile->settings();
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    // Pages never read or write the user's clipboard.
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    return profile;
+}
+

@@ -1,0 +1,23 @@
+// The feed page: a channel's feed as a page of the program's own.
+#include "browser/navigator.h"
+
+#include "browser/browserpane.h"
+#include "context/windowcontext.h"
+#include "site/feedscan.h"
+#include "base/apperror.h"
+#include "base/httpclient.h"
+
+
+void Navigator::ShowXml(const QString& vstrURLstring, const QString& channelName)
+{
+    QString reply;
+    try {
+        reply = m_context.IdHTTPG->get(vstrURLstring);
+    } catch (const AppError&) {
+        return;
+    }
+    // Not well-formed: the error reaches the user's error box.
+    m_xml.load(reply);
+    const FeedScan::EncodedPage page = FeedScan::encodeFeedPage(FeedScan::feedPage(channelName, m_xml));
+    m_pane->loadDocument(page.bytes, page.charset);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "config/deploysettings.h"
+#include "config/settingsfile.h"
+#include "site/siteaddress.h"
+
+#include <QString>
+
+#include <memory>
+
+class HttpClient;
+
+// What the whole window shares: the deployment settings and the site's
+// addresses made from them, the two HTTP clients, the stop request every
+// long step tests, the API key drawn for the run and the distributor's
+// profile. The main window owns it and lends it to the areas by reference.
+class WindowContext final
+{
+public:
+    explicit WindowContext(const DeploySettings& deploy);
+    ~WindowContext();
+    WindowContext(const WindowContext&) = delete;
+    WindowContext& operator=(const WindowContext&) = delete;
+
+    const DeploySettings& deploy() const { return m_deploy; }
+    const SiteAddress& site() const { return m_site; }
+
+    // The clients; tests put clients with shorter time-outs in their place.
+    std::unique_ptr<HttpClient> IdHTTPG; // http and https, the browser's user agent
+    std::unique_ptr<HttpClient> IdHTTP2; // plain http only, the maker's services
+
+    // The shared stop request: set by the stop button and a page wait that
+    // cannot start; cleared when a search or playback starts.
+    bool CancelF = false;
+    QString mstrGApiKey;
+    // The program's own switches from etc/config.ini, read at start.
+    AppSettings settings;
+
+    // The distributor profile's fields.
+    int mintAFmode = 0;
+    QString mstrAfCode;
+    QString mstrChId;
+    QString mstrLPURL;
+
+private:
+    DeploySettings m_deploy;
+    SiteAddress m_site;
+};

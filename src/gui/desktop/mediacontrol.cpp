@@ -1,0 +1,96 @@
+#include "desktop/mediacontrol.h"
+
+#include "context/windowcontext.h"
+#include "ui/guard.h"
+#include "player/playerarea.h"
+#include "playlist/playlistarea.h"
+
+#include <QTimer>
+
+MediaControl::MediaControl(WindowContext& context, PlayerArea& player, PlaylistArea& playlist,
+                           QObject* parent)
+    : QObject(parent), m_context(context), m_player(player), m_playlist(playlist)
+{
+    connect(&player, &PlayerArea::playbackStarting, this, [this] {
+        m_playing = true;
+        Q_EMIT changed();
+    });
+    connect(&player, &PlayerArea::rowStarted, this, [this](int index, const VideoRow& row) {
+        m_current = MprisTrack::metadataOf(index, row, m_context.site());
+        Q_EMIT changed();
+    });
+    connect(&player, &PlayerArea::playbackEnded, this, [this] {
+        m_playing = false;
+        m_current.reset();
+        Q_EMIT changed();
+    });
+    connect(&playlist, &PlaylistArea::rowsChanged, this, &MediaControl::changed);
+}
+
+bool MediaControl::canPlay() const
+{
+    return m_playlist.rowCount() > 0;
+}
+
+qint64 MediaControl::positionUs() const
+{
+    return m_playing ? qint64(m_player.timeBarPosition()) * MprisTrack::kMicroseconds : 0;
+}
+
+void MediaControl::play()
+{
+    // With no rows there is nothing to play: the desktop gets no message box.
+    if (m_playing || !canPlay() || !m_player.startEnabled())
+        return;
+    // The list plays inside the start handler; the caller (a bus call that
+    // waits for its answer, a key press) must not wait for the whole list.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_playing && m_player.startEnabled())
+            guarded([&] { m_player.b1Click(); });
+    });
+}
+
+void MediaControl::stop()
+{
+    if (m_playing && m_player.stopEnabled())
+        guarded([&] { m_player.b2Click(); });
+}
+
+void MediaControl::playPause()
+{
+    if (m_playing)
+        stop();
+    else
+        play();
+}
+
+void MediaControl::next()
+{
+    if (m_playing && m_player.skipEnabled())
+        guarded([&] { m_player.bSKIPClick(); });
+}
+
+void MediaControl::seek(qint64 offsetUs)
+{
+    if (m_playing && m_current)
+        moveBarTo(MprisTrack::seekTarget(m_player.timeBarPosition(), m_player.timeBarMaximum(),
+                                         offsetUs));
+}
+
+void MediaControl::setPosition(const QString& trackId, qint64 positionUs)
+{
+    // A position meant for another row (the list moved on meanwhile) is dropped.
+    if (!m_playing || !m_current || trackId != m_current->trackId)
+        return;
+    if (const std::optional<int> target =
+            MprisTrack::positionTarget(m_player.timeBarMaximum(), positionUs))
+        moveBarTo(*target);
+}
+
+void MediaControl::moveBarTo(int seconds)
+{
+    if (!m_player.seekEnabled() || seconds == m_player.timeBarPosition())
+        return;
+    guarded([&] { m_player.dragTimeBar(seconds); });
+    Q_EMIT seeked(qint64(m_player.timeBarPosition()) * MprisTrack::kMicroseconds);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "rules/mpristrack.h"
+
+#include <QObject>
+
+#include <optional>
+
+class PlayerArea;
+class PlaylistArea;
+class WindowContext;
+
+// What the desktop's media controls (the shell's widget over the bus, the
+// keyboard's media keys) see of the player and do with it. Every action goes
+// through the player's own handlers, and only where its control takes input.
+class MediaControl final : public QObject
+{
+    Q_OBJECT
+public:
+    MediaControl(WindowContext& context, PlayerArea& player, PlaylistArea& playlist,
+                 QObject* parent);
+
+    bool playing() const { return m_playing; }
+    bool canPlay() const;
+    // The row that plays, or none.
+    const std::optional<MprisTrack::Metadata>& current() const { return m_current; }
+    qint64 positionUs() const;
+
+    // Starts as the start button does; the list plays once this has returned.
+    void play();
+    void stop();
+    void playPause();
+    void next();
+    // Moves the time bar as the user's drag does; seeked() tells where.
+    void seek(qint64 offsetUs);
+    void setPosition(const QString& trackId, qint64 positionUs);
+
+Q_SIGNALS:
+    // Something the controls show changed: playing, the row, the list's rows.
+    void changed();
+    void seeked(qint64 positionUs);
+
+private:
+    void moveBarTo(int seconds);
+
+    WindowContext& m_context;
+    PlayerArea& m_player;
+    PlaylistArea& m_playlist;
+    bool m_playing = false;
+    std::optional<MprisTrack::Metadata> m_current;
+};

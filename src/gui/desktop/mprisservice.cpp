@@ -1,0 +1,108 @@
+#include "desktop/mprisservice.h"
+
+#include "desktop/mediacontrol.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+
+namespace {
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+}
+
+QVariantMap mprisMetadataMap(const std::optional<MprisTrack::Metadata>& track)
+{
+    QVariantMap map;
+    if (!track)
+        return map;
+    map.insert(QStringLiteral("mpris:trackid"),
+               QVariant::fromValue(QDBusObjectPath(track->trackId)));
+    map.insert(QStringLiteral("xesam:title"), track->title);
+    map.insert(QStringLiteral("xesam:artist"), track->artists);
+    if (track->lengthUs)
+        map.insert(QStringLiteral("mpris:length"), qlonglong(*track->lengthUs));
+    map.insert(QStringLiteral("xesam:url"), track->url);
+    return map;
+}
+
+MprisService::MprisService(MediaControl& media, QObject* parent) : QObject(parent), m_media(media)
+{
+    new MprisRootAdaptor(this, *this);
+    new MprisPlayerAdaptor(this, *this);
+    m_announced = shownNow();
+    m_announce.setSingleShot(true);
+    m_announce.setInterval(0);
+    connect(&m_announce, &QTimer::timeout, this, &MprisService::announceChanges);
+    connect(&media, &MediaControl::changed, &m_announce, qOverload<>(&QTimer::start));
+}
+
+MprisService::~MprisService()
+{
+    if (m_serviceName.isEmpty())
+        return;
+    m_bus.unregisterObject(QString::fromLatin1(kMprisPath));
+    m_bus.unregisterService(m_serviceName);
+}
+
+bool MprisService::registerOn(const QDBusConnection& bus)
+{
+    if (!m_serviceName.isEmpty() || !bus.isConnected())
+        return false;
+    QString name = QString::fromLatin1(kMprisName);
+    QDBusConnection connection = bus;
+    if (!connection.registerService(name)) {
+        name += QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid());
+        if (!connection.registerService(name))
+            return false;
+    }
+    if (!connection.registerObject(QString::fromLatin1(kMprisPath), this,
+                                   QDBusConnection::ExportAdaptors)) {
+        connection.unregisterService(name);
+        return false;
+    }
+    m_bus = connection;
+    m_serviceName = name;
+    m_announced = shownNow();
+    return true;
+}
+
+QString MprisService::playbackStatus() const
+{
+    return m_media.playing() ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+}
+
+QVariantMap MprisService::metadata() const
+{
+    return mprisMetadataMap(m_media.current());
+}
+
+MprisService::Shown MprisService::shownNow() const
+{
+    return {playbackStatus(), m_media.current(), m_media.canPlay(), m_media.playing(),
+            m_media.playing()};
+}
+
+void MprisService::announceChanges()
+{
+    const Shown now = shownNow();
+    QVariantMap changed;
+    if (now.playbackStatus != m_announced.playbackStatus)
+        changed.insert(QStringLiteral("PlaybackStatus"), now.playbackStatus);
+    if (now.track != m_announced.track)
+        changed.insert(QStringLiteral("Metadata"), mprisMetadataMap(now.track));
+    if (now.canPlay != m_announced.canPlay)
+        changed.insert(QStringLiteral("CanPlay"), now.canPlay);
+    if (now.canGoNext != m_announced.canGoNext)
+        changed.insert(QStringLiteral("CanGoNext"), now.canGoNext);
+    if (now.canSeek != m_announced.canSeek)
+        changed.insert(QStringLiteral("CanSeek"), now.canSeek);
+    m_announced = now;
+    if (changed.isEmpty() || m_serviceName.isEmpty())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QString::fromLatin1(kMprisPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("PropertiesChanged"));
+    signal << kPlayerInterface << changed << QStringList();
+    m_bus.send(signal);
+}

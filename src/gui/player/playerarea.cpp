@@ -1,0 +1,288 @@
+// Player mode: a play list back to back in the site's embedded player, and
+// trying the shown video in that player.
+#include "player/playerarea.h"
+
+#include "browser/browserpane.h"
+#include "browser/navigator.h"
+#include "context/windowcontext.h"
+#include "ui/controls.h"
+#include "ui/guard.h"
+#include "ui/messages.h"
+#include "ui/overlay.h"
+#include "base/pendinganswer.h"
+#include "rules/playbackplan.h"
+#include "site/displayedvideo.h"
+#include "playlist/playlistarea.h"
+#include "text/toolstd.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include <utility>
+
+PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistArea& playlist, QObject* parent)
+    : QObject(parent),
+      m_context(context),
+      m_navigator(navigator),
+      m_playlist(playlist),
+      m_GroupBox1(new QGroupBox),
+      m_rdo1(new QRadioButton(QStringLiteral("全動画再生"), m_GroupBox1)),
+      m_rdo2(new QRadioButton(QStringLiteral("選択動画から再生"), m_GroupBox1)),
+      m_rdo3(new QRadioButton(QStringLiteral("選択動画のみ再生"), m_GroupBox1)),
+      m_chkRepeat(new QCheckBox(QStringLiteral("リピート再生"))),
+      m_b1(makeButton(QStringLiteral("■再生開始"), "b1")),
+      m_b2(makeButton(QStringLiteral("停止"), "b2")),
+      m_bSKIP(makeButton(QStringLiteral("SKIP"), "bSKIP")),
+      m_TrackBar1(new QSlider(Qt::Horizontal)),
+      m_bMvCeck(new QPushButton),
+      m_Label5(makeLabel(QStringLiteral("プレイヤーモード再生可能な動画かチェックします"), "Label5")),
+      m_NkTransparent1(new InputOverlay)
+{
+    m_GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    for (auto [radio, x, name] : {std::tuple{m_rdo1, 12, "rdo1"}, std::tuple{m_rdo2, 102, "rdo2"},
+                                  std::tuple{m_rdo3, 220, "rdo3"}}) {
+        radio->setObjectName(QLatin1String(name));
+        radio->adjustSize();
+        radio->move(x, 5);
+    }
+    m_chkRepeat->setObjectName(QStringLiteral("chkRepeat"));
+    m_TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
+    m_TrackBar1->setRange(0, 100);
+    m_TrackBar1->setTickPosition(QSlider::TicksBelow);
+    m_bMvCeck->setObjectName(QStringLiteral("bMvCeck"));
+    m_bMvCeck->setIcon(QIcon(QStringLiteral(":/images/binoculars.png")));
+    m_bMvCeck->setIconSize(QSize(24, 24));
+    m_bMvCeck->setFocusPolicy(Qt::NoFocus);
+    m_bMvCeck->setToolTip(QStringLiteral("プレイヤーモード再生可能な動画かチェックします"));
+    m_NkTransparent1->setObjectName(QStringLiteral("NkTransparent1"));
+    m_NkTransparent1->hide();
+
+    auto onClick = [this](QAbstractButton* button, void (PlayerArea::*handler)()) {
+        onClickGuarded(button, this, handler);
+    };
+    onClick(m_b1, &PlayerArea::b1Click);
+    onClick(m_b2, &PlayerArea::b2Click);
+    onClick(m_bSKIP, &PlayerArea::bSKIPClick);
+    onClick(m_bMvCeck, &PlayerArea::bMvCeckClick);
+    connect(m_TrackBar1, &QSlider::valueChanged, this, [this] { guarded([&] { TrackBar1Change(); }); });
+}
+
+QWidget* PlayerArea::GroupBox1() const { return m_GroupBox1; }
+QWidget* PlayerArea::rdo1() const { return m_rdo1; }
+QWidget* PlayerArea::rdo2() const { return m_rdo2; }
+QWidget* PlayerArea::rdo3() const { return m_rdo3; }
+QWidget* PlayerArea::chkRepeat() const { return m_chkRepeat; }
+QWidget* PlayerArea::b1() const { return m_b1; }
+QWidget* PlayerArea::b2() const { return m_b2; }
+QWidget* PlayerArea::bSKIP() const { return m_bSKIP; }
+QWidget* PlayerArea::TrackBar1() const { return m_TrackBar1; }
+QWidget* PlayerArea::bMvCeck() const { return m_bMvCeck; }
+QWidget* PlayerArea::Label5() const { return m_Label5; }
+QWidget* PlayerArea::NkTransparent1() const { return m_NkTransparent1; }
+
+int PlayerArea::playMode() const
+{
+    return m_rdo1->isChecked() ? 1 : m_rdo2->isChecked() ? 2 : 3;
+}
+
+void PlayerArea::setPlayMode(int mode)
+{
+    (mode == 1 ? m_rdo1 : mode == 2 ? m_rdo2 : m_rdo3)->setChecked(true);
+}
+
+bool PlayerArea::repeat() const
+{
+    return m_chkRepeat->isChecked();
+}
+
+void PlayerArea::setRepeat(bool on)
+{
+    m_chkRepeat->setChecked(on);
+}
+
+void PlayerArea::reset()
+{
+    m_rdo1->setChecked(true);
+    m_chkRepeat->setChecked(true);
+    m_b1->setEnabled(true);
+    m_b2->setEnabled(false);
+    m_bSKIP->setEnabled(false);
+    m_TrackBar1->setEnabled(false);
+    m_NkTransparent1->hide();
+}
+
+void PlayerArea::setLocked(bool playing)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_b1, m_GroupBox1, m_chkRepeat, m_bMvCeck})
+        w->setEnabled(!playing);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_b2, m_bSKIP, m_TrackBar1})
+        w->setEnabled(playing);
+}
+
+void PlayerArea::followPane()
+{
+    if (m_playing)
+        m_NkTransparent1->setGeometry(m_navigator.WebBrowser1()->geometry());
+}
+
+bool PlayerArea::startEnabled() const { return m_b1->isEnabled(); }
+bool PlayerArea::stopEnabled() const { return m_b2->isEnabled(); }
+bool PlayerArea::skipEnabled() const { return m_bSKIP->isEnabled(); }
+bool PlayerArea::seekEnabled() const { return m_TrackBar1->isEnabled(); }
+int PlayerArea::timeBarPosition() const { return m_TrackBar1->value(); }
+int PlayerArea::timeBarMaximum() const { return m_TrackBar1->maximum(); }
+
+void PlayerArea::dragTimeBar(int seconds)
+{
+    // Unblocked, so the change handler sees it as the user's move.
+    if (seekEnabled())
+        m_TrackBar1->setValue(seconds);
+}
+
+void PlayerArea::setTimeBar(int maximum, int position)
+{
+    // The program's own moves of the bar are no seek.
+    const QSignalBlocker block(m_TrackBar1);
+    m_TrackBar1->setMinimum(0);
+    m_TrackBar1->setMaximum(maximum);
+    m_TrackBar1->setValue(position);
+}
+
+void PlayerArea::b1Click()
+{
+    if (m_playlist.rowCount() == 0) {
+        Messages::notice(QStringLiteral("動画再生リストが0件です."));
+        return;
+    }
+    if (m_rdo3->isChecked() && m_playlist.selectedRow() < 0) {
+        Messages::notice(QStringLiteral("選択されていません."));
+        return;
+    }
+    Q_EMIT playbackStarting();
+    m_context.CancelF = false;
+    m_skip = false;
+    m_moved = false;
+    m_playing = true;
+    m_NkTransparent1->setGeometry(m_navigator.WebBrowser1()->geometry());
+    m_NkTransparent1->show();
+    m_NkTransparent1->raise();
+
+    main_proc2();
+
+    m_playing = false;
+    m_NkTransparent1->setGeometry(QRect(m_navigator.WebBrowser1()->geometry().topLeft(), QSize(0, 0)));
+    m_NkTransparent1->hide();
+    m_navigator.Navigate(m_context.site().homePage());
+    Q_EMIT playbackEnded();
+}
+
+void PlayerArea::b2Click()
+{
+    m_context.CancelF = true;
+}
+
+void PlayerArea::bSKIPClick()
+{
+    m_skip = true;
+}
+
+void PlayerArea::TrackBar1Change()
+{
+    m_moved = true;
+}
+
+void PlayerArea::main_proc2()
+{
+    const auto mode = static_cast<PlaybackPlan::Mode>(playMode());
+    const PlaybackPlan::Bounds bounds = PlaybackPlan::firstPass(mode, m_playlist.selectedRow(), m_playlist.rowCount());
+    int first = bounds.first;
+    const int last = bounds.last;
+    bool& cancel = m_context.CancelF;
+    while (!cancel) {
+        processMessages();
+        if (cancel)
+            return;
+        const int passFirst = first;
+        for (int i = passFirst; i <= last; ++i) {
+            if (mode != PlaybackPlan::Mode::SelectedOnly)
+                first = 0;
+            processMessages();
+            if (cancel)
+                break;
+            // A row deleted meanwhile cannot happen: the edit buttons are locked.
+            if (i >= m_playlist.rowCount())
+                break;
+            const VideoRow row = m_playlist.row(i);
+            m_playlist.showPlaying(i);
+
+            const int slot = PlaybackPlan::slotTicks(row.duration);
+            setTimeBar(slot, 0);
+            PlaybackPlan::RowSchedule schedule(slot, m_context.settings.followEnd, m_context.settings.skipErrors);
+            Q_EMIT statusChanged(row.title);
+            Q_EMIT rowStarted(i, row);
+            m_navigator.Navigate(m_context.site().embedPage(row.videoId));
+            do {
+                processMessages();
+                if (cancel)
+                    break;
+                // Asked now, taken after the tick; a late answer is dropped,
+                // and so is one about another row's page.
+                PendingAnswer report;
+                const QString page = m_navigator.playerPageToken();
+                m_navigator.askPlayer(report);
+                WaitTime(static_cast<quint32>(playbackTickMs));
+                const std::optional<QVariant> answer = report.wait(0);
+                std::optional<PlaybackPlan::PlayerReport> heard =
+                    answer ? PlaybackPlan::parsePlayerReport(answer->toString()) : std::nullopt;
+                if (heard && !PlaybackPlan::reportBelongs(*heard, row.videoId, page))
+                    heard.reset();
+                const bool hadError = schedule.skippedError() != 0;
+                schedule.tick(heard);
+                if (!hadError && schedule.skippedError() != 0) {
+                    Q_EMIT statusChanged(QStringLiteral("再生できない動画をスキップしました: ") + row.title);
+                    m_playlist.setRowToolTip(i, PlaybackPlan::errorText(schedule.skippedError()));
+                }
+                // A followed player's report comes from before the user's
+                // move of the bar; it must not put the bar back.
+                const bool moved = std::exchange(m_moved, false);
+                const bool seekPlayer = moved && schedule.following();
+                const int maximum = schedule.barMaximum().value_or(m_TrackBar1->maximum());
+                const int position = seekPlayer ? m_TrackBar1->value()
+                                                : schedule.barPosition().value_or(m_TrackBar1->value() + 1);
+                setTimeBar(maximum, std::min(position, maximum));
+                if (m_skip)
+                    break;
+                // A followed player seeks through its API; otherwise, or when
+                // the API is not ready, the page opens again from there.
+                if (moved && !(seekPlayer && m_navigator.playerSeek(m_TrackBar1->value())))
+                    m_navigator.Navigate(m_context.site().embedPage(row.videoId, m_TrackBar1->value()));
+            } while (!schedule.ended(m_TrackBar1->value(), m_TrackBar1->maximum()));
+            setTimeBar(0, 0);
+            Q_EMIT statusChanged(QString());
+            m_skip = false;
+        }
+        if (!m_chkRepeat->isChecked())
+            return;
+    }
+}
+
+void PlayerArea::bMvCeckClick()
+{
+    const QString shown = m_navigator.LocationURL();
+    if ((shown + u'&').contains(QLatin1String("/embed/"))) {
+        Messages::notice(QStringLiteral("現在プレイヤーモード再生中です."));
+        return;
+    }
+    const std::optional<QString> id =
+        DisplayedVideo::videoId(shown, m_context.site().domain(), DisplayedVideo::Pages::WatchOnly);
+    if (!id) {
+        Messages::notice(QStringLiteral("現在表示されているページは Youtube動画ページではありません"));
+        return;
+    }
+    m_navigator.showAndNavigate(m_context.site().embedPage(*id));
+}

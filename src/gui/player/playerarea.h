@@ -1,0 +1,109 @@
+#pragma once
+
+#include "config/playlistfile.h"
+
+#include <QObject>
+
+class InputOverlay;
+class Navigator;
+class PlaylistArea;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QWidget;
+class WindowContext;
+
+// Player mode: the mode choice, repeat, start, stop, skip, the time bar and
+// the overlay over the pane, and the loop that plays the list's rows in the
+// site's embedded player; also the check of the shown video in that player.
+class PlayerArea final : public QObject
+{
+    Q_OBJECT
+public:
+    PlayerArea(WindowContext& context, Navigator& navigator, PlaylistArea& playlist, QObject* parent);
+
+    // The controls, for the main window's layout.
+    QWidget* GroupBox1() const;
+    QWidget* rdo1() const;
+    QWidget* rdo2() const;
+    QWidget* rdo3() const;
+    QWidget* chkRepeat() const;
+    QWidget* b1() const;
+    QWidget* b2() const;
+    QWidget* bSKIP() const;
+    QWidget* TrackBar1() const;
+    QWidget* bMvCeck() const;
+    QWidget* Label5() const;
+    QWidget* NkTransparent1() const;
+
+    void b1Click();
+    void b2Click();
+    void bSKIPClick();
+    void TrackBar1Change();
+    void main_proc2();
+    void bMvCeckClick();
+
+    // The choices kept between runs: 1, 2 or 3, and repeat.
+    int playMode() const;
+    void setPlayMode(int mode);
+    bool repeat() const;
+    void setRepeat(bool on);
+
+    // The start state of the controls.
+    void reset();
+    void setLocked(bool playing);
+    bool mblnMoveing() const { return m_playing; }
+    // Tests stand in for a list that plays.
+    void setMblnMoveing(bool playing) { m_playing = playing; }
+    bool mblnMoveFlg() const { return m_moved; }
+    // Keeps the overlay over the pane while a list plays.
+    void followPane();
+
+    // What the desktop's media controls drive, as the user would: whether
+    // the start, stop and skip buttons and the time bar take input now, the
+    // bar in seconds, and a move of the bar that counts as the user's drag.
+    bool startEnabled() const;
+    bool stopEnabled() const;
+    bool skipEnabled() const;
+    bool seekEnabled() const;
+    int timeBarPosition() const;
+    int timeBarMaximum() const;
+    void dragTimeBar(int seconds);
+
+    // One tick of the time bar; tests make it shorter.
+    int playbackTickMs = 1000;
+
+Q_SIGNALS:
+    // Around a list's playback: the window locks and unlocks its controls.
+    void playbackStarting();
+    void playbackEnded();
+    // The title of the row that plays, or empty.
+    void statusChanged(const QString& text);
+    // A row of the list starts to play; its time bar is set up.
+    void rowStarted(int index, const VideoRow& row);
+
+private:
+    void setTimeBar(int maximum, int position);
+
+    WindowContext& m_context;
+    Navigator& m_navigator;
+    PlaylistArea& m_playlist;
+    QGroupBox* m_GroupBox1;
+    QRadioButton* m_rdo1;
+    QRadioButton* m_rdo2;
+    QRadioButton* m_rdo3;
+    QCheckBox* m_chkRepeat;
+    QPushButton* m_b1;
+    QPushButton* m_b2;
+    QPushButton* m_bSKIP;
+    QSlider* m_TrackBar1;
+    QPushButton* m_bMvCeck;
+    QLabel* m_Label5;
+    InputOverlay* m_NkTransparent1;
+    bool m_skip = false;    // mblnSKIP
+    bool m_moved = false;   // mblnMoveFlg
+    bool m_playing = false; // mblnMoveing
+};

@@ -1,0 +1,363 @@
+// Play lists: the category box, the list view, their files, adding the
+// displayed video and the edit buttons.
+#include "playlist/playlistarea.h"
+
+#include "browser/navigator.h"
+#include "context/windowcontext.h"
+#include "ui/anchors.h"
+#include "base/apperror.h"
+#include "ui/controls.h"
+#include "ui/guard.h"
+#include "base/httpclient.h"
+#include "ui/messages.h"
+#include "base/textfile.h"
+#include "site/displayedvideo.h"
+#include "config/playlistfile.h"
+#include "site/videodetails.h"
+#include "text/toolstd.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+QTreeWidgetItem* itemOf(const VideoRow& row)
+{
+    auto* item = new QTreeWidgetItem({row.title, row.videoId, row.channelName, row.channelId, row.duration});
+    item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+VideoRow rowOf(const QTreeWidgetItem* item)
+{
+    return {item->text(0), item->text(1), item->text(2), item->text(3), item->text(4)};
+}
+
+QStringList namesOf(const QComboBox* box)
+{
+    QStringList names;
+    names.reserve(box->count());
+    for (int i = 0; i < box->count(); ++i)
+        names.append(box->itemText(i));
+    return names;
+}
+
+} // namespace
+
+PlaylistArea::PlaylistArea(WindowContext& context, Navigator& navigator, QObject* parent)
+    : QObject(parent),
+      m_context(context),
+      m_navigator(navigator),
+      m_Label3(makeLabel(QStringLiteral("カテゴリ"), "Label3")),
+      m_cboCate(new QComboBox),
+      m_bCateAdd(makeButton(QStringLiteral("追加"), "bCateAdd")),
+      m_bCateDel(makeButton(QStringLiteral("削除"), "bCateDel")),
+      m_Label4(makeLabel(QStringLiteral("動画再生リスト"), "Label4")),
+      m_lvItiran(new QTreeWidget),
+      m_bAddList(makeButton(QStringLiteral("▼表示中動画をリストに追加"), "bAddList")),
+      m_bDel(makeButton(QStringLiteral("選択動画削除"), "bDel")),
+      m_bCLS(makeButton(QStringLiteral("全動画削除"), "bCLS")),
+      m_bUP(makeButton(QStringLiteral("▲"), "bUP")),
+      m_bDown(makeButton(QStringLiteral("▼"), "bDown"))
+{
+    m_cboCate->setObjectName(QStringLiteral("cboCate"));
+    m_lvItiran->setObjectName(QStringLiteral("lvItiran"));
+    m_lvItiran->setColumnCount(5);
+    m_lvItiran->setHeaderLabels({QStringLiteral("タイトル"), QStringLiteral("動画ID"), QStringLiteral("チャンネル名"),
+                                 QStringLiteral("チャンネルID"), QStringLiteral("再生時間")});
+    const int widths[] = {300, 200, 150, 150, 100};
+    for (int i = 0; i < 5; ++i)
+        m_lvItiran->setColumnWidth(i, widths[i]);
+    m_lvItiran->headerItem()->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+    m_lvItiran->setRootIsDecorated(false);
+    m_lvItiran->setItemsExpandable(false);
+    m_lvItiran->setUniformRowHeights(true);
+    m_lvItiran->setAllColumnsShowFocus(true);
+    m_lvItiran->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lvItiran->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_lvItiran->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lvItiran->header()->setStretchLastSection(false);
+    keepSelectionVisible(m_lvItiran);
+
+    auto onClick = [this](QAbstractButton* button, void (PlaylistArea::*handler)()) {
+        onClickGuarded(button, this, handler);
+    };
+    onClick(m_bAddList, &PlaylistArea::bAddListClick);
+    onClick(m_bDel, &PlaylistArea::bDelClick);
+    onClick(m_bCLS, &PlaylistArea::bCLSClick);
+    onClick(m_bUP, &PlaylistArea::bUPClick);
+    onClick(m_bDown, &PlaylistArea::bDownClick);
+    onClick(m_bCateAdd, &PlaylistArea::bCateAddClick);
+    onClick(m_bCateDel, &PlaylistArea::bCateDelClick);
+    connect(m_cboCate, &QComboBox::activated, this, [this] { guarded([&] { cboCateChange(); }); });
+    QAbstractItemModel* rows = m_lvItiran->model();
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &PlaylistArea::rowsChanged);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &PlaylistArea::rowsChanged);
+    connect(rows, &QAbstractItemModel::modelReset, this, &PlaylistArea::rowsChanged);
+    setUpTransferMenu();
+}
+
+QWidget* PlaylistArea::Label3() const { return m_Label3; }
+QWidget* PlaylistArea::cboCate() const { return m_cboCate; }
+QWidget* PlaylistArea::bCateAdd() const { return m_bCateAdd; }
+QWidget* PlaylistArea::bCateDel() const { return m_bCateDel; }
+QWidget* PlaylistArea::Label4() const { return m_Label4; }
+QWidget* PlaylistArea::lvItiran() const { return m_lvItiran; }
+QWidget* PlaylistArea::bAddList() const { return m_bAddList; }
+QWidget* PlaylistArea::bDel() const { return m_bDel; }
+QWidget* PlaylistArea::bCLS() const { return m_bCLS; }
+QWidget* PlaylistArea::bUP() const { return m_bUP; }
+QWidget* PlaylistArea::bDown() const { return m_bDown; }
+
+void PlaylistArea::reset()
+{
+    m_cboCate->clear();
+    m_lvItiran->clear();
+}
+
+void PlaylistArea::setLocked(bool playing)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_bDel, m_bCLS, m_bUP, m_bDown, m_bAddList, m_cboCate,
+                                                      m_bCateAdd, m_bCateDel})
+        w->setEnabled(!playing);
+    for (QAction* a : {m_actImportList, m_actAddSiteList, m_actExportList})
+        a->setEnabled(!playing);
+}
+
+int PlaylistArea::rowCount() const
+{
+    return m_lvItiran->topLevelItemCount();
+}
+
+VideoRow PlaylistArea::row(int index) const
+{
+    const QTreeWidgetItem* item = m_lvItiran->topLevelItem(index);
+    return item ? rowOf(item) : VideoRow{};
+}
+
+int PlaylistArea::selectedRow() const
+{
+    const QList<QTreeWidgetItem*> selected = m_lvItiran->selectedItems();
+    return selected.isEmpty() ? -1 : m_lvItiran->indexOfTopLevelItem(selected.first());
+}
+
+void PlaylistArea::showPlaying(int index)
+{
+    QTreeWidgetItem* item = m_lvItiran->topLevelItem(index);
+    if (!item)
+        return;
+    m_lvItiran->clearSelection();
+    item->setSelected(true);
+    m_lvItiran->setCurrentItem(item);
+    m_lvItiran->scrollToItem(item, QAbstractItemView::EnsureVisible);
+    m_lvItiran->setFocus();
+}
+
+void PlaylistArea::setRowToolTip(int index, const QString& text)
+{
+    if (QTreeWidgetItem* item = m_lvItiran->topLevelItem(index)) {
+        for (int column = 0; column < m_lvItiran->columnCount(); ++column)
+            item->setToolTip(column, plainToolTip(text));
+    }
+}
+
+QList<VideoRow> PlaylistArea::playlistRows() const
+{
+    QList<VideoRow> rows;
+    rows.reserve(m_lvItiran->topLevelItemCount());
+    for (int i = 0; i < m_lvItiran->topLevelItemCount(); ++i)
+        rows.append(rowOf(m_lvItiran->topLevelItem(i)));
+    return rows;
+}
+
+void PlaylistArea::showPlaylistRows(const QList<VideoRow>& rows)
+{
+    m_lvItiran->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (const VideoRow& row : rows)
+        items.append(itemOf(row));
+    m_lvItiran->addTopLevelItems(items);
+}
+
+void PlaylistArea::Read_CategoryList()
+{
+    m_cboCate->clear();
+    const QString path = QString::fromLatin1(kCategoryListPath);
+    if (!QFileInfo::exists(path))
+        return;
+    m_cboCate->addItems(TextFile::readLines(path));
+    if (m_cboCate->count() > 0)
+        m_cboCate->setCurrentIndex(0);
+}
+
+void PlaylistArea::Save_CategoryList()
+{
+    TextFile::writeLines(QString::fromLatin1(kCategoryListPath), namesOf(m_cboCate));
+}
+
+void PlaylistArea::Read_MovieList()
+{
+    if (m_cboCate->currentIndex() < 0)
+        return;
+    m_lvItiran->clear();
+    showPlaylistRows(PlaylistFile::readCategory(m_cboCate->currentText()));
+}
+
+void PlaylistArea::Save_MovieList()
+{
+    // With no category selected (its own was just deleted) the view is empty.
+    // A blank line of category.lst is a category too: its list is "etc/list/.lst",
+    // the file it is read from and deleted with.
+    if (m_cboCate->currentIndex() < 0)
+        return;
+    PlaylistFile::writeCategory(m_cboCate->currentText(), playlistRows());
+}
+
+void PlaylistArea::bAddListClick()
+{
+    if (m_cboCate->currentIndex() < 0) {
+        Messages::notice(QStringLiteral("動画を追加するカテゴリーが選択されていません"));
+        return;
+    }
+    // Before the request, so no row shows that could not be saved.
+    PlaylistFile::requireOwnListFile(m_cboCate->currentText());
+    const std::optional<QString> id = DisplayedVideo::videoId(m_navigator.LocationURL(), m_context.site().domain());
+    if (!id) {
+        Messages::notice(QStringLiteral("現在表示されているページは Youtube動画ページではありません"));
+        return;
+    }
+    for (int i = 0; i < m_lvItiran->topLevelItemCount(); ++i) {
+        if (m_lvItiran->topLevelItem(i)->text(1) == *id) {
+            Messages::notice(QStringLiteral("この動画は、すでにこのカテゴリーに追加されています."));
+            return;
+        }
+    }
+    if (trimText(m_context.mstrGApiKey).isEmpty()) {
+        Messages::notice(QStringLiteral("YouTube Data API のキーが設定されていません."));
+        Q_EMIT apiKeyMissing();
+        return;
+    }
+    QString reply;
+    try {
+        reply = m_context.IdHTTPG->get(m_context.site().apiVideos(*id, trimText(m_context.mstrGApiKey)));
+    } catch (const AppError&) {
+        return;
+    }
+    const VideoDetails d = VideoDetailsScan::scanReply(reply);
+    // An ID the site does not know (a private or removed video) has no data.
+    if (d.videoId.isEmpty()) {
+        Messages::notice(QStringLiteral("動画情報が取得できませんでした."));
+        return;
+    }
+    m_lvItiran->addTopLevelItem(itemOf({d.title, d.videoId, d.channelTitle, d.channelId, d.duration}));
+    Save_MovieList();
+    Q_EMIT videoAdded(d.channelTitle, d.channelId);
+}
+
+void PlaylistArea::bDelClick()
+{
+    QTreeWidgetItem* selected = m_lvItiran->currentItem();
+    if (!selected || !selected->isSelected()) {
+        Messages::notice(QStringLiteral("選択されていません"));
+        return;
+    }
+    delete selected;
+    m_lvItiran->clearSelection();
+    m_lvItiran->setCurrentItem(nullptr);
+    Save_MovieList();
+}
+
+void PlaylistArea::bCLSClick()
+{
+    m_lvItiran->clear();
+    Save_MovieList();
+}
+
+void PlaylistArea::moveSelectedRow(bool up)
+{
+    QTreeWidgetItem* selected = m_lvItiran->currentItem();
+    if (!selected || !selected->isSelected())
+        return;
+    const int from = m_lvItiran->indexOfTopLevelItem(selected);
+    const int to = PlaylistFile::movedIndex(from, m_lvItiran->topLevelItemCount(), up);
+    m_lvItiran->setUpdatesEnabled(false);
+    QTreeWidgetItem* item = m_lvItiran->takeTopLevelItem(from);
+    m_lvItiran->insertTopLevelItem(to, item);
+    m_lvItiran->setCurrentItem(item);
+    item->setSelected(true);
+    m_lvItiran->setUpdatesEnabled(true);
+    Save_MovieList();
+}
+
+void PlaylistArea::bUPClick()
+{
+    moveSelectedRow(true);
+}
+
+void PlaylistArea::bDownClick()
+{
+    moveSelectedRow(false);
+}
+
+void PlaylistArea::bCateAddClick()
+{
+    const Messages::Reply answer =
+        Messages::inputText(QStringLiteral("カテゴリ追加"), QStringLiteral("新カテゴリ"), QString());
+    if (!answer.accepted || answer.text.isEmpty())
+        return;
+    switch (PlaylistFile::faultOfNewCategory(answer.text, namesOf(m_cboCate))) {
+    case PlaylistFile::NameFault::None:
+        break;
+    case PlaylistFile::NameFault::ControlCharacter:
+        Messages::notice(QStringLiteral("カテゴリ名に使えない文字が含まれています"));
+        return;
+    case PlaylistFile::NameFault::Taken:
+        Messages::notice(QStringLiteral("そのカテゴリ名は既に登録済みです"));
+        return;
+    case PlaylistFile::NameFault::TooLong:
+        Messages::notice(QStringLiteral("カテゴリ名が長すぎます"));
+        return;
+    }
+    m_cboCate->addItem(answer.text);
+    Save_CategoryList();
+}
+
+void PlaylistArea::bCateDelClick()
+{
+    const int index = m_cboCate->currentIndex();
+    if (index < 0)
+        return;
+    const QString name = m_cboCate->currentText();
+    if (name == QString::fromUtf16(kDefaultCategory)) {
+        Messages::notice(QStringLiteral("未分類カテゴリーは削除できません."));
+        return;
+    }
+    if (!Messages::askYesNo(QStringLiteral("選択したカテゴリーを削除します.\rカテゴリー内動画リストも削除されます."),
+                            Messages::Icon::Warning))
+        return;
+    // Two names can share one list file ("a b" and "a_b"); the file stays
+    // while another category still lists it.
+    const QString path = PlaylistFile::listPathOf(name);
+    bool shared = false;
+    for (int i = 0; i < m_cboCate->count() && !shared; ++i)
+        shared = i != index && PlaylistFile::listPathOf(m_cboCate->itemText(i)) == path;
+    // category.lst is no category's list: it is rewritten whole below.
+    if (!shared && !PlaylistFile::collidesWithCategoryList(name) && QFileInfo::exists(path))
+        QFile::remove(path);
+    m_cboCate->removeItem(index);
+    m_cboCate->setCurrentIndex(-1);
+    m_lvItiran->clear();
+    Save_CategoryList();
+}
+
+void PlaylistArea::cboCateChange()
+{
+    Read_MovieList();
+}

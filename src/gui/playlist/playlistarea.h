@@ -1,0 +1,109 @@
+#pragma once
+
+#include "ui/filechoice.h"
+#include "config/playlistfile.h"
+
+#include <QList>
+#include <QObject>
+
+class Navigator;
+class QAction;
+struct ListFile;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QWidget;
+class WindowContext;
+
+// The play list: the category box with its add and delete buttons, the list
+// view of the category's videos, the add button and the edit buttons, and
+// the files they are kept in. The player reads its rows through here.
+class PlaylistArea final : public QObject
+{
+    Q_OBJECT
+public:
+    PlaylistArea(WindowContext& context, Navigator& navigator, QObject* parent);
+
+    // The controls, for the main window's layout.
+    QWidget* Label3() const;
+    QWidget* cboCate() const;
+    QWidget* bCateAdd() const;
+    QWidget* bCateDel() const;
+    QWidget* Label4() const;
+    QWidget* lvItiran() const;
+    QWidget* bAddList() const;
+    QWidget* bDel() const;
+    QWidget* bCLS() const;
+    QWidget* bUP() const;
+    QWidget* bDown() const;
+
+    void Read_CategoryList();
+    void Save_CategoryList();
+    void Read_MovieList();
+    void Save_MovieList();
+    void bAddListClick();
+    void bDelClick();
+    void bCLSClick();
+    void bUPClick();
+    void bDownClick();
+    void bCateAddClick();
+    void bCateDelClick();
+    void cboCateChange();
+
+    // The rows of the category shown, for the player.
+    QList<VideoRow> playlistRows() const;
+    int rowCount() const;
+    VideoRow row(int index) const;
+    // The first selected row, or -1.
+    int selectedRow() const;
+    // Marks the row that plays: selected, current, in view, focused.
+    void showPlaying(int index);
+    // A note on a row, shown as its tool tip (why it could not play).
+    void setRowToolTip(int index, const QString& text);
+
+    // The start state: no categories, no rows.
+    void reset();
+    void setLocked(bool playing);
+
+    // The list view's context menu: videos from other apps' files and from a
+    // play list of the site into the category, and the category out.
+    void importPlaylistFile();
+    void addSitePlaylist();
+    void exportCategory();
+    // Answer the file dialogs in tests.
+    FileChoiceHook openFileHook;
+    FileChoiceHook saveFileHook;
+
+Q_SIGNALS:
+    // A video was added; its channel may be offered for the favourites.
+    void videoAdded(const QString& channelName, const QString& channelId);
+    // Rows came or went (an add, a delete, another category shown).
+    void rowsChanged();
+    // An add was asked for without an API key; the user was told.
+    void apiKeyMissing();
+
+private:
+    void setUpTransferMenu();
+    // Adds what the file or list holds that the category lacks, then the summary.
+    void appendImported(const ListFile& file, const QString& apiKey);
+    void showPlaylistRows(const QList<VideoRow>& rows);
+    void moveSelectedRow(bool up);
+
+    WindowContext& m_context;
+    Navigator& m_navigator;
+    QLabel* m_Label3;
+    QComboBox* m_cboCate;
+    QPushButton* m_bCateAdd;
+    QPushButton* m_bCateDel;
+    QLabel* m_Label4;
+    QTreeWidget* m_lvItiran;
+    QPushButton* m_bAddList;
+    QPushButton* m_bDel;
+    QPushButton* m_bCLS;
+    QPushButton* m_bUP;
+    QPushButton* m_bDown;
+    QAction* m_actImportList = nullptr;
+    QAction* m_actAddSiteList = nullptr;
+    QAction* m_actExportList = nullptr;
+};

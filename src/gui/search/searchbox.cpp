@@ -1,0 +1,165 @@
+// The keyword search through the Data API and the result box.
+#include "search/searchbox.h"
+
+#include "browser/navigator.h"
+#include "context/windowcontext.h"
+#include "base/apperror.h"
+#include "ui/controls.h"
+#include "ui/guard.h"
+#include "base/httpclient.h"
+#include "ui/keyedit.h"
+#include "ui/messages.h"
+#include "site/apirefusal.h"
+#include "site/searchscan.h"
+#include "site/siteaddress.h"
+#include "text/toolstd.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+SearchBox::SearchBox(WindowContext& context, Navigator& navigator, QObject* parent)
+    : QObject(parent),
+      m_context(context),
+      m_navigator(navigator),
+      m_Label1(makeLabel(QStringLiteral("検索キーワード"), "Label1")),
+      m_eKwd(new KeyEdit),
+      m_bYkensaku(makeButton(QStringLiteral("検索"), "bYkensaku")),
+      m_Label6(makeLabel(QStringLiteral("検索順位"), "Label6")),
+      m_cboOrder(new QComboBox),
+      m_Label7(makeLabel(QStringLiteral("再生時間"), "Label7")),
+      m_cboLength(new QComboBox),
+      m_Label2(makeLabel(QStringLiteral("検索動画一覧"), "Label2")),
+      m_cboMv(new QComboBox)
+{
+    m_eKwd->setObjectName(QStringLiteral("eKwd"));
+    m_eKwd->setAttribute(Qt::WA_InputMethodEnabled);
+    m_cboOrder->setObjectName(QStringLiteral("cboOrder"));
+    m_cboOrder->addItems({QStringLiteral(" 関連性の高い順"), QStringLiteral(" 視聴回数"), QStringLiteral(" 評価 "),
+                          QStringLiteral(" アップロード日")});
+    m_cboLength->setObjectName(QStringLiteral("cboLength"));
+    m_cboLength->addItems({QStringLiteral("全て"), QStringLiteral("短い（4 分以内）"), QStringLiteral("長い（20 分以上）")});
+    m_cboMv->setObjectName(QStringLiteral("cboMv"));
+
+    onClickGuarded(m_bYkensaku, this, &SearchBox::bYkensakuClick);
+    connect(m_eKwd, &KeyEdit::keyPressed, this, [this](QChar key) { guarded([&] { eKwdKeyPress(key); }); });
+    // Only a pick by the user: choosing an entry from code raises nothing.
+    connect(m_cboMv, &QComboBox::activated, this, [this] { guarded([&] { cboMvChange(); }); });
+}
+
+QWidget* SearchBox::Label1() const { return m_Label1; }
+QWidget* SearchBox::eKwd() const { return m_eKwd; }
+QWidget* SearchBox::bYkensaku() const { return m_bYkensaku; }
+QWidget* SearchBox::Label6() const { return m_Label6; }
+QWidget* SearchBox::cboOrder() const { return m_cboOrder; }
+QWidget* SearchBox::Label7() const { return m_Label7; }
+QWidget* SearchBox::cboLength() const { return m_cboLength; }
+QWidget* SearchBox::Label2() const { return m_Label2; }
+QWidget* SearchBox::cboMv() const { return m_cboMv; }
+
+void SearchBox::reset()
+{
+    m_eKwd->clear();
+    m_cboOrder->setCurrentIndex(0);
+    m_cboLength->setCurrentIndex(0);
+    m_cboMv->clear();
+}
+
+void SearchBox::setLocked(bool playing)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_bYkensaku, m_cboMv, m_cboOrder, m_cboLength})
+        w->setEnabled(!playing);
+}
+
+void SearchBox::bYkensakuClick()
+{
+    if (trimText(m_eKwd->text()).isEmpty()) {
+        Messages::notice(QStringLiteral("キーワードが入力されていません"));
+        return;
+    }
+    if (trimText(m_context.mstrGApiKey).isEmpty()) {
+        Messages::notice(QStringLiteral("YouTube Data API のキーが設定されていません."));
+        Q_EMIT apiKeyMissing();
+        return;
+    }
+    m_bYkensaku->setEnabled(false);
+    m_context.CancelF = false;
+    // The button comes back whatever happens inside the search.
+    struct Enable
+    {
+        QPushButton* button;
+        ~Enable() { button->setEnabled(true); }
+    } enable{m_bYkensaku};
+    GetMv();
+}
+
+void SearchBox::eKwdKeyPress(QChar key)
+{
+    if (key == QChar(u'\r') && m_bYkensaku->isEnabled())
+        bYkensakuClick();
+}
+
+void SearchBox::GetMv()
+{
+    m_cboMv->clear();
+    const QString keyword = SearchScan::joinKeyword(m_eKwd->text());
+    const QString order = SearchScan::orderValue(m_cboOrder->currentIndex());
+    const QString duration = SearchScan::durationValue(m_cboLength->currentIndex());
+    auto request = [&](const QString& pageToken, HttpClient::ErrorBody errorBody) {
+        return m_context.IdHTTPG->get(
+            m_context.site().apiSearch(
+                SearchScan::searchQuery(keyword, m_context.mstrGApiKey, order, duration, pageToken)),
+            errorBody);
+    };
+
+    QString reply;
+    try {
+        // The API says in the body why it refused: quota, key.
+        reply = request({}, HttpClient::ErrorBody::Keep);
+    } catch (const HttpError& e) {
+        Messages::notice(ApiRefusalReply::searchFailureMessage(e.body()));
+        return;
+    } catch (const AppError&) {
+        Messages::notice(QStringLiteral("HTTPアクセスエラー"));
+        return;
+    }
+    m_videoList.clear();
+    // A server that keeps naming a next page without giving results would
+    // hold the window in this loop for good: a token seen before, or more
+    // pages than 200 results can need, ends it.
+    QStringList tokens;
+    for (int page = 1;; ++page) {
+        processMessages();
+        if (m_context.CancelF)
+            break;
+        const QString token = SearchScan::nextPageToken(reply);
+        SearchScan::scanReply(reply, m_videoList);
+        if (m_videoList.size() >= SearchScan::kMaxRecords || token.isEmpty() ||
+            tokens.contains(token) || page >= SearchScan::kMaxPages)
+            break;
+        tokens.append(token);
+        try {
+            reply = request(token, HttpClient::ErrorBody::Drop);
+        } catch (const AppError&) {
+            break; // what was found so far is listed
+        }
+    }
+    processMessages();
+    if (m_context.CancelF)
+        return;
+    for (const QString& record : std::as_const(m_videoList))
+        m_cboMv->addItem(GetTabItem(record, 1));
+    if (m_cboMv->count() > 0) {
+        m_cboMv->setCurrentIndex(0);
+        cboMvChange();
+    }
+}
+
+void SearchBox::cboMvChange()
+{
+    const int index = m_cboMv->currentIndex();
+    if (index < 0 || index >= m_videoList.size())
+        return;
+    const QString address = m_context.site().watchPage(GetTabItem(m_videoList.at(index), 2));
+    m_navigator.showAndNavigate(address);
+}

@@ -1,0 +1,276 @@
+// The settings window: API keys and the program's own switches.
+#include "settings/settingswindow.h"
+
+#include "config/deploysettings.h"
+#include "context/windowcontext.h"
+#include "base/apperror.h"
+#include "ui/controls.h"
+#include "ui/guard.h"
+#include "base/httpclient.h"
+#include "ui/messages.h"
+#include "config/apikeys.h"
+#include "site/keycheck.h"
+#include "text/toolstd.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+SettingsWindow::Runner& runner()
+{
+    static SettingsWindow::Runner r;
+    return r;
+}
+
+QLabel* makeText(const QString& text, const char* name)
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(QLatin1String(name));
+    // Plain text: nothing in it is a link the program would open.
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+// As every button of the program: no keyboard focus. Enter still saves
+// (the default button) and Escape still cancels.
+QPushButton* makeDialogButton(const QString& caption, const char* name)
+{
+    QPushButton* b = makeButton(caption, name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QCheckBox* makeSwitch(const QString& caption, const char* name)
+{
+    auto* c = new QCheckBox(caption);
+    c->setObjectName(QLatin1String(name));
+    return c;
+}
+
+} // namespace
+
+SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
+    : QDialog(parent), m_context(context), m_gbApiKeys(new QGroupBox(u"YouTube Data API キー"_s)),
+      m_lblKeyHelp(makeText(
+          u"検索と動画の追加には YouTube Data API のキーが要ります. キーは Google の開発者向け"
+          u"コンソール (Google Cloud コンソール) で、プロジェクトの「YouTube Data API v3」を"
+          u"有効にしてから「認証情報」で作ります. 3つまで、1行に1つずつ入力します."_s,
+          "lblKeyHelp")),
+      m_bShowKeys(makeDialogButton(u"表示"_s, "bShowKeys")),
+      m_bCheckKeys(makeDialogButton(u"確認"_s, "bCheckKeys")),
+      m_lblKeyNote(makeText(u"保存したキーはすぐに使われます (起動ごとに1つを選んで使います)."_s,
+                            "lblKeyNote")),
+      m_gbPlayer(new QGroupBox(u"プレーヤー"_s)),
+      m_chkFollowEnd(makeSwitch(u"動画の終わりで次へ進む"_s, "chkFollowEnd")),
+      m_chkSkipErrors(makeSwitch(u"再生できない動画は飛ばす"_s, "chkSkipErrors")),
+      m_gbDesktop(new QGroupBox(u"デスクトップ"_s)),
+      m_chkMediaKeys(makeSwitch(u"キーボードのメディアキーで操作する"_s, "chkMediaKeys")),
+      m_chkNotify(makeSwitch(u"お気に入りチャンネルの新しい動画を通知する"_s, "chkNotify")),
+      m_bOK(makeDialogButton(u"保存"_s, "bSetteiOK")),
+      m_bCancel(makeDialogButton(u"キャンセル"_s, "bSetteiCancel"))
+{
+    setObjectName(u"frmSettei"_s);
+    setWindowTitle(u"設定"_s);
+    setModal(true);
+    m_gbApiKeys->setObjectName(u"gbApiKeys"_s);
+    m_gbPlayer->setObjectName(u"gbPlayer"_s);
+    m_gbDesktop->setObjectName(u"gbDesktop"_s);
+
+    auto* keys = new QGridLayout;
+    keys->setVerticalSpacing(6);
+    keys->setColumnStretch(1, 3);
+    keys->setColumnStretch(2, 2);
+    for (int i = 0; i < 3; ++i) {
+        auto* caption = new QLabel(u"キー%1"_s.arg(i + 1));
+        m_eApiKey[i] = new QLineEdit;
+        m_eApiKey[i]->setObjectName(u"eApiKey%1"_s.arg(i + 1));
+        m_eApiKey[i]->setMinimumWidth(260);
+        caption->setBuddy(m_eApiKey[i]);
+        m_lblCheck[i] = makeText({}, ("lblCheck" + QByteArray::number(i + 1)).constData());
+        m_lblCheck[i]->setMinimumWidth(180);
+        keys->addWidget(caption, i, 0);
+        keys->addWidget(m_eApiKey[i], i, 1);
+        keys->addWidget(m_lblCheck[i], i, 2);
+    }
+    auto* keyButtons = new QHBoxLayout;
+    keyButtons->addWidget(m_bShowKeys);
+    keyButtons->addWidget(m_bCheckKeys);
+    keyButtons->addStretch(1);
+    auto* keyColumn = new QVBoxLayout(m_gbApiKeys);
+    keyColumn->addWidget(m_lblKeyHelp);
+    keyColumn->addLayout(keys);
+    keyColumn->addLayout(keyButtons);
+    keyColumn->addWidget(m_lblKeyNote);
+
+    auto* player = new QVBoxLayout(m_gbPlayer);
+    player->addWidget(m_chkFollowEnd);
+    player->addWidget(m_chkSkipErrors);
+    auto* desktop = new QVBoxLayout(m_gbDesktop);
+    desktop->addWidget(m_chkMediaKeys);
+    desktop->addWidget(m_chkNotify);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_bOK);
+    buttons->addWidget(m_bCancel);
+    m_bOK->setDefault(true);
+
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(m_gbApiKeys);
+    column->addWidget(m_gbPlayer);
+    column->addWidget(m_gbDesktop);
+    column->addStretch(1);
+    column->addLayout(buttons);
+    setKeysShown(false);
+
+    onClickGuarded(m_bShowKeys, this, &SettingsWindow::bShowKeysClick);
+    onClickGuarded(m_bCheckKeys, this, &SettingsWindow::bCheckKeysClick);
+    onClickGuarded(m_bOK, this, &SettingsWindow::bOKClick);
+    connect(m_bCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void SettingsWindow::setRunner(Runner r)
+{
+    runner() = std::move(r);
+}
+
+void SettingsWindow::run(Section section)
+{
+    load();
+    // Sized for the font the main window gave it.
+    setMinimumWidth(620);
+    adjustSize();
+    QLineEdit* first = m_eApiKey[0];
+    if (section == Section::Keys) {
+        // The first empty entry, where a new key goes.
+        for (QLineEdit* e : m_eApiKey) {
+            if (trimText(e->text()).isEmpty()) {
+                first = e;
+                break;
+            }
+        }
+    }
+    first->setFocus();
+    if (runner()) {
+        setModal(false);
+        runner()(*this);
+        return;
+    }
+    setModal(true);
+    exec();
+}
+
+void SettingsWindow::load()
+{
+    try {
+        m_loadedKeys = ApiKeys::configured(QString::fromLatin1(kDeployIniPath));
+    } catch (const AppError& e) {
+        // The keys in use stay; a save would meet the same error and say so.
+        m_loadedKeys.clear();
+        Messages::notice(e.message(), Messages::Icon::Error);
+    }
+    for (int i = 0; i < 3; ++i) {
+        m_eApiKey[i]->setText(m_loadedKeys.value(i));
+        m_lblCheck[i]->clear();
+    }
+    setKeysShown(false);
+    m_loadedSettings = m_context.settings;
+    m_chkFollowEnd->setChecked(m_loadedSettings.followEnd);
+    m_chkSkipErrors->setChecked(m_loadedSettings.skipErrors);
+    m_chkMediaKeys->setChecked(m_loadedSettings.mediaKeys);
+    m_chkNotify->setChecked(m_loadedSettings.notify);
+}
+
+void SettingsWindow::setKeysShown(bool shown)
+{
+    m_keysShown = shown;
+    for (QLineEdit* e : m_eApiKey)
+        e->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    m_bShowKeys->setText(shown ? u"隠す"_s : u"表示"_s);
+}
+
+QStringList SettingsWindow::entries() const
+{
+    QStringList list;
+    for (const QLineEdit* e : m_eApiKey)
+        list.append(e->text());
+    return list;
+}
+
+void SettingsWindow::bShowKeysClick()
+{
+    setKeysShown(!m_keysShown);
+}
+
+void SettingsWindow::bCheckKeysClick()
+{
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        const QString key = trimText(m_eApiKey[i]->text());
+        QLabel* verdict = m_lblCheck[i];
+        verdict->clear();
+        if (key.isEmpty())
+            continue;
+        any = true;
+        if (!ApiKeys::isWellFormed(key)) {
+            // Such a text would change the request's address.
+            verdict->setText(u"使えない文字が含まれています"_s);
+            continue;
+        }
+        verdict->setText(u"確認中..."_s);
+        verdict->repaint();
+        KeyCheck::Verdict v = KeyCheck::Verdict::Unknown;
+        int status = 0;
+        try {
+            v = KeyCheck::ofReply(m_context.IdHTTPG->get(
+                m_context.site().apiVideoIdOnly(QString::fromUtf16(KeyCheck::kKnownVideoId), key),
+                HttpClient::ErrorBody::Keep));
+        } catch (const HttpError& e) {
+            status = e.status();
+            v = KeyCheck::ofFailure(e.status(), e.body());
+        } catch (const AppError&) {
+            v = KeyCheck::Verdict::Unanswered;
+        }
+        verdict->setText(KeyCheck::text(v, status));
+    }
+    if (!any)
+        Messages::notice(u"確認するキーが入力されていません."_s);
+}
+
+void SettingsWindow::bOKClick()
+{
+    const ApiKeys::Typed typed = ApiKeys::fromEntries(entries());
+    if (typed.badEntry > 0) {
+        Messages::notice(u"キー%1 に使えない文字が含まれています."_s.arg(typed.badEntry));
+        m_eApiKey[typed.badEntry - 1]->setFocus();
+        return;
+    }
+    if (typed.keys != m_loadedKeys) {
+        ApiKeys::save(QString::fromLatin1(kDeployIniPath), typed.keys);
+        m_loadedKeys = typed.keys;
+        Q_EMIT apiKeysSaved(typed.keys);
+    }
+    AppSettings s;
+    s.followEnd = m_chkFollowEnd->isChecked();
+    s.skipErrors = m_chkSkipErrors->isChecked();
+    s.mediaKeys = m_chkMediaKeys->isChecked();
+    s.notify = m_chkNotify->isChecked();
+    if (s != m_loadedSettings) {
+        SettingsFile::saveAppSettings(QString::fromLatin1(kConfigIniPath), s);
+        m_loadedSettings = s;
+        m_context.settings = s;
+        Q_EMIT appSettingsSaved(s);
+    }
+    accept();
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "config/settingsfile.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class WindowContext;
+
+// The settings window: the user's API keys with their check, the player's
+// and the desktop's switches. The keys live in etc/deploy.ini, the switches
+// in etc/config.ini [pocoplay]; each save changes only its own lines.
+class SettingsWindow final : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class Section { All, Keys };
+
+    SettingsWindow(WindowContext& context, QWidget* parent);
+
+    // Fills the window from the files and the run's switches, then runs it
+    // modally; at Keys the first key has the focus.
+    void run(Section section);
+
+    void bShowKeysClick();
+    void bCheckKeysClick();
+    void bOKClick();
+
+    // Tests cannot answer a modal loop: with a runner set, run() hands the
+    // filled window over instead, not shown and not modal.
+    using Runner = std::function<void(SettingsWindow&)>;
+    static void setRunner(Runner runner);
+
+Q_SIGNALS:
+    // New keys were saved; the run's key is to be drawn again from them.
+    void apiKeysSaved(const QStringList& keys);
+    // The switches were saved (and are in the window context).
+    void appSettingsSaved(const AppSettings& settings);
+
+private:
+    void load();
+    void setKeysShown(bool shown);
+    QStringList entries() const;
+
+    WindowContext& m_context;
+    QStringList m_loadedKeys;
+    AppSettings m_loadedSettings;
+    bool m_keysShown = false;
+
+    QGroupBox* m_gbApiKeys;
+    QLabel* m_lblKeyHelp;
+    std::array<QLineEdit*, 3> m_eApiKey{};
+    std::array<QLabel*, 3> m_lblCheck{};
+    QPushButton* m_bShowKeys;
+    QPushButton* m_bCheckKeys;
+    QLabel* m_lblKeyNote;
+    QGroupBox* m_gbPlayer;
+    QCheckBox* m_chkFollowEnd;
+    QCheckBox* m_chkSkipErrors;
+    QGroupBox* m_gbDesktop;
+    QCheckBox* m_chkMediaKeys;
+    QCheckBox* m_chkNotify;
+    QPushButton* m_bOK;
+    QPushButton* m_bCancel;
+};

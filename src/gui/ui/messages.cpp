@@ -1,0 +1,129 @@
+#include "ui/messages.h"
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace Messages {
+
+namespace {
+
+struct State
+{
+    QPointer<QWidget> parent;
+    QString caption;
+    Responder responder;
+    QList<Request> history;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+QMessageBox::Icon boxIcon(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Texts built with a lone CR as the line break would be measured as one line.
+QString forDisplay(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(u'\r', u'\n');
+    return t;
+}
+
+Reply ask(Request request)
+{
+    request.caption = state().caption;
+    state().history.append(request);
+    if (state().responder)
+        return state().responder(request);
+    request.text = forDisplay(request.text);
+
+    // Every text may carry a title, a name or a server's words: shown as
+    // written, never read as markup.
+    if (request.kind == Kind::Input) {
+        QInputDialog dialog(state().parent);
+        dialog.setWindowTitle(request.inputTitle);
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setLabelText(request.text);
+        dialog.setTextValue(request.inputDefault);
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            label->setTextFormat(Qt::PlainText);
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        return {ok, ok ? dialog.textValue() : QString()};
+    }
+    QMessageBox box(boxIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
+                    state().parent);
+    box.setTextFormat(Qt::PlainText);
+    if (request.kind == Kind::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    const int result = box.exec();
+    return {request.kind != Kind::YesNo || result == QMessageBox::Yes, {}};
+}
+
+} // namespace
+
+void notice(const QString& text, Icon icon)
+{
+    ask({Kind::Notice, {}, text, icon, {}, {}});
+}
+
+bool askYesNo(const QString& text, Icon icon)
+{
+    return ask({Kind::YesNo, {}, text, icon, {}, {}}).accepted;
+}
+
+Reply inputText(const QString& title, const QString& prompt, const QString& defaultText)
+{
+    return ask({Kind::Input, {}, prompt, Icon::None, title, defaultText});
+}
+
+void setCaption(const QString& caption)
+{
+    state().caption = caption;
+}
+
+void setParentWindow(QWidget* window)
+{
+    state().parent = window;
+}
+
+void setResponder(Responder responder)
+{
+    state().responder = std::move(responder);
+}
+
+QList<Request> history()
+{
+    return state().history;
+}
+
+void clearHistory()
+{
+    state().history.clear();
+}
+
+} // namespace Messages

@@ -1,0 +1,242 @@
+#include "rules/playbackplan.h"
+
+#include <QtTest>
+
+#include <limits>
+
+using PlaybackPlan::Mode;
+using PlaybackPlan::PlayerReport;
+using PlaybackPlan::RowSchedule;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One tick's report from a few tokens: r ready, sN state, eN error, dN
+// duration, tN time; "-" for a tick without any report.
+std::optional<PlayerReport> reportOf(const QString& entry)
+{
+    if (entry == u"-")
+        return std::nullopt;
+    PlayerReport r;
+    for (const QString& token : entry.split(u' ', Qt::SkipEmptyParts)) {
+        const int n = token.mid(1).toInt();
+        switch (token.at(0).unicode()) {
+        case 'r': r.ready = true; break;
+        case 's': r.state = n; break;
+        case 'e': r.error = n; break;
+        case 'd': r.duration = n; break;
+        case 't': r.currentTime = n; break;
+        }
+    }
+    return r;
+}
+
+// Plays one row as the loop does: the bar steps once a tick, the schedule
+// may take it over; the tick at which the row ends (-1: not within the limit).
+// A script ending in "..." repeats its last entry.
+int endTick(RowSchedule& schedule, int slot, const QString& script, int* lastMaximum = nullptr)
+{
+    QStringList ticks = script.split(u',');
+    const bool repeat = ticks.last() == u"...";
+    if (repeat)
+        ticks.removeLast();
+    int position = 0, maximum = slot;
+    for (int t = 1; t <= 2000; ++t) {
+        const QString entry = t <= ticks.size() ? ticks.at(t - 1) : repeat ? ticks.last() : u"-"_qs;
+        position = std::min(position + 1, maximum);
+        schedule.tick(reportOf(entry));
+        if (const auto m = schedule.barMaximum())
+            maximum = *m;
+        if (const auto p = schedule.barPosition())
+            position = std::min(*p, maximum);
+        if (lastMaximum)
+            *lastMaximum = maximum;
+        if (schedule.ended(position, maximum))
+            return t;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestPlaybackPlan : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstPass_data();
+    void firstPass();
+    void slotTicks_data();
+    void slotTicks();
+    void rowSchedule_data();
+    void rowSchedule();
+    void playerReport_data();
+    void playerReport();
+    void reportBelongs_data();
+    void reportBelongs();
+};
+
+void TestPlaybackPlan::firstPass_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("all") << 1 << 3 << 0 << 4;
+    QTest::newRow("from the selected row") << 2 << 2 << 2 << 4;
+    QTest::newRow("from the top without a selection") << 2 << -1 << 0 << 4;
+    QTest::newRow("the selected row only") << 3 << 1 << 1 << 1;
+}
+
+void TestPlaybackPlan::firstPass()
+{
+    QFETCH(int, mode);
+    QFETCH(int, selected);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    const auto b = PlaybackPlan::firstPass(static_cast<Mode>(mode), selected, 5);
+    QCOMPARE(b.first, first);
+    QCOMPARE(b.last, last);
+}
+
+void TestPlaybackPlan::slotTicks_data()
+{
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("a length") << "253" << 256;
+    QTest::newRow("blanks around") << " 10 " << 13;
+    QTest::newRow("zero") << "0" << 3;
+    QTest::newRow("empty") << "" << 6;
+    QTest::newRow("not a number") << "4:13" << 6;
+    QTest::newRow("negative counts as none") << "-20" << 3;
+    QTest::newRow("largest number, a very long slot") << "2147483647" << 2147483647;
+    QTest::newRow("just below the largest") << "2147483645" << 2147483647;
+    QTest::newRow("largest that fits exactly") << "2147483644" << 2147483647;
+    // Past 32 bits a length is still a number, only a huge one.
+    QTest::newRow("past 32 bits, a very long slot") << "2147483648" << 2147483647;
+    QTest::newRow("past 64 bits, a very long slot") << "99999999999999999999999" << 2147483647;
+    QTest::newRow("a huge negative counts as none") << "-99999999999" << 3;
+    QTest::newRow("huge, then words: not a number") << "99999999999x" << 6;
+}
+
+void TestPlaybackPlan::slotTicks()
+{
+    QFETCH(QString, length);
+    QFETCH(int, ticks);
+    QCOMPARE(PlaybackPlan::slotTicks(length), ticks);
+}
+
+void TestPlaybackPlan::rowSchedule_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<bool>("skipErrors");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("endsAt");
+    QTest::addColumn<int>("skipped");
+
+    QTest::newRow("fixed slot, player silent") << 8 << false << true << "-,..." << 8 << 0;
+    QTest::newRow("fixed slot ignores the player's end") << 8 << false << true << "r s1,s0,..." << 8 << 0;
+    QTest::newRow("an error ends the row 3 ticks later") << 8 << false << true << "r,e150,..." << 5 << 150;
+    QTest::newRow("errors not skipped: the slot") << 8 << false << false << "r,e150,..." << 8 << 0;
+    QTest::newRow("following: the player's end") << 100 << true << true << "r s-1,s1 d5 t0,s1 t1,s1 t2,s1 t3,s0 t5" << 6 << 0;
+    QTest::newRow("following, heard late: the slot rules")
+        << 20 << true << true << "-,-,-,-,-,-,-,-,-,-,r s0,..." << 20 << 0;
+    QTest::newRow("following, heard at tick 10") << 100 << true << true << "-,-,-,-,-,-,-,-,-,r s1,s0" << 11 << 0;
+    QTest::newRow("following, never ends: slot and 60") << 5 << true << true << "r s1 d999 t1,..." << 65 << 0;
+    QTest::newRow("following, an error") << 100 << true << true << "r,r s-1,e101,..." << 6 << 101;
+    QTest::newRow("following a slot near the largest number")
+        << std::numeric_limits<int>::max() << true << true << "r s1,s1,s0" << 3 << 0;
+}
+
+void TestPlaybackPlan::rowSchedule()
+{
+    QFETCH(int, slot);
+    QFETCH(bool, follow);
+    QFETCH(bool, skipErrors);
+    QFETCH(QString, script);
+    QFETCH(int, endsAt);
+    QFETCH(int, skipped);
+    RowSchedule schedule(slot, follow, skipErrors);
+    QCOMPARE(endTick(schedule, slot, script), endsAt);
+    QCOMPARE(schedule.skippedError(), skipped);
+}
+
+void TestPlaybackPlan::playerReport_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("state"); // -99: none
+    QTest::addColumn<int>("error");
+    QTest::addColumn<double>("duration");
+    QTest::newRow("the page's report")
+        << R"({"ready":true,"state":1,"error":0,"currentTime":12.5,"duration":213.4})" << true << 1 << 0 << 213.4;
+    QTest::newRow("not started yet") << R"({"ready":false,"state":null,"error":0,"currentTime":-1,"duration":-1})"
+                                     << true << -99 << 0 << -1.0;
+    QTest::newRow("a state that is text") << R"({"state":"1"})" << true << -99 << 0 << -1.0;
+    QTest::newRow("absurd numbers count as none") << R"({"state":0,"duration":1e300,"currentTime":-5})" << true << 0
+                                                  << 0 << -1.0;
+    QTest::newRow("an error") << R"({"ready":true,"state":-1,"error":150})" << true << -1 << 150 << -1.0;
+    QTest::newRow("cued, the last state") << R"({"state":5})" << true << 5 << 0 << -1.0;
+    QTest::newRow("unstarted, written as a fraction") << R"({"state":-1.0})" << true << -1 << 0 << -1.0;
+    QTest::newRow("a state between two") << R"({"state":1.5})" << false << 0 << 0 << 0.0;
+    QTest::newRow("just above the end") << R"({"state":0.0001})" << false << 0 << 0 << 0.0;
+    QTest::newRow("2^32 + 1, no int") << R"({"state":4294967297})" << false << 0 << 0 << 0.0;
+    QTest::newRow("2^32, whose low bits are the end") << R"({"state":4294967296})" << false << 0 << 0 << 0.0;
+    QTest::newRow("a whole number the player never gives") << R"({"state":4})" << false << 0 << 0 << 0.0;
+    QTest::newRow("below unstarted") << R"({"state":-2})" << false << 0 << 0 << 0.0;
+    QTest::newRow("a huge state") << R"({"state":1e300})" << false << 0 << 0 << 0.0;
+    QTest::newRow("no player page") << "" << false << 0 << 0 << 0.0;
+    QTest::newRow("not an object") << "[1,2]" << false << 0 << 0 << 0.0;
+}
+
+void TestPlaybackPlan::playerReport()
+{
+    QFETCH(QString, json);
+    QFETCH(bool, valid);
+    QFETCH(int, state);
+    QFETCH(int, error);
+    QFETCH(double, duration);
+    const std::optional<PlayerReport> r = PlaybackPlan::parsePlayerReport(json);
+    QCOMPARE(bool(r), valid);
+    if (!r)
+        return;
+    QCOMPARE(r->state.value_or(-99), state);
+    QCOMPARE(r->error, error);
+    QCOMPARE(r->duration, duration);
+}
+
+void TestPlaybackPlan::reportBelongs_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("videoId"); // the row's
+    QTest::addColumn<QString>("token");   // of the page handed over for it
+    QTest::addColumn<bool>("belongs");
+    const QString of = uR"({"videoId":"abc","token":"7","ready":true,"state":0})"_s;
+    QTest::newRow("the row's video in its page") << of << u"abc"_s << u"7"_s << true;
+    QTest::newRow("the page before, another video") << of << u"xyz"_s << u"8"_s << false;
+    QTest::newRow("the page before, the same video") << of << u"abc"_s << u"8"_s << false;
+    QTest::newRow("another video in the same page") << of << u"xyz"_s << u"7"_s << false;
+    QTest::newRow("IDs differ in case") << of << u"ABC"_s << u"7"_s << false;
+    QTest::newRow("a page that names nothing") << uR"({"ready":true,"state":0})"_s << u"abc"_s << u"7"_s << false;
+    QTest::newRow("no page handed over")
+        << uR"({"videoId":"abc","token":"","state":0})"_s << u"abc"_s << QString() << false;
+    QTest::newRow("a row without an ID")
+        << uR"({"videoId":"","token":"7","state":0})"_s << QString() << u"7"_s << false;
+    QTest::newRow("a mark that is a number") << uR"({"videoId":"abc","token":7,"state":0})"_s << u"abc"_s
+                                             << u"7"_s << false;
+}
+
+void TestPlaybackPlan::reportBelongs()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, videoId);
+    QFETCH(QString, token);
+    QFETCH(bool, belongs);
+    const std::optional<PlayerReport> r = PlaybackPlan::parsePlayerReport(json);
+    QVERIFY(r);
+    QCOMPARE(PlaybackPlan::reportBelongs(*r, videoId, token), belongs);
+}
+
+QTEST_GUILESS_MAIN(TestPlaybackPlan)
+#include "tst_playbackplan.moc"

@@ -1,0 +1,119 @@
+#include "site/apirefusal.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(ApiRefusal)
+
+namespace {
+
+// An error reply in the API's form, with the reasons under "errors" and,
+// when given, under "details".
+QString errorReply(int code, const QStringList& reasons, const QStringList& details = {})
+{
+    QString errors;
+    for (const QString& r : reasons)
+        errors +=
+            u"{\"message\": \"m\", \"domain\": \"usageLimits\", \"reason\": \"%1\"},"_s.arg(r);
+    errors.chop(1);
+    QString info;
+    for (const QString& r : details)
+        info +=
+            u"{\"@type\": \"type.googleapis.com/google.rpc.ErrorInfo\", \"reason\": \"%1\", \"domain\": \"googleapis.com\"},"_s
+                .arg(r);
+    info.chop(1);
+    return u"{\n  \"error\": {\n    \"code\": %1,\n    \"message\": \"m\",\n    \"errors\": [%2],\n"
+           u"    \"status\": \"PERMISSION_DENIED\"%3\n  }\n}\n"_s.arg(code)
+               .arg(errors,
+                    details.isEmpty() ? QString() : u",\n    \"details\": [%1]"_s.arg(info));
+}
+
+} // namespace
+
+class TestApiRefusal : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsTheReason_data();
+    void readsTheReason();
+};
+
+void TestApiRefusal::readsTheReason_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QStringList>("reasons");
+    QTest::addColumn<ApiRefusal>("refusal");
+    QTest::addColumn<QString>("message"); // of a search whose first page failed so
+
+    const QString http = u"HTTPアクセスエラー"_s;
+    QTest::newRow("quota") << errorReply(403, {u"quotaExceeded"_s})
+                           << QStringList{u"quotaExceeded"_s} << ApiRefusal::QuotaExceeded
+                           << http + u"\r本日の検索回数の上限に達しました"_s;
+    QTest::newRow("daily limit of the older form")
+        << errorReply(403, {u"dailyLimitExceeded"_s}) << QStringList{u"dailyLimitExceeded"_s}
+        << ApiRefusal::QuotaExceeded << http + u"\r本日の検索回数の上限に達しました"_s;
+    QTest::newRow("key invalid") << errorReply(400, {u"keyInvalid"_s})
+                                 << QStringList{u"keyInvalid"_s} << ApiRefusal::KeyInvalid
+                                 << http + u"\rAPIキーが無効です"_s;
+    QTest::newRow("key invalid, the newer form: only details say so")
+        << errorReply(400, {u"badRequest"_s}, {u"API_KEY_INVALID"_s})
+        << QStringList{u"badRequest"_s, u"API_KEY_INVALID"_s} << ApiRefusal::KeyInvalid
+        << http + u"\rAPIキーが無効です"_s;
+    QTest::newRow("key expired") << errorReply(400, {u"keyExpired"_s})
+                                 << QStringList{u"keyExpired"_s} << ApiRefusal::KeyInvalid
+                                 << http + u"\rAPIキーが無効です"_s;
+    QTest::newRow("API not enabled")
+        << errorReply(403, {u"accessNotConfigured"_s}, {u"SERVICE_DISABLED"_s})
+        << QStringList{u"accessNotConfigured"_s, u"SERVICE_DISABLED"_s} << ApiRefusal::ApiNotEnabled
+        << http + u"\rAPIキーのプロジェクトで YouTube Data API v3 が有効になっていません"_s;
+    QTest::newRow("referrer restriction, older form")
+        << errorReply(403, {u"ipRefererBlocked"_s}) << QStringList{u"ipRefererBlocked"_s}
+        << ApiRefusal::KeyRestricted << http + u"\rAPIキーの利用制限により拒否されました"_s;
+    QTest::newRow("key kept for other APIs")
+        << errorReply(403, {u"forbidden"_s}, {u"API_KEY_SERVICE_BLOCKED"_s})
+        << QStringList{u"forbidden"_s, u"API_KEY_SERVICE_BLOCKED"_s} << ApiRefusal::KeyRestricted
+        << http + u"\rAPIキーの利用制限により拒否されました"_s;
+    QTest::newRow("the first reason that concerns the key counts")
+        << errorReply(403, {u"rateLimitExceeded"_s, u"quotaExceeded"_s, u"keyInvalid"_s})
+        << QStringList{u"rateLimitExceeded"_s, u"quotaExceeded"_s, u"keyInvalid"_s}
+        << ApiRefusal::QuotaExceeded << http + u"\r本日の検索回数の上限に達しました"_s;
+    QTest::newRow("a reason about the request, not the key")
+        << errorReply(400, {u"invalidPageToken"_s}) << QStringList{u"invalidPageToken"_s}
+        << ApiRefusal::None << http;
+    QTest::newRow("names compare exactly")
+        << errorReply(403, {u"QuotaExceeded"_s}) << QStringList{u"QuotaExceeded"_s}
+        << ApiRefusal::None << http;
+    QTest::newRow("reason as a number") << u"{\"error\": {\"errors\": [{\"reason\": 403}]}}"_s
+                                        << QStringList{} << ApiRefusal::None << http;
+    QTest::newRow("errors not a list")
+        << u"{\"error\": {\"errors\": {\"reason\": \"quotaExceeded\"}}}"_s << QStringList{}
+        << ApiRefusal::None << http;
+    QTest::newRow("reason outside error") << u"{\"errors\": [{\"reason\": \"quotaExceeded\"}]}"_s
+                                          << QStringList{} << ApiRefusal::None << http;
+    QTest::newRow("error as text")
+        << u"{\"error\": \"quotaExceeded\"}"_s << QStringList{} << ApiRefusal::None << http;
+    QTest::newRow("cut off") << errorReply(403, {u"quotaExceeded"_s}).left(90) << QStringList{}
+                             << ApiRefusal::None << http;
+    QTest::newRow("HTML page naming a reason")
+        << u"<html><body>\"reason\": \"quotaExceeded\"</body></html>"_s << QStringList{}
+        << ApiRefusal::None << http;
+    QTest::newRow("no reply") << QString() << QStringList{} << ApiRefusal::None << http;
+}
+
+void TestApiRefusal::readsTheReason()
+{
+    QFETCH(QString, body);
+    QFETCH(QStringList, reasons);
+    QFETCH(ApiRefusal, refusal);
+    QFETCH(QString, message);
+    QCOMPARE(ApiRefusalReply::reasons(body), reasons);
+    QCOMPARE(ApiRefusalReply::refusalOf(body), refusal);
+    QCOMPARE(ApiRefusalReply::searchFailureMessage(body), message);
+    QCOMPARE(ApiRefusalReply::searchNote(refusal).isEmpty(), refusal == ApiRefusal::None);
+    QCOMPARE(ApiRefusalReply::requestNote(refusal).isEmpty(), refusal == ApiRefusal::None);
+}
+
+QTEST_GUILESS_MAIN(TestApiRefusal)
+#include "tst_apirefusal.moc"

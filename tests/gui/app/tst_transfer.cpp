@@ -1,0 +1,543 @@
+// Channels and play lists in and out through the two lists' context menus.
+#include "app/mainwindow.h"
+#include "fakesite.h"
+#include "formats/channelformats.h"
+#include "favourites/fevchannel.h"
+#include "guitest.h"
+#include "ui/messages.h"
+#include "base/textfile.h"
+#include "formats/listformats.h"
+#include "config/playlistfile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString A = u"UCaaaaaaaaaaaaaaaaaaaaaa"_s;
+const QString B = u"UCbbbbbbbbbbbbbbbbbbbbbb"_s;
+const QString D = u"UCdddddddddddddddddddddd"_s;
+
+QString channelFixture(const QString& name)
+{
+    return QStringLiteral(CHANNEL_FIXTURES) + u'/' + name;
+}
+
+QString listFixture(const QString& name)
+{
+    return QStringLiteral(LIST_FIXTURES) + u'/' + name;
+}
+
+QStringList texts(const QList<QAction*>& actions)
+{
+    QStringList out;
+    for (const QAction* a : actions)
+        out << a->text();
+    return out;
+}
+
+// A list file row as the catalog's video gives it.
+QString rowOf(const QString& videoId)
+{
+    for (const FakeVideo& v : FakeSite::catalogVideos()) {
+        if (v.id == videoId)
+            return QStringList{v.title, v.id, v.channelTitle, v.channelId, QString::number(v.seconds)}.join(u'\t');
+    }
+    return u"<not in the catalog>"_s;
+}
+} // namespace
+
+class TestTransfer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void channelMenu();
+    void importChannels_data();
+    void importChannels();
+    void unreadableChannelFileChangesNothing();
+    void exportChannels_data();
+    void exportChannels();
+
+    void playlistMenuLocksWithPlayback();
+    void importFreeTubeList();
+    void importTakeoutList();
+    void listImportsNeedAKeyForTheSite();
+    void unreadableListFileChangesNothing();
+    void addSitePlaylist_data();
+    void addSitePlaylist();
+    void sitePlaylistRefusedLaterKeepsWhatCameBefore();
+    void exportCategory_data();
+    void exportCategory();
+
+private:
+    void start();
+    void writeChannels(const QStringList& lines) const;
+    QStringList channelLines() const;
+    QStringList listLines() const;
+    QString lastNotice() const;
+
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<TfrmMain> m_main;
+    std::unique_ptr<TfrmFevChannel> m_fav;
+    QList<Messages::Reply> m_answers;
+    QString m_savedCwd;
+};
+
+void TestTransfer::initTestCase()
+{
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+    Messages::setResponder([this](const Messages::Request&) {
+        return m_answers.isEmpty() ? Messages::Reply{false, {}} : m_answers.takeFirst();
+    });
+}
+
+void TestTransfer::init()
+{
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site, u"[api]\nkeys=testkey"_s);
+    m_site->clearBehaviours();
+    m_site->clearRequests();
+    Messages::clearHistory();
+    m_answers.clear();
+}
+
+void TestTransfer::cleanup()
+{
+    if (m_main)
+        m_main->setFavouriteWindow(nullptr);
+    m_fav.reset();
+    m_main.reset();
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestTransfer::start()
+{
+    m_main = startWindow(*m_folder);
+    m_fav = std::make_unique<TfrmFevChannel>(m_main->context(), m_main->navigator());
+    m_main->setFavouriteWindow(m_fav.get());
+    m_fav->FormCreate();
+    m_site->clearRequests();
+}
+
+void TestTransfer::writeChannels(const QStringList& lines) const
+{
+    QDir(m_folder->path()).mkpath(u"etc/channel"_s);
+    TextFile::writeLines(m_folder->file(u"etc/channel/channel.lst"_s), lines);
+}
+
+QStringList TestTransfer::channelLines() const
+{
+    return TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s));
+}
+
+QStringList TestTransfer::listLines() const
+{
+    const QString path = m_folder->file(PlaylistFile::listPathOf(u"未分類"_s));
+    return QFileInfo::exists(path) ? TextFile::readLines(path) : QStringList{u"<no file>"_s};
+}
+
+QString TestTransfer::lastNotice() const
+{
+    const QList<Messages::Request> shown = Messages::history();
+    return shown.isEmpty() ? QString() : shown.last().text;
+}
+
+void TestTransfer::channelMenu()
+{
+    start();
+    QCOMPARE(m_fav->lvItiran->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(texts(m_fav->lvItiran->actions()), (QStringList{u"インポート…"_s, u"エクスポート…"_s}));
+    // The menu stays shut while the update check walks the rows.
+    bool enabledInside = true;
+    QTimer::singleShot(0, this, [&] { enabledInside = m_fav->actImport->isEnabled() || m_fav->actExport->isEnabled(); });
+    m_fav->bChRefreshClick();
+    QVERIFY(!enabledInside);
+    QVERIFY(m_fav->actImport->isEnabled() && m_fav->actExport->isEnabled());
+}
+
+void TestTransfer::importChannels_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("added"); // lines of channel.lst after the one there
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("takeout zip") << "takeout-ja.zip" << QStringList{u"\t料理\t"_s + D}
+                                 << u"1 件を追加しました.\r1 件はすでにありました.\r0 件は読み込めませんでした."_s;
+    QTest::newRow("NewPipe") << "newpipe.json" << QStringList{u"\tTab here\t"_s + B}
+                             << u"1 件を追加しました.\r1 件はすでにありました.\r2 件は読み込めませんでした.\r"
+                                u"(2 件目: YouTube のチャンネルではありません)"_s;
+    QTest::newRow("site OPML") << "site.opml" << QStringList{u"\tCooking & more\t"_s + B}
+                               << u"1 件を追加しました.\r1 件はすでにありました.\r0 件は読み込めませんでした."_s;
+    QTest::newRow("takeout CSV") << "takeout.csv" << QStringList{u"\t\"引用\" チャンネル\t"_s + B}
+                                 << u"1 件を追加しました.\r1 件はすでにありました.\r1 件は読み込めませんでした.\r"
+                                    u"(3 行目: チャンネル ID がありません)"_s;
+}
+
+void TestTransfer::importChannels()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, added);
+    QFETCH(QString, summary);
+    writeChannels({u"2020/01/01\tもとから\t"_s + A});
+    start();
+    QString filter;
+    m_fav->openFileHook = [&](const QString& f) {
+        filter = f;
+        return channelFixture(file);
+    };
+    m_fav->actImport->trigger();
+    QVERIFY(filter.contains(u"*.opml"_s) && filter.contains(u"*.zip"_s) && filter.contains(u"*.db"_s));
+    QCOMPARE(Messages::history().size(), 1);
+    QCOMPARE(lastNotice(), summary);
+    // The new ones have no date yet: they come after the dated one.
+    QCOMPARE(channelLines(), QStringList{u"2020/01/01\tもとから\t"_s + A} + added);
+    QCOMPARE(m_fav->lvItiran->topLevelItemCount(), 1 + added.size());
+    QCOMPARE(m_fav->lvItiran->topLevelItem(1)->text(0), QString());
+    // No request: the next update check fills the dates.
+    QVERIFY(m_site->requests().isEmpty());
+
+    // Again: everything is there already.
+    Messages::clearHistory();
+    m_fav->importChannels();
+    QVERIFY(lastNotice().startsWith(u"0 件を追加しました.\r%1 件はすでにありました."_s.arg(1 + added.size())));
+    QCOMPARE(channelLines().size(), 1 + added.size());
+}
+
+void TestTransfer::unreadableChannelFileChangesNothing()
+{
+    writeChannels({u"2020/01/01\tもとから\t"_s + A});
+    start();
+    const QByteArray before = m_folder->read(u"etc/channel/channel.lst"_s);
+    const QString broken = m_folder->file(u"broken.opml"_s);
+    QFile f(broken);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<opml><body><outline text=\"x\" xmlUrl=\"https://www.youtube.com/feeds/videos.xml?channel_id=" +
+            B.toLatin1() + "\">\n");
+    f.close();
+    for (const QString& path : {broken, m_folder->file(u"missing.csv"_s)}) {
+        Messages::clearHistory();
+        m_fav->openFileHook = [&](const QString&) { return path; };
+        m_fav->importChannels();
+        QCOMPARE(Messages::history().size(), 1);
+        QVERIFY2(lastNotice().startsWith(u"ファイルを読み込めませんでした.\r"_s), qPrintable(lastNotice()));
+        QCOMPARE(m_folder->read(u"etc/channel/channel.lst"_s), before);
+        QCOMPARE(m_fav->lvItiran->topLevelItemCount(), 1);
+    }
+    // Cancelled: nothing at all.
+    Messages::clearHistory();
+    m_fav->openFileHook = [](const QString&) { return QString(); };
+    m_fav->importChannels();
+    QVERIFY(Messages::history().isEmpty());
+}
+
+void TestTransfer::exportChannels_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("OPML") << "subs.opml" << true;
+    QTest::newRow("OPML as .xml") << "subs.xml" << true;
+    QTest::newRow("NewPipe") << "newpipe.json" << true;
+    QTest::newRow("FreeTube") << "profiles.db" << true;
+    QTest::newRow("unknown extension") << "subs.txt" << false;
+}
+
+void TestTransfer::exportChannels()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, written);
+    writeChannels({u"2020/01/01\t李先生 & <友達>\t"_s + A, u"2021/05/05\t🎮\t"_s + B, u"\t料理\t"_s + D});
+    start();
+    const QString path = m_folder->file(name);
+    QString filter;
+    m_fav->saveFileHook = [&](const QString& f) {
+        filter = f;
+        return path;
+    };
+    m_fav->actExport->trigger();
+    QCOMPARE(filter, u"OPML (*.opml *.xml);;NewPipe (*.json);;FreeTube (*.db)"_s);
+    QCOMPARE(QFileInfo::exists(path), written);
+    if (!written) {
+        QCOMPARE(lastNotice(), u"ファイル名の拡張子で形式を選んでください (.opml .xml .json .db)."_s);
+        return;
+    }
+    QCOMPARE(lastNotice(), u"3 件のチャンネルをエクスポートしました."_s);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const ChannelFile back = ChannelFormats::read(f.readAll());
+    QCOMPARE(back.error, QString());
+    QCOMPARE(back.channels, (QList<ChannelEntry>{{B, u"🎮"_s}, {A, u"李先生 & <友達>"_s}, {D, u"料理"_s}}));
+    // The export went through the atomic save: nothing is left beside it.
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{name});
+}
+
+void TestTransfer::playlistMenuLocksWithPlayback()
+{
+    start();
+    auto* view = control<QTreeWidget>(*m_main, "lvItiran");
+    QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QCOMPARE(texts(view->actions()), (QStringList{u"再生リストをインポート…"_s, u"YouTube の再生リストを追加…"_s,
+                                                  u"このカテゴリをエクスポート…"_s}));
+    m_main->playlist().setLocked(true);
+    for (const QAction* a : view->actions())
+        QVERIFY(!a->isEnabled());
+    m_main->playlist().setLocked(false);
+    for (const QAction* a : view->actions())
+        QVERIFY(a->isEnabled());
+}
+
+void TestTransfer::importFreeTubeList()
+{
+    QDir(m_folder->path()).mkpath(u"etc/list"_s);
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)),
+                         {u"京都\tfsTrip00001\t旅\tUCfakesiteTravel00000004\t3723"_s});
+    start();
+    m_main->playlist().openFileHook = [](const QString&) { return listFixture(u"freetube-playlists.db"_s); };
+    control<QTreeWidget>(*m_main, "lvItiran")->actions().at(0)->trigger();
+    QCOMPARE(lastNotice(), u"3 件を追加しました.\r2 件はすでにありました.\r2 件は読み込めませんでした.\r"
+                           u"(2 行目: 動画 ID がありません)"_s);
+    QCOMPARE(listLines(), (QStringList{u"京都\tfsTrip00001\t旅\tUCfakesiteTravel00000004\t3723"_s,
+                                       u"春の歌\tfsMusic0001\tポコポコ\tUCfakesiteMusic000000001\t253"_s,
+                                       u"🎮 まとめ タブ\tfsGames0002\tゲーム\tUCfakesiteGames000000002\t45"_s,
+                                       u"卵焼き\tfsCook00003\t料理\tUCfakesiteCooking0000003\t0"_s}));
+    QCOMPARE(m_main->playlist().rowCount(), 4);
+    QVERIFY(m_site->requests().isEmpty()); // FreeTube's rows carry their details
+}
+
+void TestTransfer::importTakeoutList()
+{
+    start();
+    m_main->playlist().openFileHook = [](const QString&) { return listFixture(u"takeout-old.csv"_s); };
+    m_main->playlist().importPlaylistFile();
+    QCOMPARE(lastNotice(), u"2 件を追加しました.\r0 件はすでにありました.\r2 件は読み込めませんでした.\r"
+                           u"(8 行目: 動画 ID がありません)"_s);
+    QCOMPARE(listLines(), (QStringList{rowOf(u"fsMusic0001"_s), rowOf(u"fsGames0002"_s)}));
+    const QList<FakeRequest> asked = m_site->requestsTo(u"/youtube/v3/videos"_s);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().query.queryItemValue(u"id"_s, QUrl::FullyDecoded),
+             u"fsMusic0001,fsMissing01,fsGames0002"_s);
+    QCOMPARE(asked.first().query.queryItemValue(u"key"_s), u"testkey"_s);
+
+    // The newer form, into a list that holds one of them already.
+    Messages::clearHistory();
+    m_main->playlist().openFileHook = [](const QString&) { return listFixture(u"takeout-new.csv"_s); };
+    m_main->playlist().importPlaylistFile();
+    QCOMPARE(lastNotice(), u"2 件を追加しました.\r1 件はすでにありました.\r0 件は読み込めませんでした."_s);
+    QCOMPARE(listLines().mid(2), (QStringList{rowOf(u"fsCook00001"_s), rowOf(u"fsMusic0002"_s)}));
+}
+
+void TestTransfer::listImportsNeedAKeyForTheSite()
+{
+    start();
+    m_main->context().mstrGApiKey = u"  "_s;
+    m_main->playlist().openFileHook = [](const QString&) { return listFixture(u"takeout-new.csv"_s); };
+    m_main->playlist().importPlaylistFile();
+    m_answers = {{true, u"https://www.youtube.com/playlist?list=PLfakesiteMixed0000000001"_s}};
+    m_main->playlist().addSitePlaylist();
+    const QList<Messages::Request> shown = Messages::history();
+    QCOMPARE(shown.size(), 2); // no address is asked for
+    for (const Messages::Request& r : shown) {
+        QCOMPARE(r.kind, Messages::Kind::Notice);
+        QCOMPARE(r.text, u"YouTube Data API のキーが設定されていません."_s);
+    }
+    QCOMPARE(listLines(), QStringList{u"<no file>"_s});
+    QVERIFY(m_site->requests().isEmpty());
+    // A FreeTube list needs no key.
+    m_main->playlist().openFileHook = [](const QString&) { return listFixture(u"freetube-deleted.db"_s); };
+    m_main->playlist().importPlaylistFile();
+    QCOMPARE(listLines().size(), 1);
+}
+
+void TestTransfer::unreadableListFileChangesNothing()
+{
+    QDir(m_folder->path()).mkpath(u"etc/list"_s);
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), {u"京都\tfsTrip00001\t旅\tUC\t3"_s});
+    start();
+    const QByteArray before = m_folder->read(PlaylistFile::listPathOf(u"未分類"_s));
+    for (const QString& file : {channelFixture(u"newpipe.json"_s), channelFixture(u"takeout-ja.zip"_s),
+                                m_folder->file(u"missing.db"_s)}) {
+        Messages::clearHistory();
+        m_main->playlist().openFileHook = [&](const QString&) { return file; };
+        m_main->playlist().importPlaylistFile();
+        QCOMPARE(Messages::history().size(), 1);
+        QVERIFY2(lastNotice().startsWith(u"ファイルを読み込めませんでした.\r"_s), qPrintable(lastNotice()));
+        QCOMPARE(m_folder->read(PlaylistFile::listPathOf(u"未分類"_s)), before);
+        QCOMPARE(m_main->playlist().rowCount(), 1);
+    }
+    QVERIFY(m_site->requests().isEmpty());
+}
+
+void TestTransfer::addSitePlaylist_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("ids"); // rows added, in order
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("videoRequests");
+    QTest::newRow("play list page, deleted, private and unknown entries")
+        << "https://www.youtube.com/playlist?list=PLfakesiteMixed0000000001"
+        << u"4 件を追加しました.\r1 件はすでにありました.\r3 件は読み込めませんでした.\r"
+           u"(2 件目: 削除されたか非公開の動画です)"_s
+        << QStringList{u"fsMusic0002"_s, u"fsGames0002"_s, u"fsCook00001"_s, u"fsTrip00001"_s} << 1 << 1;
+    QStringList many;
+    for (const FakeVideo& v : FakeSite::catalogVideos()) {
+        if (v.channelId == u"UCfakesiteMany0000000006"_s)
+            many << v.id;
+    }
+    QTest::newRow("watch address with a list of 235 entries")
+        << "https://www.youtube.com/watch?v=fsMany00001&list=PLfakesiteMany00000000002&index=2"
+        << u"230 件を追加しました.\r0 件はすでにありました.\r5 件は読み込めませんでした.\r"
+           u"(41 件目: 削除されたか非公開の動画です)"_s
+        << many << 5 << 5;
+    // Cut where the walk must stop, and said: never silently, never as
+    // entries there already.
+    QTest::newRow("230 pages of one entry: cut at 200, and said")
+        << "PLfakesiteLong00000000004"
+        << u"200 件を追加しました.\r0 件はすでにありました.\r0 件は読み込めませんでした.\r"
+           u"200 ページを超えたため、そこで打ち切りました."_s
+        << many.first(200) << 200 << 4;
+    QTest::newRow("the first page served again and again")
+        << "PLfakesiteLoop00000000005"
+        << u"50 件を追加しました.\r0 件はすでにありました.\r0 件は読み込めませんでした.\r"
+           u"サイトが同じページをくり返したため、そこで打ち切りました."_s
+        << many.first(50) << 2 << 1;
+    QTest::newRow("empty list") << "PLfakesiteEmpty0000000003"
+                                << u"0 件を追加しました.\r0 件はすでにありました.\r0 件は読み込めませんでした."_s
+                                << QStringList{} << 1 << 0;
+    QTest::newRow("unknown list") << "https://www.youtube.com/playlist?list=PLnoSuchList00000"
+                                  << u"再生リストが見つかりません."_s << QStringList{} << 1 << 0;
+    QTest::newRow("not a list address") << "https://www.youtube.com/watch?v=fsMusic0001"
+                                        << u"再生リストのアドレスではありません."_s << QStringList{} << 0 << 0;
+}
+
+void TestTransfer::addSitePlaylist()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, ids);
+    QFETCH(int, pages);
+    QFETCH(int, videoRequests);
+    start();
+    m_answers = {{true, answer}};
+    control<QTreeWidget>(*m_main, "lvItiran")->actions().at(1)->trigger();
+    const QList<Messages::Request> shown = Messages::history();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.first().kind, Messages::Kind::Input);
+    QCOMPARE(shown.first().inputTitle, u"YouTube の再生リストを追加"_s);
+    QCOMPARE(shown.last().text, summary);
+    QStringList expected;
+    for (const QString& id : ids)
+        expected << rowOf(id);
+    QCOMPARE(listLines(), ids.isEmpty() ? QStringList{u"<no file>"_s} : expected);
+    const QList<FakeRequest> items = m_site->requestsTo(u"/youtube/v3/playlistItems"_s);
+    QCOMPARE(items.size(), pages);
+    for (const FakeRequest& r : items) {
+        QCOMPARE(r.query.queryItemValue(u"part"_s, QUrl::FullyDecoded), u"snippet,contentDetails,status"_s);
+        QCOMPARE(r.query.queryItemValue(u"maxResults"_s), u"50"_s);
+    }
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/videos"_s).size(), videoRequests);
+
+    // Cancelled: nothing is asked of the site.
+    m_site->clearRequests();
+    Messages::clearHistory();
+    m_answers = {{false, {}}};
+    m_main->playlist().addSitePlaylist();
+    QCOMPARE(Messages::history().size(), 1);
+    QVERIFY(m_site->requests().isEmpty());
+}
+
+void TestTransfer::sitePlaylistRefusedLaterKeepsWhatCameBefore()
+{
+    // Three pages of 50 come, then the day's quota runs out.
+    FakeBehaviour quota;
+    quota.status = 403;
+    quota.afterRequests = 3;
+    quota.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
+    quota.body =
+        R"({"error": {"code": 403, "message": "The request cannot be completed because you have exceeded your quota.",
+                     "errors": [{"message": "quota", "domain": "youtube.quota", "reason": "quotaExceeded"}],
+                     "status": "PERMISSION_DENIED"}})";
+    start();
+    m_site->setBehaviour(u"/youtube/v3/playlistItems"_s, quota);
+    m_answers = {{true, u"https://www.youtube.com/playlist?list=PLfakesiteMany00000000002"_s}};
+    m_main->playlist().addSitePlaylist();
+    QCOMPARE(lastNotice(),
+             u"147 件を追加しました.\r0 件はすでにありました.\r3 件は読み込めませんでした.\r"
+             u"(41 件目: 削除されたか非公開の動画です)\r"
+             u"4 ページ目を読み込めなかったため、そこで打ち切りました.\r"
+             u"本日の API の利用回数の上限に達しました"_s);
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/playlistItems"_s).size(), 4);
+    QStringList expected;
+    for (const FakeVideo& v : FakeSite::catalogVideos()) {
+        if (v.channelId == u"UCfakesiteMany0000000006"_s && expected.size() < 147)
+            expected << rowOf(v.id);
+    }
+    QCOMPARE(listLines(), expected);
+    QCOMPARE(m_main->playlist().rowCount(), 147);
+}
+
+void TestTransfer::exportCategory_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("FreeTube") << "list.db";
+    QTest::newRow("CSV") << "list.csv";
+    QTest::newRow("unknown extension") << "list.txt";
+}
+
+void TestTransfer::exportCategory()
+{
+    QFETCH(QString, name);
+    QDir(m_folder->path()).mkpath(u"etc/list"_s);
+    const QStringList rows{u"春の歌, ピアノ\tfsMusic0001\tポコポコ\tUCfakesiteMusic000000001\t253"_s,
+                           u"長さなし\tfsTrip00002\t旅\tUCfakesiteTravel00000004\t"_s};
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), rows);
+    start();
+    const QString path = m_folder->file(name);
+    m_main->playlist().saveFileHook = [&](const QString&) { return path; };
+    control<QTreeWidget>(*m_main, "lvItiran")->actions().at(2)->trigger();
+    QFile f(path);
+    if (name.endsWith(u".txt"_s)) {
+        QVERIFY(!f.exists());
+        QCOMPARE(lastNotice(), u"ファイル名の拡張子で形式を選んでください (.db .csv)."_s);
+        return;
+    }
+    QCOMPARE(lastNotice(), u"2 件の動画をエクスポートしました."_s);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    if (name.endsWith(u".db"_s)) {
+        const QJsonObject list = QJsonDocument::fromJson(bytes).object();
+        QCOMPARE(list.value(u"playlistName").toString(), u"未分類"_s);
+        const QJsonArray videos = list.value(u"videos").toArray();
+        QCOMPARE(videos.size(), 2);
+        QCOMPARE(videos.at(0)[u"title"].toString(), u"春の歌, ピアノ"_s);
+        QCOMPARE(videos.at(0)[u"lengthSeconds"].toInt(), 253);
+        QCOMPARE(videos.at(1)[u"videoId"].toString(), u"fsTrip00002"_s);
+        // What FreeTube takes back, this program takes back too.
+        m_main->playlist().bCLSClick();
+        m_main->playlist().openFileHook = [&](const QString&) { return path; };
+        m_main->playlist().importPlaylistFile();
+        QCOMPARE(listLines(), (QStringList{rows.at(0), rows.at(1) + u'0'}));
+    } else {
+        QCOMPARE(bytes, "Video ID,Title,Channel,Channel ID,Seconds\r\n"
+                        "fsMusic0001,\"春の歌, ピアノ\",ポコポコ,UCfakesiteMusic000000001,253\r\n"
+                        "fsTrip00002,長さなし,旅,UCfakesiteTravel00000004,\r\n"_ba);
+    }
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestTransfer)
+#include "tst_transfer.moc"

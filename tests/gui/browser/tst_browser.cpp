@@ -1,0 +1,410 @@
+#include "app/mainwindow.h"
+#include "browser/browserpane.h"
+#include "fakesite.h"
+#include "guitest.h"
+#include "ui/keyedit.h"
+#include "ui/messages.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool anyDialogVisible()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && qobject_cast<QDialog*>(w))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+class TestBrowser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void navigateCompleteOncePerNavigation_data();
+    void navigateCompleteOncePerNavigation();
+    void waitNavigateArrives();
+    void waitNavigateTimesOut();
+    void waitNavigateWithStopRequestSet();
+    void arrivalComesBeforeAStalledImage();
+    void stopOrAFailedLoadIsNoArrival_data();
+    void stopOrAFailedLoadIsNoArrival();
+    void addressBoxFollowsInPageChanges();
+    void watchPageReloadedOncePerAddress();
+    void noReloadAfterWaitNavigateButAddressFollows();
+    void enterInAddressBoxReloadsAndBackWithoutHistoryIsQuiet();
+    void silentModeAnswersDialogs();
+    void playerPageEnclosesTheEmbed();
+    void newWindowOpensInThePane();
+    void certificateTrustedOnlyThroughExtraRoots();
+    void pagesGetNoPermissions();
+
+private:
+    int loadsOf(const QString& path, const QString& v = {}) const;
+    void serveStalledImagePage();
+
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<TfrmMain> m_window;
+    QString m_savedCwd;
+};
+
+// /pages/withimage: a page whose one image never comes.
+void TestBrowser::serveStalledImagePage()
+{
+    FakeBehaviour stall;
+    stall.stall = true;
+    m_site->setBehaviour(u"/pages/stalled.png"_s, stall);
+    FakeBehaviour page;
+    page.body = "<html><body><p id=\"here\">here</p><img src=\"/pages/stalled.png\"></body></html>";
+    m_site->setBehaviour(u"/pages/withimage"_s, page);
+}
+
+int TestBrowser::loadsOf(const QString& path, const QString& v) const
+{
+    int n = 0;
+    for (const FakeRequest& r : m_site->requestsTo(path)) {
+        if (v.isEmpty() || r.query.queryItemValue(u"v"_s) == v)
+            ++n;
+    }
+    return n;
+}
+
+void TestBrowser::initTestCase()
+{
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site);
+    m_window = startWindow(*m_folder);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestBrowser::cleanupTestCase()
+{
+    m_window.reset();
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestBrowser::init()
+{
+    m_site->clearBehaviours();
+    m_site->clearRequests();
+    m_window->context().CancelF = false;
+    Messages::clearHistory();
+}
+
+void TestBrowser::navigateCompleteOncePerNavigation_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("new address") << "new";
+    QTest::newRow("same address again") << "same";
+    QTest::newRow("reload") << "reload";
+    QTest::newRow("failed load") << "failed";
+    QTest::newRow("address change inside the page") << "push";
+    QTest::newRow("reload while an image still loads") << "reload-stalled";
+}
+
+void TestBrowser::navigateCompleteOncePerNavigation()
+{
+    QFETCH(QString, kind);
+    QWebEngineProfile profile;
+    BrowserPane pane(&profile, nullptr);
+    pane.browserPage()->trustExtraRoots(FakeSite::caFile());
+    pane.resize(800, 600);
+    pane.show();
+    QSignalSpy complete(&pane, &BrowserPane::navigateComplete);
+    QSignalSpy finished(&pane, &BrowserPane::downloadComplete);
+
+    serveStalledImagePage();
+    const bool stalled = kind == u"reload-stalled"_s;
+    const QString first = m_site->httpsBase() + (stalled ? u"/pages/withimage"_s : u"/pages/slow?ms=10"_s);
+    pane.Navigate(first);
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 60000);
+    if (!stalled)
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    complete.clear();
+    finished.clear();
+
+    if (kind == u"new"_s)
+        pane.Navigate(m_site->httpsBase() + u"/"_s);
+    else if (kind == u"same"_s)
+        pane.Navigate(first);
+    else if (kind == u"reload"_s || stalled)
+        pane.Refresh();
+    else if (kind == u"failed"_s)
+        pane.Navigate(u"http://127.0.0.1:%1/"_s.arg(FakeSite::closedPort()));
+    else
+        pane.page()->runJavaScript(u"history.pushState(null, '', '/watch?v=pushed0001')"_s);
+
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 60000);
+    // No second event for the same navigation.
+    QTest::qWait(1000);
+    QCOMPARE(complete.count(), 1);
+    QCOMPARE(complete.first().at(1).toBool(), kind != u"failed"_s);
+    if (kind == u"push"_s)
+        QVERIFY(pane.LocationURL().endsWith(u"/watch?v=pushed0001"_s));
+    else if (!stalled)
+        QCOMPARE(finished.count(), 1);
+}
+
+void TestBrowser::waitNavigateArrives()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=1000"_s));
+    // The page's arrival, then three more seconds for it to finish.
+    QVERIFY(clock.elapsed() >= 4000);
+    QVERIFY(m_window->navigator().blnNaviOk());
+    QVERIFY(!m_window->navigator().TimerTimeout()->isActive());
+    QVERIFY(control<KeyEdit>(*m_window, "eURL")->text().contains(u"/pages/slow"_s));
+}
+
+void TestBrowser::waitNavigateTimesOut()
+{
+    FakeBehaviour stall;
+    stall.stall = true;
+    m_site->setBehaviour(u"/pages/never"_s, stall);
+    m_window->navigator().TimerTimeout()->setInterval(1500);
+    QElapsedTimer clock;
+    clock.start();
+    const bool arrived = m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/never"_s);
+    m_window->navigator().TimerTimeout()->setInterval(60000);
+    QVERIFY(!arrived);
+    QVERIFY(m_window->navigator().blnTimeOut());
+    QVERIFY(clock.elapsed() >= 1500);
+    QVERIFY(!m_window->navigator().TimerTimeout()->isActive());
+    m_window->navigator().WebBrowser1()->Stop();
+}
+
+void TestBrowser::waitNavigateWithStopRequestSet()
+{
+    m_window->context().CancelF = true;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=8000"_s));
+    QVERIFY(clock.elapsed() < 8000); // it did not wait for the page, which comes only then
+    QVERIFY(m_window->context().CancelF);      // and left the request set
+    // The pane still shows the page when it arrives.
+    QTRY_VERIFY_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text().contains(u"/pages/slow"_s), 60000);
+    m_window->context().CancelF = false;
+}
+
+// The page is there as soon as its document is: an image that never comes
+// neither holds the wait nor delays the event.
+void TestBrowser::arrivalComesBeforeAStalledImage()
+{
+    serveStalledImagePage();
+    m_window->navigator().TimerTimeout()->setInterval(20000);
+    m_window->navigator().navigateSettleMs = 100;
+    QElapsedTimer clock;
+    clock.start();
+    const bool arrived = m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/withimage"_s);
+    const qint64 took = clock.elapsed();
+    m_window->navigator().TimerTimeout()->setInterval(60000);
+    m_window->navigator().navigateSettleMs = 3000;
+    QVERIFY(arrived);
+    QVERIFY2(took < 15000, qPrintable(QString::number(took))); // not the wait's limit
+    QVERIFY(m_site->waitForRequest(u"/pages/stalled.png"_s, 15000)); // the image is still on its way
+    m_window->navigator().WebBrowser1()->Stop();
+}
+
+void TestBrowser::stopOrAFailedLoadIsNoArrival_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("stop button during the wait") << "stop";
+    QTest::newRow("connection refused") << "refused";
+}
+
+// Stop ends the loading, not the wait; an error page is no page that came.
+void TestBrowser::stopOrAFailedLoadIsNoArrival()
+{
+    QFETCH(QString, kind);
+    FakeBehaviour stall;
+    stall.stall = true;
+    m_site->setBehaviour(u"/pages/never"_s, stall);
+    const QString address = kind == u"stop"_s ? m_site->httpsBase() + u"/pages/never"_s
+                                               : u"http://127.0.0.1:%1/"_s.arg(FakeSite::closedPort());
+    if (kind == u"stop"_s)
+        QTimer::singleShot(500, m_window.get(), [this] { m_window->navigator().bStopClick(); });
+    m_window->navigator().TimerTimeout()->setInterval(2500);
+    const bool arrived = m_window->navigator().WaitNavigate(address);
+    m_window->navigator().TimerTimeout()->setInterval(60000);
+    QVERIFY(!arrived);
+    QVERIFY(m_window->navigator().blnTimeOut());
+    QVERIFY(!m_window->navigator().blnNaviOk());
+}
+
+// The site changes its address without loading a page; the box follows,
+// also after a page wait has left the handler disconnected.
+void TestBrowser::addressBoxFollowsInPageChanges()
+{
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=1"_s));
+    m_window->navigator().WebBrowser1()->page()->runJavaScript(u"history.pushState(null, '', '/watch?v=pushed0002')"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text(), m_site->httpsBase() + u"/watch?v=pushed0002"_s, 60000);
+    m_window->navigator().WebBrowser1()->page()->runJavaScript(u"history.back()"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text(), m_site->httpsBase() + u"/pages/slow?ms=1"_s, 60000);
+}
+
+void TestBrowser::watchPageReloadedOncePerAddress()
+{
+    // A fresh window has the handler connected and has reloaded nothing yet.
+    ProgramFolder folder;
+    folder.pointAt(*m_site);
+    const auto window = startWindow(folder);
+    TfrmMain& w = *window;
+    w.show();
+    const QString a = m_site->httpsBase() + u"/watch?v=fsMusic0001"_s;
+    const QString b = m_site->httpsBase() + u"/watch?v=fsCook00001"_s;
+
+    w.navigator().WebBrowser1()->Navigate(a);
+    QTRY_COMPARE_WITH_TIMEOUT(loadsOf(u"/watch"_s, u"fsMusic0001"_s), 2, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.navigator().mstrNowURL(), a, 60000);
+
+    w.navigator().WebBrowser1()->Navigate(a);
+    QTRY_COMPARE_WITH_TIMEOUT(loadsOf(u"/watch"_s, u"fsMusic0001"_s), 3, 60000);
+    QTest::qWait(3000);
+    QCOMPARE(loadsOf(u"/watch"_s, u"fsMusic0001"_s), 3);
+
+    w.navigator().WebBrowser1()->Navigate(b);
+    QTRY_COMPARE_WITH_TIMEOUT(loadsOf(u"/watch"_s, u"fsCook00001"_s), 2, 60000);
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestBrowser::noReloadAfterWaitNavigateButAddressFollows()
+{
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/"_s));
+    const QString c = m_site->httpsBase() + u"/watch?v=fsTrip00001"_s;
+    m_window->navigator().WebBrowser1()->Navigate(c);
+    QTRY_COMPARE_WITH_TIMEOUT(control<KeyEdit>(*m_window, "eURL")->text(), c, 60000);
+    QTest::qWait(3000);
+    QCOMPARE(loadsOf(u"/watch"_s, u"fsTrip00001"_s), 1);
+}
+
+void TestBrowser::enterInAddressBoxReloadsAndBackWithoutHistoryIsQuiet()
+{
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/slow?ms=1"_s));
+    m_site->clearRequests();
+    control<KeyEdit>(*m_window, "eURL")->setFocus();
+    QTest::keyClick(control<KeyEdit>(*m_window, "eURL"), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(m_site->requestsTo(u"/pages/slow"_s).size(), 1, 60000);
+
+    QWebEngineProfile profile;
+    BrowserPane fresh(&profile, nullptr);
+    fresh.GoBack();
+    fresh.GoForward();
+    fresh.Stop();
+    fresh.Refresh();
+    QTest::qWait(200);
+    QVERIFY(Messages::history().isEmpty());
+    QVERIFY(!anyDialogVisible());
+}
+
+void TestBrowser::silentModeAnswersDialogs()
+{
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/dialogs"_s));
+    QVERIFY(!anyDialogVisible());
+    // The page's scripts went on after every dialog and after the error.
+    QTRY_VERIFY_WITH_TIMEOUT(!evaluateInPage(m_window->navigator().WebBrowser1(), u"document.title"_s).toString().isEmpty(), 60000);
+    const QString report = evaluateInPage(m_window->navigator().WebBrowser1(), u"document.title"_s).toString();
+    QVERIFY2(report.contains(u"done"_s), qPrintable(report));
+    QVERIFY(Messages::history().isEmpty());
+}
+
+// The site plays an embed only inside a page that encloses it: the pane
+// shows the program's own player page, the engine names it in the Referer,
+// and the rest of the program still sees the player address.
+void TestBrowser::playerPageEnclosesTheEmbed()
+{
+    const QString embed = u"http://%1/embed/fsMusic0001?rel=0&autoplay=1&start=42"_s.arg(m_site->hostPort());
+    BrowserPane* pane = m_window->navigator().WebBrowser1();
+    QSignalSpy complete(pane, &BrowserPane::navigateComplete);
+    QVERIFY(m_window->navigator().WaitNavigate(embed));
+    QVERIFY(m_site->waitForRequest(u"/embed/fsMusic0001"_s, 10000));
+    const FakeRequest frame = m_site->requestsTo(u"/embed/fsMusic0001"_s).first();
+    QVERIFY(frame.tls);
+    QCOMPARE(frame.header("Referer"), QByteArray("https://io.github.pocoplay/"));
+    QCOMPARE(frame.query.queryItemValue(u"enablejsapi"_s), u"1"_s);
+    QCOMPARE(frame.query.queryItemValue(u"origin"_s, QUrl::FullyDecoded), u"https://io.github.pocoplay"_s);
+    QCOMPARE(frame.query.queryItemValue(u"autoplay"_s), u"1"_s);
+    QCOMPARE(frame.query.queryItemValue(u"rel"_s), u"0"_s);
+    QCOMPARE(frame.query.queryItemValue(u"start"_s), u"42"_s);
+    QVERIFY(m_site->waitForRequest(u"/iframe_api"_s, 10000)); // the site's API script, from the site
+    QCOMPARE(pane->url(), QUrl(u"https://io.github.pocoplay/player"_s));
+    QCOMPARE(pane->LocationURL(), embed);
+    QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), embed);
+    QCOMPARE(complete.count(), 1);
+    QCOMPARE(complete.first().at(0).toString(), embed);
+    // The player-mode check still knows the player page.
+    m_window->player().bMvCeckClick();
+    QCOMPARE(Messages::history().value(0).text, u"現在プレイヤーモード再生中です."_s);
+
+    // A page of the site itself is shown as it is.
+    const QString watch = m_site->httpsBase() + u"/watch?v=fsCook00001"_s;
+    QVERIFY(m_window->navigator().WaitNavigate(watch));
+    QCOMPARE(pane->url(), QUrl(watch));
+    QCOMPARE(pane->LocationURL(), watch);
+}
+
+void TestBrowser::newWindowOpensInThePane()
+{
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/newwindow"_s));
+    const QString before = m_window->navigator().WebBrowser1()->LocationURL();
+    m_window->navigator().WebBrowser1()->page()->runJavaScript(
+        u"window.open('/watch?v=fsCook00002', '_blank')"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL().contains(u"fsCook00002"_s), 60000);
+    QVERIFY(before != m_window->navigator().WebBrowser1()->LocationURL());
+}
+
+void TestBrowser::certificateTrustedOnlyThroughExtraRoots()
+{
+    QWebEngineProfile profile;
+    BrowserPane pane(&profile, nullptr);
+    // This page was not told about the test CA: the load must fail.
+    QSignalSpy finished(pane.page(), &QWebEnginePage::loadFinished);
+    pane.Navigate(m_site->httpsBase() + u"/"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    QVERIFY(m_site->requestsTo(u"/"_s).isEmpty());
+}
+
+// The site needs none of them: each is denied without a word.
+void TestBrowser::pagesGetNoPermissions()
+{
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/newwindow"_s));
+    m_window->navigator().WebBrowser1()->page()->runJavaScript(
+        u"window.__asked = {};"
+        u"Notification.requestPermission().then(function (p) { window.__asked.notify = p; });"
+        u"navigator.clipboard.readText().then(function () { window.__asked.clip = 'read'; },"
+        u"  function () { window.__asked.clip = 'refused'; });"
+        u"navigator.geolocation.getCurrentPosition(function () { window.__asked.geo = 'given'; },"
+        u"  function () { window.__asked.geo = 'refused'; });"_s);
+    const QString asked = u"[window.__asked.notify, window.__asked.clip, window.__asked.geo].join('|')"_s;
+    QTRY_VERIFY_WITH_TIMEOUT(!evaluateInPage(m_window->navigator().WebBrowser1(), asked).toString().contains(u"||"_s) &&
+                                 !evaluateInPage(m_window->navigator().WebBrowser1(), asked).toString().endsWith(u'|'),
+                             60000);
+    QCOMPARE(evaluateInPage(m_window->navigator().WebBrowser1(), asked).toString(), u"denied|refused|refused"_s);
+    QCOMPARE(evaluateInPage(m_window->navigator().WebBrowser1(), u"Notification.permission"_s).toString(), u"denied"_s);
+    QVERIFY(!anyDialogVisible());
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestBrowser)
+#include "tst_browser.moc"

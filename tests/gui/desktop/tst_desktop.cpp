@@ -1,0 +1,876 @@
+// The desktop around the player, over a session bus of the test's own: the
+// media player entry the shell's widget drives, the notices of new uploads,
+// the media keys and the window's shortcuts.
+#include "app/mainwindow.h"
+#include "browser/browserpane.h"
+#include "desktop/mediacontrol.h"
+#include "desktop/mprisservice.h"
+#include "rules/mpristrack.h"
+#include "fakesite.h"
+#include "favourites/fevchannel.h"
+#include "guitest.h"
+#include "ui/keyedit.h"
+#include "ui/messages.h"
+#include "base/textfile.h"
+#include "config/playlistfile.h"
+#include "privatebus.h"
+
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDir>
+#include <QMutex>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <atomic>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kTickMs = 50;
+const QString kName = u"org.mpris.MediaPlayer2.pocoplay"_s;
+const QString kPath = u"/org/mpris/MediaPlayer2"_s;
+const QString kRoot = u"org.mpris.MediaPlayer2"_s;
+const QString kPlayer = u"org.mpris.MediaPlayer2.Player"_s;
+const QString kProperties = u"org.freedesktop.DBus.Properties"_s;
+
+QString g_busAddress;
+
+// A bus value as plain Qt values: maps and lists inside variants unpacked.
+QVariant plain(const QVariant& value)
+{
+    QVariant v = value;
+    if (v.metaType() == QMetaType::fromType<QDBusVariant>())
+        v = v.value<QDBusVariant>().variant();
+    if (v.metaType() == QMetaType::fromType<QDBusArgument>()) {
+        const auto arg = v.value<QDBusArgument>();
+        if (arg.currentType() == QDBusArgument::MapType) {
+            QVariantMap map = qdbus_cast<QVariantMap>(arg);
+            for (auto it = map.begin(); it != map.end(); ++it)
+                it.value() = plain(it.value());
+            return map;
+        }
+        if (arg.currentSignature() == u"as"_s)
+            return qdbus_cast<QStringList>(arg);
+    }
+    if (v.metaType() == QMetaType::fromType<QVariantMap>()) {
+        QVariantMap map = v.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            it.value() = plain(it.value());
+        return map;
+    }
+    if (v.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        return v.value<QDBusObjectPath>().path();
+    return v;
+}
+
+// Calls on one connection. From the window's own thread the call must keep
+// the events going (BlockWithGui), or the window could never answer.
+class BusClient
+{
+public:
+    BusClient(const QDBusConnection& bus, const QString& service, QDBus::CallMode mode)
+        : m_bus(bus), m_service(service), m_mode(mode)
+    {}
+
+    QDBusMessage call(const QString& interface, const QString& method,
+                      const QVariantList& args = {}) const
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(m_service, kPath, interface, method);
+        m.setArguments(args);
+        return m_bus.call(m, m_mode, 10000);
+    }
+    QVariant property(const QString& interface, const QString& name) const
+    {
+        const QDBusMessage reply = call(kProperties, u"Get"_s, {interface, name});
+        return reply.arguments().isEmpty() ? QVariant() : plain(reply.arguments().first());
+    }
+    QVariantMap properties(const QString& interface) const
+    {
+        const QDBusMessage reply = call(kProperties, u"GetAll"_s, {interface});
+        return reply.arguments().isEmpty() ? QVariantMap()
+                                           : plain(reply.arguments().first()).toMap();
+    }
+
+private:
+    QDBusConnection m_bus;
+    QString m_service;
+    QDBus::CallMode m_mode;
+};
+
+// A key without a character (QTest's keyClick knows no media keys).
+void pressKey(QWidget* window, Qt::Key key)
+{
+    QTest::sendKeyEvent(QTest::Click, window, key, QString(), Qt::NoModifier);
+}
+
+bool nameOnBus(const QDBusConnection& bus, const QString& name)
+{
+    return bus.interface()->isServiceRegistered(name).value();
+}
+
+} // namespace
+
+// What the shell would hear from the player: changed properties and seeks.
+class PlayerSignals : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QVariantMap> changes;
+    QList<qlonglong> seeks;
+
+    // Every value one property took, in order.
+    QVariantList valuesOf(const QString& property) const
+    {
+        QVariantList values;
+        for (const QVariantMap& c : changes) {
+            if (c.contains(property))
+                values << c.value(property);
+        }
+        return values;
+    }
+
+public Q_SLOTS:
+    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
+    {
+        if (interface == kPlayer)
+            changes << plain(changed).toMap();
+    }
+    void seeked(qlonglong position) { seeks << position; }
+};
+
+// A stand-in for the desktop's notice server.
+class FakeNotifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Notice
+    {
+        QString appName;
+        uint replacesId = 0;
+        QString icon;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+        int timeout = 0;
+    };
+    QList<Notice> received;
+    bool markup = false;
+
+public Q_SLOTS:
+    QStringList GetCapabilities()
+    {
+        return markup ? QStringList{u"body"_s, u"body-markup"_s} : QStringList{u"body"_s};
+    }
+    uint Notify(const QString& appName, uint replacesId, const QString& icon,
+                const QString& summary, const QString& body, const QStringList& actions,
+                const QVariantMap& hints, int timeout)
+    {
+        received.append(
+            {appName, replacesId, icon, summary, body, actions, plain(hints).toMap(), timeout});
+        return uint(received.size());
+    }
+};
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void describesItselfOnTheBus();
+    void takesAnInstanceNameWhenTheNameIsHeld();
+    void busDrivesTheListAsItsButtons();
+    void startOnlyWhereTheStartButtonWould();
+    void raiseAndQuit();
+    void mediaKeysActAsTheButtons();
+    void mediaKeysOff();
+    void newUploadsAreAnnouncedOnce_data();
+    void newUploadsAreAnnouncedOnce();
+    void aCheckWithoutNewsSaysNothing();
+    void noticesOff();
+    void noNoticeServerNothingFails();
+    void shortcutsMoveTheFocus_data();
+    void shortcutsMoveTheFocus();
+    void pageKeysActAsTheirButtons();
+    void noPageKeyWhileAListPlays();
+    void toolTipsShowTheShortcuts_data();
+    void toolTipsShowTheShortcuts();
+
+private:
+    void start(const QString& configIni = {});
+    void loadRows(int count, const QString& length);
+    QStringList playedIds() const;
+    BusClient client(const QString& service = kName) const
+    {
+        return BusClient(m_client, service, QDBus::BlockWithGui);
+    }
+    void writeChannels(const QStringList& lines) const;
+    void open(const QString& address);
+    void arrive(const QString& address);
+    void runUpdateCheck();
+    FakeBehaviour feedDated(const QString& isoDate) const;
+
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<TfrmMain> m_window;
+    std::unique_ptr<TfrmFevChannel> m_fav;
+    QDBusConnection m_client{QString()};
+    QDBusConnection m_noticeBus{QString()};
+    FakeNotifications m_notices;
+    PlayerSignals m_signals;
+    QString m_savedCwd;
+};
+
+void TestDesktop::initTestCase()
+{
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+    m_client = QDBusConnection::connectToBus(g_busAddress, u"test-client"_s);
+    QVERIFY2(m_client.isConnected(), qPrintable(m_client.lastError().message()));
+    // The bus library takes a slot only by its signature, as text.
+    QVERIFY(m_client.connect(QString(), kPath, kProperties, u"PropertiesChanged"_s, &m_signals,
+                             SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+    QVERIFY(m_client.connect(QString(), kPath, kPlayer, u"Seeked"_s, &m_signals,
+                             SLOT(seeked(qlonglong))));
+    // The notice server sits on a connection of its own, as a desktop's does.
+    m_noticeBus = QDBusConnection::connectToBus(g_busAddress, u"test-notices"_s);
+    QVERIFY(m_noticeBus.registerObject(u"/org/freedesktop/Notifications"_s, &m_notices,
+                                       QDBusConnection::ExportAllSlots));
+    QVERIFY(m_noticeBus.registerService(u"org.freedesktop.Notifications"_s));
+}
+
+void TestDesktop::init()
+{
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site, u"[api]\nkeys=testkey"_s);
+    m_site->clearBehaviours();
+    m_site->clearRequests();
+    m_signals.changes.clear();
+    m_signals.seeks.clear();
+    m_notices.received.clear();
+    m_notices.markup = false;
+    Messages::clearHistory();
+}
+
+void TestDesktop::cleanup()
+{
+    if (m_window)
+        m_window->setFavouriteWindow(nullptr);
+    m_fav.reset();
+    m_window.reset();
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestDesktop::start(const QString& configIni)
+{
+    if (!configIni.isEmpty())
+        TextFile::writeLines(m_folder->file(u"etc/config.ini"_s), configIni.split(u'\n'));
+    m_window = startWindow(*m_folder);
+    m_window->player().playbackTickMs = kTickMs;
+    m_fav = std::make_unique<TfrmFevChannel>(m_window->context(), m_window->navigator());
+    m_window->setFavouriteWindow(m_fav.get());
+    m_fav->FormCreate();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    loadRows(3, u"300"_s);
+}
+
+void TestDesktop::loadRows(int count, const QString& length)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << u"動画%1\tv%1\tチャンネル%1\tUC%1\t%2"_s.arg(i).arg(length);
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), lines);
+    m_window->playlist().Read_MovieList();
+}
+
+QStringList TestDesktop::playedIds() const
+{
+    QStringList ids;
+    for (const FakeRequest& r : m_site->requests()) {
+        if (r.path.startsWith(u"/embed/"_s))
+            ids << r.path.mid(7) + (r.query.hasQueryItem(u"start"_s)
+                                        ? u"@"_s + r.query.queryItemValue(u"start"_s)
+                                        : QString());
+    }
+    return ids;
+}
+
+void TestDesktop::writeChannels(const QStringList& lines) const
+{
+    QDir(m_folder->path()).mkpath(u"etc/channel"_s);
+    TextFile::writeLines(m_folder->file(u"etc/channel/channel.lst"_s), lines);
+}
+
+void TestDesktop::open(const QString& address)
+{
+    m_window->navigator().WebBrowser1()->Navigate(address);
+    arrive(address);
+}
+
+void TestDesktop::arrive(const QString& address)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), address, 60000);
+    // A watch page reached anew is loaded once more; a key pressed before
+    // that reload has begun is undone by it, on a slow machine too.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), address, 60000);
+}
+
+void TestDesktop::runUpdateCheck()
+{
+    m_fav->bChRefreshClick();
+    QCOMPARE(m_fav->bChRefresh->text(), u"チャンネル更新状況更新"_s);
+}
+
+FakeBehaviour TestDesktop::feedDated(const QString& isoDate) const
+{
+    // Every channel's feed gives this one upload.
+    FakeBehaviour feed;
+    feed.headers = {{"Content-Type", "application/atom+xml; charset=UTF-8"}};
+    feed.body =
+        (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">"
+         "<entry><published>%1T09:00:00+00:00</published></entry></feed>"_s)
+            .arg(isoDate)
+            .toUtf8();
+    return feed;
+}
+
+void TestDesktop::describesItselfOnTheBus()
+{
+    start();
+    QVERIFY(m_window->mpris());
+    QCOMPARE(m_window->mpris()->serviceName(), kName);
+    QVERIFY(nameOnBus(m_client, kName));
+
+    const QVariantMap root = client().properties(kRoot);
+    QCOMPARE(root.value(u"Identity"_s).toString(), u"ポコポコPlayer"_s);
+    QCOMPARE(root.value(u"DesktopEntry"_s).toString(), u"pocoplay"_s);
+    QCOMPARE(root.value(u"CanRaise"_s), QVariant(true));
+    QCOMPARE(root.value(u"CanQuit"_s), QVariant(true));
+    QCOMPARE(root.value(u"HasTrackList"_s), QVariant(false));
+    QVERIFY(root.contains(u"SupportedUriSchemes"_s) &&
+            root.value(u"SupportedUriSchemes"_s).toStringList().isEmpty());
+    QVERIFY(root.contains(u"SupportedMimeTypes"_s) &&
+            root.value(u"SupportedMimeTypes"_s).toStringList().isEmpty());
+
+    const QVariantMap player = client().properties(kPlayer);
+    QCOMPARE(player.value(u"PlaybackStatus"_s).toString(), u"Stopped"_s);
+    QCOMPARE(player.value(u"CanPlay"_s), QVariant(true));
+    QCOMPARE(player.value(u"CanGoNext"_s), QVariant(false));
+    QCOMPARE(player.value(u"CanSeek"_s), QVariant(false));
+    QCOMPARE(player.value(u"CanPause"_s), QVariant(false));
+    QCOMPARE(player.value(u"CanGoPrevious"_s), QVariant(false));
+    QCOMPARE(player.value(u"CanControl"_s), QVariant(true));
+    QVERIFY(player.value(u"Metadata"_s).toMap().isEmpty());
+    QCOMPARE(player.value(u"Position"_s).toLongLong(), 0);
+    for (const char* rate : {"Rate", "MinimumRate", "MaximumRate", "Volume"})
+        QCOMPARE(player.value(QLatin1String(rate)).toDouble(), 1.0);
+
+    // An empty list cannot be played; the change is announced.
+    m_signals.changes.clear();
+    m_window->playlist().bCLSClick();
+    QCOMPARE(client().property(kPlayer, u"CanPlay"_s), QVariant(false));
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"CanPlay"_s), QVariantList{false}, 60000);
+    // Then Play does nothing, and the desktop gets no message box.
+    client().call(kPlayer, u"PlayPause"_s);
+    QTest::qWait(100);
+    QVERIFY(Messages::history().isEmpty());
+    loadRows(1, u"10"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"CanPlay"_s), (QVariantList{false, true}), 60000);
+    // OpenUri is there and does nothing.
+    QCOMPARE(client().call(kPlayer, u"OpenUri"_s, {u"https://example.invalid/"_s}).type(),
+             QDBusMessage::ReplyMessage);
+    QVERIFY(m_window->player().startEnabled());
+
+    // The entry goes with the window.
+    m_window->setFavouriteWindow(nullptr);
+    m_window.reset();
+    QVERIFY(!nameOnBus(m_client, kName));
+}
+
+void TestDesktop::takesAnInstanceNameWhenTheNameIsHeld()
+{
+    QVERIFY(m_client.registerService(kName));
+    start();
+    const QString instance =
+        kName + u".instance"_s + QString::number(QCoreApplication::applicationPid());
+    QVERIFY(m_window->mpris());
+    QCOMPARE(m_window->mpris()->serviceName(), instance);
+    QVERIFY(nameOnBus(m_client, instance));
+    QCOMPARE(client(instance).property(kRoot, u"Identity"_s).toString(), u"ポコポコPlayer"_s);
+    QVERIFY(m_client.unregisterService(kName));
+}
+
+// The shell's widget runs in another process; here a thread of the test
+// plays it, with a connection of its own, while the list plays in the
+// window's thread.
+void TestDesktop::busDrivesTheListAsItsButtons()
+{
+    start();
+    struct Seen
+    {
+        bool playing = false;
+        QVariantMap first, second;
+        bool seekArrived = false;
+        bool moved = false;
+        bool stopped = false;
+        QVariantMap afterStop;
+        QString failure;
+    } seen;
+    QThread* shell = QThread::create([this, &seen] {
+        const QString name = u"shell"_s;
+        {
+            const QDBusConnection bus = QDBusConnection::connectToBus(g_busAddress, name);
+            const BusClient c(bus, kName, QDBus::Block);
+            auto until = [](auto condition) {
+                QDeadlineTimer deadline(20000);
+                while (!condition()) {
+                    if (deadline.hasExpired())
+                        return false;
+                    QThread::msleep(20);
+                }
+                return true;
+            };
+            auto title = [&c] {
+                return c.property(kPlayer, u"Metadata"_s)
+                    .toMap()
+                    .value(u"xesam:title"_s)
+                    .toString();
+            };
+            c.call(kPlayer, u"PlayPause"_s);
+            // Each page has reached the site before the next step, or on a
+            // slow machine a later step replaces it before it is asked for.
+            auto asked = [this](const QString& prefix) {
+                const QStringList ids = playedIds();
+                return std::any_of(ids.cbegin(), ids.cend(),
+                                   [&](const QString& id) { return id.startsWith(prefix); });
+            };
+            seen.playing = until([&] {
+                return c.property(kPlayer, u"PlaybackStatus"_s).toString() == u"Playing"_s &&
+                       !title().isEmpty() && asked(u"v1"_s);
+            });
+            seen.first = c.property(kPlayer, u"Metadata"_s).toMap();
+            const QString track = seen.first.value(u"mpris:trackid"_s).toString();
+            // A position for another row is ignored; this row's is taken.
+            c.call(kPlayer, u"SetPosition"_s,
+                   {QVariant::fromValue(QDBusObjectPath(u"/io/github/pocoplay/Track/x"_s)),
+                    qlonglong(100'000'000)});
+            c.call(kPlayer, u"SetPosition"_s,
+                   {QVariant::fromValue(QDBusObjectPath(track)), qlonglong(50'000'000)});
+            auto position = [&c] { return c.property(kPlayer, u"Position"_s).toLongLong(); };
+            // Each move is served at the end of a tick, one second on.
+            seen.moved = until([&] { return position() >= 51'000'000; });
+            seen.moved = seen.moved && until([&] { return asked(u"v1@5"_s); });
+            c.call(kPlayer, u"Seek"_s, {qlonglong(-20'000'000)});
+            until([&] { return asked(u"v1@3"_s); });
+            c.call(kPlayer, u"Next"_s);
+            until([&] { return title() == u"動画2"_s; });
+            seen.second = c.property(kPlayer, u"Metadata"_s).toMap();
+            c.call(kPlayer, u"Stop"_s);
+            seen.stopped = until([&] {
+                return c.property(kPlayer, u"PlaybackStatus"_s).toString() == u"Stopped"_s;
+            });
+            seen.afterStop = c.properties(kPlayer);
+        }
+        QDBusConnection::disconnectFromBus(name);
+    });
+    shell->start();
+    QTRY_VERIFY_WITH_TIMEOUT(shell->isFinished(), 90000);
+    shell->wait();
+    delete shell;
+
+    QVERIFY(seen.playing);
+    QCOMPARE(seen.first.value(u"xesam:title"_s).toString(), u"動画1"_s);
+    QCOMPARE(seen.first.value(u"xesam:artist"_s).toStringList(), QStringList{u"チャンネル1"_s});
+    QCOMPARE(seen.first.value(u"mpris:length"_s).toLongLong(), 300'000'000);
+    QCOMPARE(seen.first.value(u"xesam:url"_s).toString(),
+             m_window->context().site().watchPage(u"v1"_s));
+    QCOMPARE(seen.first.value(u"mpris:trackid"_s).toString(), MprisTrack::trackIdOf(0, u"v1"_s));
+    QVERIFY(seen.moved);
+    QCOMPARE(seen.second.value(u"xesam:title"_s).toString(), u"動画2"_s);
+    QCOMPARE(seen.second.value(u"mpris:trackid"_s).toString(), MprisTrack::trackIdOf(1, u"v2"_s));
+    QVERIFY(seen.stopped);
+    QVERIFY(seen.afterStop.value(u"Metadata"_s).toMap().isEmpty());
+    QCOMPARE(seen.afterStop.value(u"CanGoNext"_s), QVariant(false));
+
+    // The seeks reloaded the player as a drag of the bar does (one second on,
+    // at the end of the tick); the stop requested nothing more.
+    QTRY_VERIFY2_WITH_TIMEOUT(playedIds().size() == 4, qPrintable(playedIds().join(u' ')), 60000);
+    const QStringList played = playedIds();
+    QCOMPARE(played.first(), u"v1"_s);
+    QVERIFY2(played.at(1).startsWith(u"v1@5"_s), qPrintable(played.join(u' ')));
+    QVERIFY2(played.at(2).startsWith(u"v1@3"_s), qPrintable(played.join(u' ')));
+    QCOMPARE(played.last(), u"v2"_s);
+    QVERIFY(m_window->player().startEnabled());
+
+    // The shell heard every change, and each seek with where it landed.
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"PlaybackStatus"_s),
+                 (QVariantList{u"Playing"_s, u"Stopped"_s}), 60000);
+    QCOMPARE(m_signals.valuesOf(u"CanGoNext"_s), (QVariantList{true, false}));
+    QCOMPARE(m_signals.valuesOf(u"CanSeek"_s), (QVariantList{true, false}));
+    QStringList titles;
+    for (const QVariant& m : m_signals.valuesOf(u"Metadata"_s))
+        titles << m.toMap().value(u"xesam:title"_s).toString();
+    QCOMPARE(titles, (QStringList{u"動画1"_s, u"動画2"_s, QString()}));
+    QCOMPARE(m_signals.seeks.size(), 2);
+    QCOMPARE(m_signals.seeks.first(), 50'000'000);
+    QVERIFY(m_signals.seeks.last() >= 30'000'000 && m_signals.seeks.last() < 50'000'000);
+}
+
+void TestDesktop::startOnlyWhereTheStartButtonWould()
+{
+    start();
+    // The favourites' check locks the whole window, the start button with it.
+    m_window->setEnabled(false);
+    client().call(kPlayer, u"Play"_s);
+    QTest::qWait(200);
+    QVERIFY(!m_window->player().mblnMoveing());
+    m_window->setEnabled(true);
+
+    // Stop, Pause and Next while nothing plays do nothing.
+    for (const char* method : {"Stop", "Pause", "Next"})
+        QCOMPARE(client().call(kPlayer, QLatin1String(method)).type(), QDBusMessage::ReplyMessage);
+    QVERIFY(m_window->player().startEnabled());
+    QVERIFY(playedIds().isEmpty());
+
+    // Pause while a list plays stops it as the stop button.
+    bool paused = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (paused || !m_window->media().current() || playedIds().isEmpty())
+            return;
+        paused = true;
+        client().call(kPlayer, u"Pause"_s);
+    });
+    poll.start();
+    client().call(kPlayer, u"Play"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(paused && m_window->player().startEnabled(), 60000);
+    poll.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 60000);
+}
+
+void TestDesktop::raiseAndQuit()
+{
+    start();
+    auto* other = new QWidget;
+    other->show();
+    other->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == other, 60000);
+    client().call(kRoot, u"Raise"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == m_window.get(), 60000);
+    delete other;
+
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(client().call(kRoot, u"Quit"_s).type(), QDBusMessage::ReplyMessage);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 60000);
+}
+
+void TestDesktop::mediaKeysActAsTheButtons()
+{
+    start();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QStringList rowsSeen;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        // Each key once the row's player page was asked for.
+        const auto& now = m_window->media().current();
+        if (!now || rowsSeen.contains(now->title) ||
+            !playedIds().contains(now->url.section(u'=', -1)))
+            return;
+        rowsSeen << now->title;
+        pressKey(m_window.get(), rowsSeen.size() == 1 ? Qt::Key_MediaNext : Qt::Key_MediaStop);
+    });
+    poll.start();
+    pressKey(m_window.get(), Qt::Key_MediaPlay);
+    QTRY_VERIFY_WITH_TIMEOUT(rowsSeen.size() == 2 && m_window->player().startEnabled(), 60000);
+    poll.stop();
+    QCOMPARE(rowsSeen, (QStringList{u"動画1"_s, u"動画2"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), (QStringList{u"v1"_s, u"v2"_s}), 60000);
+
+    // The play/pause key starts, and stops again while the list plays.
+    m_site->clearRequests();
+    bool pressed = false;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (pressed || !m_window->media().current() || playedIds().isEmpty())
+            return;
+        pressed = true;
+        pressKey(m_window.get(), Qt::Key_MediaTogglePlayPause);
+    });
+    poll.start();
+    pressKey(m_window.get(), Qt::Key_MediaTogglePlayPause);
+    QTRY_VERIFY_WITH_TIMEOUT(pressed && m_window->player().startEnabled(), 60000);
+    poll.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 60000);
+}
+
+void TestDesktop::mediaKeysOff()
+{
+    start(u"[pocoplay]\nMEDIAKEYS=0"_s);
+    QVERIFY(!m_window->context().settings.mediaKeys);
+    // The desktop sends its media keys through the entry: no keys, no entry.
+    QVERIFY(!m_window->mpris());
+    QVERIFY(!nameOnBus(m_client, kName));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    pressKey(m_window.get(), Qt::Key_MediaPlay);
+    QTest::qWait(300);
+    QVERIFY(m_window->player().startEnabled());
+    QVERIFY(playedIds().isEmpty());
+}
+
+void TestDesktop::newUploadsAreAnnouncedOnce_data()
+{
+    QTest::addColumn<QStringList>("channels");
+    QTest::addColumn<bool>("markup");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("one newer") << QStringList{u"2020/01/01\t音楽チャンネル\tUCa"_s} << false
+                               << u"音楽チャンネル"_s;
+    QTest::newRow("seven newer: five named, the rest counted; no date before is no upload")
+        << QStringList{u"2020/01/01\tA\tUCa"_s, u"2020/01/02\tB\tUCb"_s, u"2020/01/03\tC\tUCc"_s,
+                       u"2020/01/04\tD\tUCd"_s, u"2020/01/05\tE\tUCe"_s, u"2020/01/06\tF\tUCf"_s,
+                       u"2020/01/07\tG\tUCg"_s, u"\tImported\tUCi"_s}
+        << false << u"G\nF\nE\nD\nC\nほか 2 チャンネル"_s;
+    QTest::newRow("a server that reads markup gets the names escaped")
+        << QStringList{u"2020/01/01\tTom & <i>Jerry</i>\tUCa"_s} << true
+        << u"Tom &amp; &lt;i&gt;Jerry&lt;/i&gt;"_s;
+}
+
+void TestDesktop::newUploadsAreAnnouncedOnce()
+{
+    QFETCH(QStringList, channels);
+    QFETCH(bool, markup);
+    QFETCH(QString, body);
+    m_notices.markup = markup;
+    writeChannels(channels);
+    start();
+    // Registered just now: its first check finds no upload of it.
+    m_fav->addChannel(u"2020/01/01"_s, u"登録したて"_s, u"UCnew"_s);
+
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, feedDated(u"2030-01-01"_s));
+    runUpdateCheck();
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices.received.size(), 1, 60000);
+    const FakeNotifications::Notice n = m_notices.received.first();
+    QCOMPARE(n.appName, u"ポコポコPlayer"_s);
+    QCOMPARE(n.replacesId, 0u);
+    QCOMPARE(n.icon, u"pocoplay"_s);
+    QCOMPARE(n.summary, u"新しい動画があります"_s);
+    QCOMPARE(n.body, body);
+    QVERIFY(n.actions.isEmpty());
+    QCOMPARE(n.hints.value(u"desktop-entry"_s).toString(), u"pocoplay"_s);
+    QCOMPARE(n.hints.value(u"urgency"_s).metaType(), QMetaType::fromType<uchar>());
+    QCOMPARE(n.hints.value(u"urgency"_s).value<uchar>(), uchar(0));
+    QCOMPARE(n.timeout, -1);
+    QVERIFY(Messages::history().isEmpty());
+}
+
+void TestDesktop::aCheckWithoutNewsSaysNothing()
+{
+    writeChannels({u"2020/01/01\tA\tUCa"_s});
+    start();
+    m_fav->addChannel(u"2020/01/01"_s, u"登録したて"_s, u"UCnew"_s);
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, feedDated(u"2030-01-01"_s));
+    runUpdateCheck();
+    // The same dates again are no news; a failing feed neither.
+    runUpdateCheck();
+    FakeBehaviour missing;
+    missing.status = 404;
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, missing);
+    runUpdateCheck();
+    // From its second check on, the registered channel counts as any other.
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, feedDated(u"2031-01-01"_s));
+    runUpdateCheck();
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices.received.size(), 2, 60000);
+    QCOMPARE(m_notices.received.first().body, u"A"_s);
+    QStringList later = m_notices.received.last().body.split(u'\n');
+    later.sort();
+    QCOMPARE(later, (QStringList{u"A"_s, u"登録したて"_s}));
+}
+
+void TestDesktop::noticesOff()
+{
+    writeChannels({u"2020/01/01\tA\tUCa"_s});
+    start(u"[pocoplay]\nNOTIFY=0"_s);
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, feedDated(u"2030-01-01"_s));
+    runUpdateCheck();
+    QTest::qWait(500);
+    QVERIFY(m_notices.received.isEmpty());
+    // The media player entry does not depend on the notices.
+    QVERIFY(nameOnBus(m_client, kName));
+}
+
+void TestDesktop::noNoticeServerNothingFails()
+{
+    QVERIFY(m_noticeBus.unregisterService(u"org.freedesktop.Notifications"_s));
+    writeChannels({u"2020/01/01\tA\tUCa"_s});
+    start();
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, feedDated(u"2030-01-01"_s));
+    runUpdateCheck();
+    QTest::qWait(500);
+    QVERIFY(m_notices.received.isEmpty());
+    QVERIFY(Messages::history().isEmpty());
+    QVERIFY(m_window->isEnabled());
+    QCOMPARE(m_fav->lvItiran->topLevelItem(0)->text(0), u"2030/01/01"_s);
+    QVERIFY(m_noticeBus.registerService(u"org.freedesktop.Notifications"_s));
+}
+
+void TestDesktop::shortcutsMoveTheFocus_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Ctrl+F: the keyword box") << QKeySequence(Qt::CTRL | Qt::Key_F) << u"eKwd"_s;
+    QTest::newRow("Ctrl+L: the address box") << QKeySequence(Qt::CTRL | Qt::Key_L) << u"eURL"_s;
+    QTest::newRow("F6: the address box") << QKeySequence(Qt::Key_F6) << u"eURL"_s;
+}
+
+void TestDesktop::shortcutsMoveTheFocus()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, name);
+    start();
+    control<KeyEdit>(*m_window, "eKwd")->setText(u"ピアノ"_s);
+    control<KeyEdit>(*m_window, "eURL")->setText(u"https://example.invalid/"_s);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    control<QTreeWidget>(*m_window, "lvItiran")->setFocus();
+    QTest::keySequence(m_window.get(), keys);
+    auto* target = control<KeyEdit>(*m_window, name.toLatin1().constData());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(target), 60000);
+    // Selected whole, so typing replaces it.
+    QCOMPARE(target->selectedText(), target->text());
+}
+
+void TestDesktop::pageKeysActAsTheirButtons()
+{
+    start();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    Navigator& n = m_window->navigator();
+    const QString first = m_site->httpsBase() + u"/watch?v=v1"_s;
+    const QString second = m_site->httpsBase() + u"/watch?v=v2"_s;
+    open(first);
+    open(second);
+    QTest::keyClick(m_window.get(), Qt::Key_Left, Qt::AltModifier);
+    arrive(first);
+    QTest::keyClick(m_window.get(), Qt::Key_Right, Qt::AltModifier);
+    arrive(second);
+    m_site->clearRequests();
+    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    QVERIFY(m_site->waitForRequest(u"/watch"_s, 15000));
+    QCOMPARE(m_site->requestsTo(u"/watch"_s).first().query.queryItemValue(u"v"_s), u"v2"_s);
+
+    // Escape stops a page that does not come.
+    FakeBehaviour stall;
+    stall.stall = true;
+    m_site->setBehaviour(u"/pages/never"_s, stall);
+    m_site->clearRequests();
+    n.Navigate(m_site->httpsBase() + u"/pages/never"_s);
+    QVERIFY(m_site->waitForRequest(u"/pages/never"_s, 15000));
+    QSignalSpy ended(n.WebBrowser1(), &BrowserPane::downloadComplete);
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QVERIFY(ended.wait(10000));
+}
+
+void TestDesktop::noPageKeyWhileAListPlays()
+{
+    start();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    Navigator& n = m_window->navigator();
+    open(m_site->httpsBase() + u"/watch?v=v1"_s);
+    open(m_site->httpsBase() + u"/watch?v=v2"_s);
+    m_site->clearRequests();
+    bool keyword = false;
+    QString during;
+    QString after;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!m_window->media().current() || !during.isEmpty())
+            return;
+        // Wait for the player page, so a reload or a move back would show.
+        if (!n.LocationURL().contains(u"/embed/"_s))
+            return;
+        during = n.LocationURL();
+        for (const auto& [key, mods] :
+             {std::pair{Qt::Key_F5, Qt::NoModifier}, std::pair{Qt::Key_Left, Qt::AltModifier},
+              std::pair{Qt::Key_Right, Qt::AltModifier}, std::pair{Qt::Key_Escape, Qt::NoModifier}})
+            QTest::keyClick(m_window.get(), key, mods);
+        // The keyword box stays open during playback, and so its key.
+        QTest::keyClick(m_window.get(), Qt::Key_F, Qt::ControlModifier);
+        keyword = QApplication::focusWidget() == control<KeyEdit>(*m_window, "eKwd");
+        QTest::qWait(500);
+        after = n.LocationURL();
+        m_window->media().stop();
+    });
+    poll.start();
+    m_window->media().play();
+    QTRY_VERIFY_WITH_TIMEOUT(!during.isEmpty() && m_window->player().startEnabled(), 60000);
+    poll.stop();
+    QVERIFY2(during.contains(u"/embed/v1"_s), qPrintable(during));
+    QCOMPARE(after, during);
+    QCOMPARE(playedIds(), QStringList{u"v1"_s}); // no reload
+    QVERIFY(m_site->requestsTo(u"/watch"_s).isEmpty());
+    QVERIFY(keyword);
+}
+
+void TestDesktop::toolTipsShowTheShortcuts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("keyword box") << u"eKwd"_s << u"Ctrl+F"_s;
+    QTest::newRow("address box") << u"eURL"_s << u"Ctrl+L, F6"_s;
+    QTest::newRow("reload") << u"bRef"_s << u"F5"_s;
+    QTest::newRow("back") << u"bBack"_s << u"Alt+←"_s;
+    QTest::newRow("forward") << u"bGo"_s << u"Alt+→"_s;
+    QTest::newRow("stop loading") << u"bStop"_s << u"Esc"_s;
+}
+
+void TestDesktop::toolTipsShowTheShortcuts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, keys);
+    start();
+    const QString tip = control<QWidget>(*m_window, name.toLatin1().constData())->toolTip();
+    QVERIFY2(tip.endsWith(u" ("_s + keys + u')'), qPrintable(tip));
+}
+
+int main(int argc, char** argv)
+{
+    prepareGuiTestEnvironment();
+    // Before anything connects: the window uses the session bus, and this
+    // process's session bus is the test's own.
+    PrivateBus bus;
+    if (!bus.start()) {
+        std::fprintf(stderr, "no private bus: %s\n", qPrintable(bus.error()));
+        return 1;
+    }
+    g_busAddress = bus.address();
+    QApplication app(argc, argv);
+    TestDesktop test;
+    return runGuiTest(argc, argv, &test);
+}
+
+#include "tst_desktop.moc"

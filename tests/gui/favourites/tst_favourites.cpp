@@ -1,0 +1,438 @@
+#include "app/mainwindow.h"
+#include "browser/browserpane.h"
+#include "favourites/fevchannel.h"
+#include "fakesite.h"
+#include "guitest.h"
+#include "config/deploysettings.h"
+#include "config/profile.h"
+#include "ui/messages.h"
+#include "base/textfile.h"
+#include "config/playlistfile.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kMusic = u"UCfakesiteMusic000000001"_s;
+const QString kGames = u"UCfakesiteGames000000002"_s;
+const QString kCooking = u"UCfakesiteCooking0000003"_s;
+const QString kTravel = u"UCfakesiteTravel00000004"_s;
+const QString kEmpty = u"UCfakesiteEmpty000000005"_s;
+const QString kQuestion = u"お気に入りチャンネルリストに登録しますか？.\rチャンネル更新状況が確認できるようになります.\r実際のYoutube上でのチャンネル登録は行いません."_s;
+} // namespace
+
+class TestFavourites : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void listShownNewestFirst();
+    void registrationOffer_data();
+    void registrationOffer();
+    void alreadyListedChannelIsNotOffered();
+    void deleteSelectedRows();
+    void firstOpeningChecksLaterOnesOnlyShow();
+    void updateCheckSkipsFailuresAndEndsIdle();
+    void cancelOnTheThirdOfFive();
+    void feedPageShownInThePane_data();
+    void feedPageShownInThePane();
+    void feedPageFailures();
+    void channelPageOpens();
+    void captionIsExactlyItsOwn();
+    void closeDuringTheUpdateCheckWaitsForIt();
+    void closeDuringAPageWaitEndsItThenCloses();
+
+private:
+    void start();
+    void writeChannels(const QStringList& lines) const;
+    void startWithFiveSlowChannels(int delayMs);
+    QStringList shownRows() const;
+    void addShownVideo(const QString& videoId);
+
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<TfrmMain> m_main;
+    std::unique_ptr<TfrmFevChannel> m_fav;
+    QList<Messages::Reply> m_answers;
+    QString m_savedCwd;
+};
+
+void TestFavourites::initTestCase()
+{
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+    Messages::setResponder([this](const Messages::Request&) {
+        return m_answers.isEmpty() ? Messages::Reply{false, {}} : m_answers.takeFirst();
+    });
+}
+
+void TestFavourites::init()
+{
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site, u"[api]\nkeys=testkey"_s);
+    m_site->clearBehaviours();
+    m_site->clearRequests();
+    Messages::clearHistory();
+    m_answers.clear();
+}
+
+void TestFavourites::cleanup()
+{
+    if (m_main)
+        m_main->setFavouriteWindow(nullptr);
+    m_fav.reset();
+    m_main.reset();
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestFavourites::start()
+{
+    m_main = startWindow(*m_folder);
+    m_fav = std::make_unique<TfrmFevChannel>(m_main->context(), m_main->navigator());
+    m_main->setFavouriteWindow(m_fav.get());
+    m_fav->FormCreate();
+    m_main->show();
+}
+
+// Five channels, each feed answered after `delayMs`.
+void TestFavourites::startWithFiveSlowChannels(int delayMs)
+{
+    writeChannels({u"2000/01/05\tA\t"_s + kMusic, u"2000/01/04\tB\t"_s + kGames, u"2000/01/03\tC\t"_s + kCooking,
+                   u"2000/01/02\tD\t"_s + kTravel, u"2000/01/01\tE\tUCfakesiteMany0000000006"_s});
+    start();
+    FakeBehaviour slow;
+    slow.useBuiltIn = true;
+    slow.delayMs = delayMs;
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
+}
+
+void TestFavourites::writeChannels(const QStringList& lines) const
+{
+    QDir(m_folder->path()).mkpath(u"etc/channel"_s);
+    TextFile::writeLines(m_folder->file(u"etc/channel/channel.lst"_s), lines);
+}
+
+QStringList TestFavourites::shownRows() const
+{
+    QStringList rows;
+    for (int i = 0; i < m_fav->lvItiran->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* r = m_fav->lvItiran->topLevelItem(i);
+        rows << r->text(0) + u'|' + r->text(1) + u'|' + r->text(2);
+    }
+    return rows;
+}
+
+void TestFavourites::addShownVideo(const QString& videoId)
+{
+    const QString watch = m_site->httpsBase() + u"/watch?v="_s + videoId;
+    m_main->navigator().WebBrowser1()->Navigate(watch);
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->navigator().WebBrowser1()->LocationURL(), watch, 60000);
+    m_main->playlist().bAddListClick();
+}
+
+void TestFavourites::listShownNewestFirst()
+{
+    writeChannels({u"2016/03/01\tA\ta"_s, u"2016/03/20\tB\tb"_s, u"2016/03/20\tC\tc"_s});
+    start();
+    QCOMPARE(shownRows(), (QStringList{u"2016/03/20|C|c"_s, u"2016/03/20|B|b"_s, u"2016/03/01|A|a"_s}));
+    QCOMPARE(m_fav->lvItiran->selectedItems().size(), 1);
+    QCOMPARE(m_fav->lvItiran->selectedItems().first()->text(1), u"C"_s);
+    QVERIFY(m_fav->isHidden());
+    QCOMPARE(m_fav->windowTitle(), u"お気に入りチャンネルリスト"_s);
+}
+
+void TestFavourites::registrationOffer_data()
+{
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("feedStatus");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("registered") << "fsMusic0003" << true << 200 << QString()
+                                << u"2026/11/30|ポコポコ音楽チャンネル|UCfakesiteMusic000000001"_s;
+    QTest::newRow("declined") << "fsMusic0003" << false << 200 << QString() << QString();
+    QTest::newRow("feed request fails") << "fsMusic0003" << true << 500
+                                        << u"チャンネル情報が取得できませんでした."_s << QString();
+    QTest::newRow("feed without dates") << "fsTrip00002" << true << 200 << QString() << QString();
+}
+
+void TestFavourites::registrationOffer()
+{
+    QFETCH(QString, video);
+    QFETCH(bool, yes);
+    QFETCH(int, feedStatus);
+    QFETCH(QString, message);
+    QFETCH(QString, row);
+    writeChannels({u"2020/01/01\tother\tucfakesitemusic000000001"_s}); // another case: another channel
+    start();
+    if (feedStatus != 200) {
+        FakeBehaviour fail;
+        fail.status = feedStatus;
+        m_site->setBehaviour(u"/feeds/videos.xml"_s, fail);
+    }
+    if (video == u"fsTrip00002"_s) {
+        FakeBehaviour noDates;
+        noDates.body = "<feed><entry><title>x</title></entry></feed>";
+        noDates.headers = {{"Content-Type", "application/atom+xml; charset=UTF-8"}};
+        m_site->setBehaviour(u"/feeds/videos.xml"_s, noDates);
+        message = u"チャンネル情報が取得できませんでした. 2"_s;
+    }
+    m_answers = {{yes, {}}};
+    addShownVideo(video);
+    const auto shown = Messages::history();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown[0].kind, Messages::Kind::YesNo);
+    QCOMPARE(shown[0].icon, Messages::Icon::Question);
+    QCOMPARE(shown[0].text, kQuestion);
+    QCOMPARE(shown.size() > 1 ? shown[1].text : QString(), message);
+    // The video stays added whatever the offer did.
+    QCOMPARE(control<QTreeWidget>(*m_main, "lvItiran")->topLevelItemCount(), 1);
+    const QStringList lines = TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s));
+    if (row.isEmpty()) {
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(m_fav->isHidden());
+    } else {
+        QCOMPARE(shownRows().first(), row);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(m_fav->isVisible());
+        QCOMPARE(m_fav->pos(), QPoint(0, 0));
+        QCOMPARE(m_main->favouriteWindow()->mintChUpdateCount(), 0); // a registration neither checks nor counts
+    }
+}
+
+void TestFavourites::alreadyListedChannelIsNotOffered()
+{
+    writeChannels({u"2020/01/01\tポコポコ音楽チャンネル\t"_s + kMusic});
+    start();
+    addShownVideo(u"fsMusic0001"_s);
+    QVERIFY(Messages::history().isEmpty());
+    QCOMPARE(control<QTreeWidget>(*m_main, "lvItiran")->topLevelItemCount(), 1);
+    QVERIFY(m_site->requestsTo(u"/feeds/videos.xml"_s).isEmpty());
+}
+
+void TestFavourites::deleteSelectedRows()
+{
+    writeChannels({u"2016/01/01\tA\ta"_s, u"2016/01/02\tB\tb"_s, u"2016/01/03\tC\tc"_s, u"2016/01/04\tD\td"_s});
+    start();
+    m_fav->lvItiran->clearSelection();
+    m_fav->bChDelClick();
+    QCOMPARE(Messages::history().value(0).text, u"選択されていません."_s);
+    for (int i : {0, 1, 3})
+        m_fav->lvItiran->topLevelItem(i)->setSelected(true);
+    m_fav->bChDelClick();
+    QCOMPARE(shownRows(), QStringList{u"2016/01/02|B|b"_s});
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)), QStringList{u"2016/01/02\tB\tb"_s});
+}
+
+void TestFavourites::firstOpeningChecksLaterOnesOnlyShow()
+{
+    writeChannels({u"2000/01/01\tM\t"_s + kMusic, u"2000/01/01\tC\t"_s + kCooking});
+    start();
+    m_main->favouriteWindow()->bFevChClick();
+    QVERIFY(m_fav->isVisible());
+    QCOMPARE(m_fav->pos(), QPoint(0, 0));
+    QCOMPARE(m_main->favouriteWindow()->mintChUpdateCount(), 1);
+    QCOMPARE(m_site->requestsTo(u"/feeds/videos.xml"_s).size(), 2);
+    QCOMPARE(shownRows().first(), u"2026/11/30|M|"_s + kMusic);
+    m_fav->hide();
+    m_main->favouriteWindow()->bFevChClick();
+    QVERIFY(m_fav->isVisible());
+    QCOMPARE(m_site->requestsTo(u"/feeds/videos.xml"_s).size(), 2);
+}
+
+void TestFavourites::updateCheckSkipsFailuresAndEndsIdle()
+{
+    writeChannels({u"2000/01/03\tM\t"_s + kMusic, u"2000/01/02\tE\t"_s + kEmpty, u"2000/01/01\tX\tUCunknown"_s});
+    start();
+    bool lockedInside = false;
+    QTimer::singleShot(0, this, [&] {
+        lockedInside = !m_main->isEnabled() && !m_fav->bClose->isEnabled() && !m_fav->bChDel->isEnabled() &&
+                       m_fav->bChRefresh->isEnabled() && m_fav->bChRefresh->text() == u"-更新中断-"_s &&
+                       m_fav->lblIng->isVisible();
+    });
+    m_fav->show();
+    m_fav->bChRefreshClick();
+    QVERIFY(lockedInside);
+    // The unknown channel's 404 and the empty feed leave their rows as they were.
+    QCOMPARE(shownRows(), (QStringList{u"2026/11/30|M|"_s + kMusic, u"2000/01/02|E|"_s + kEmpty,
+                                       u"2000/01/01|X|UCunknown"_s}));
+    QVERIFY(m_main->isEnabled());
+    QCOMPARE(m_fav->bChRefresh->text(), u"チャンネル更新状況更新"_s);
+    QVERIFY(m_fav->lblIng->isHidden());
+    QCOMPARE(m_fav->ProgressBar1->value(), 0);
+    QVERIFY(Messages::history().isEmpty());
+
+    // A reply that is not XML counts as a feed without dates; the check ends Idle.
+    FakeBehaviour html;
+    html.body = "<html><body>oops</body>";
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, html);
+    m_fav->bChRefreshClick();
+    QCOMPARE(shownRows().size(), 3);
+    QVERIFY(m_main->isEnabled());
+}
+
+void TestFavourites::cancelOnTheThirdOfFive()
+{
+    // Each feed takes a while, so the click is waiting when the third returns.
+    startWithFiveSlowChannels(30);
+    QTimer poll;
+    poll.setInterval(2);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (m_site->requestsTo(u"/feeds/videos.xml"_s).size() >= 3 && !m_fav->CancelF) {
+            m_fav->bChRefreshClick(); // the button while it reads "-更新中断-"
+        }
+    });
+    poll.start();
+    m_fav->bChRefreshClick();
+    poll.stop();
+    QCOMPARE(m_site->requestsTo(u"/feeds/videos.xml"_s).size(), 3);
+    const QStringList rows = shownRows();
+    QCOMPARE(rows.size(), 5);
+    QVERIFY(rows.contains(u"2000/01/02|D|"_s + kTravel));
+    QVERIFY(rows.contains(u"2000/01/01|E|UCfakesiteMany0000000006"_s));
+    QVERIFY(!rows.contains(u"2000/01/05|A|"_s + kMusic)); // updated
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).size(), 5);
+    QCOMPARE(m_fav->bChRefresh->text(), u"チャンネル更新状況更新"_s);
+}
+
+// On X11 and Wayland Qt appends the application's display name to every
+// caption that does not end with it; a distributor's title must not become
+// one, nor may the product name.
+void TestFavourites::captionIsExactlyItsOwn()
+{
+    TextFile::writeLines(m_folder->file(u"etc/init.tbx"_s),
+                         {ProfileCodec::encipher({u"1"_s, u"d7emo"_s, u"7"_s, u"配布者の動画プレイヤー"_s,
+                                                  u"UCpocoplayDemoChannel0001"_s, u"https://www.example.com/"_s},
+                                                 DeploySettings::defaults().passphrase)});
+    start();
+    QVERIFY(!m_main->startRefused());
+    QCOMPARE(m_main->windowTitle(), u"配布者の動画プレイヤー"_s);
+    QCOMPARE(m_fav->windowTitle(), u"お気に入りチャンネルリスト"_s);
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName()); // none set
+}
+
+// The close box is honoured only once the check has returned: the check is
+// cancelled at its next channel, the list saved, then the window goes.
+void TestFavourites::closeDuringTheUpdateCheckWaitsForIt()
+{
+    startWithFiveSlowChannels(200);
+    bool visibleWhileChecking = false;
+    QTimer::singleShot(100, this, [&] {
+        QVERIFY(!m_main->isEnabled());
+        m_main->close();
+        visibleWhileChecking = m_main->isVisible();
+    });
+    m_fav->bChRefreshClick();
+    QVERIFY(visibleWhileChecking);
+    QVERIFY(m_main->isVisible()); // the check has only just returned
+    QCOMPARE(m_site->requestsTo(u"/feeds/videos.xml"_s).size(), 1); // cancelled at the next channel
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).size(), 5);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->isVisible(), 60000);
+}
+
+void TestFavourites::closeDuringAPageWaitEndsItThenCloses()
+{
+    start();
+    m_main->navigator().TimerTimeout()->setInterval(30000);
+    FakeBehaviour stall;
+    stall.stall = true;
+    m_site->setBehaviour(u"/stalled"_s, stall);
+    bool visibleWhileWaiting = false;
+    QTimer::singleShot(300, this, [&] {
+        m_main->close();
+        visibleWhileWaiting = m_main->isVisible();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!m_main->navigator().WaitNavigate(m_site->httpsBase() + u"/stalled"_s));
+    QVERIFY(clock.elapsed() < 20000); // ended by the close, not by its 30 s
+    QVERIFY(visibleWhileWaiting);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->isVisible(), 60000);
+    // A page wait asked for while closing does not start.
+    m_site->clearRequests();
+    QVERIFY(!m_main->navigator().WaitNavigate(m_site->httpsBase() + u"/"_s));
+    QTest::qWait(300);
+    QVERIFY(m_site->requestsTo(u"/"_s).isEmpty());
+}
+
+void TestFavourites::feedPageShownInThePane_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("markup characters") << u"料理 & くらし"_s;
+    // Text that reads like the page's declaration chooses no encoding.
+    QTest::newRow("a name like a charset") << u"charset=UTF-8 の設定方法"_s;
+}
+
+void TestFavourites::feedPageShownInThePane()
+{
+    QFETCH(QString, name);
+    writeChannels({u"2000/01/01\t"_s + name + u"\t"_s + kCooking});
+    start();
+    m_fav->bChsyosai->click();
+    QString text;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+        bool done = false;
+        m_main->navigator().WebBrowser1()->page()->toPlainText([&](const QString& t) { text = t; done = true; });
+        waitUntil([&] { return done; }, 5000);
+        return text.contains(u"簡単カレーの作り方"_s);
+    }()), 60000);
+    QVERIFY(text.contains(name));
+    QVERIFY(text.contains(u"2023/05/05"_s));
+    QCOMPARE(m_main->navigator().WebBrowser1()->LocationURL(), u"about:blank"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->navigator().WebBrowser1()->LocationURL(), u"about:blank"_s, 60000);
+    QVERIFY(Messages::history().isEmpty());
+}
+
+void TestFavourites::feedPageFailures()
+{
+    writeChannels({u"2000/01/01\tC\t"_s + kCooking});
+    start();
+    m_fav->lvItiran->clearSelection();
+    m_fav->bChsyosai->click();
+    QCOMPARE(Messages::history().value(0).text, u"選択されていません."_s);
+
+    Messages::clearHistory();
+    m_fav->lvItiran->topLevelItem(0)->setSelected(true);
+    FakeBehaviour fail;
+    fail.status = 404;
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, fail);
+    m_fav->bChsyosai->click();
+    QVERIFY(Messages::history().isEmpty()); // a failed download shows nothing
+
+    FakeBehaviour html;
+    html.body = "<html><body>maintenance<br></body></html>";
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, html);
+    m_fav->bChsyosai->click();
+    QCOMPARE(Messages::history().size(), 1); // not XML: the error box
+    QCOMPARE(Messages::history()[0].icon, Messages::Icon::Error);
+}
+
+void TestFavourites::channelPageOpens()
+{
+    writeChannels({u"2000/01/01\tM\t"_s + kMusic});
+    start();
+    m_fav->bChVeiw->click();
+    QCOMPARE(m_main->navigator().WebBrowser1()->LocationURL(), m_site->httpsBase() + u"/channel/"_s + kMusic + u"/videos"_s);
+
+    writeChannels({});
+    m_fav->Load_List();
+    m_fav->bChVeiw->click();
+    QCOMPARE(Messages::history().value(0).text, u"お気に入りチャンネルがありません."_s);
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestFavourites)
+#include "tst_favourites.moc"

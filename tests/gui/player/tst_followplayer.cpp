@@ -1,0 +1,343 @@
+// The player page hears the site's player: a row that ends when the video
+// does, a video that cannot play skipped, seeks through the player's API.
+#include "browser/navigator.h"
+#include "fakesite.h"
+#include "guitest.h"
+#include "ui/messages.h"
+#include "base/pendinganswer.h"
+#include "base/textfile.h"
+#include "rules/playbackplan.h"
+#include "config/playlistfile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kTickMs = 250;
+// A row's stored length: its slot (63 ticks, 15.75 s) is far longer than
+// any video of the stand-in player here, so a row that ends sooner was
+// ended by what the player said.
+const QString kLongLength = u"60"_s;
+constexpr qint64 kSlotMs = (60 + 3) * kTickMs;
+} // namespace
+
+class TestFollowPlayer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void rowEndsWhenThePlayerSaysSo();
+    void unplayableVideoIsSkipped_data();
+    void unplayableVideoIsSkipped();
+    void silentPlayerKeepsTheSlot();
+    void seekGoesThroughThePlayersApi();
+    void seekIsNotTakenByTheOutgoingPage();
+    void everyRowHearsItsOwnPlayer_data();
+    void everyRowHearsItsOwnPlayer();
+
+private:
+    void loadRows(const QList<std::pair<QString, QString>>& idAndLength);
+    // Runs b1Click; `during` runs from a timer inside the loop. The time it took.
+    qint64 play(const std::function<void()>& during = {});
+    QStringList embedRequests() const;
+
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<TfrmMain> m_window;
+    QString m_savedCwd;
+};
+
+void TestFollowPlayer::initTestCase()
+{
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site);
+    m_window = startWindow(*m_folder);
+    m_window->player().playbackTickMs = kTickMs;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestFollowPlayer::cleanupTestCase()
+{
+    m_window.reset();
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestFollowPlayer::init()
+{
+    control<QRadioButton>(*m_window, "rdo1")->setChecked(true);
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(false);
+    m_window->context().CancelF = false;
+    m_window->context().settings = AppSettings{};
+    m_window->player().playbackTickMs = kTickMs;
+    Messages::clearHistory();
+    m_site->clearRequests();
+}
+
+void TestFollowPlayer::loadRows(const QList<std::pair<QString, QString>>& idAndLength)
+{
+    QStringList lines;
+    for (int i = 0; i < idAndLength.size(); ++i)
+        lines << u"動画%1\t%2\tch\tUC\t%3"_s.arg(i + 1).arg(idAndLength[i].first, idAndLength[i].second);
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), lines);
+    m_window->playlist().Read_MovieList();
+}
+
+qint64 TestFollowPlayer::play(const std::function<void()>& during)
+{
+    QTimer poll;
+    if (during) {
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, during);
+        poll.start();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    m_window->player().b1Click();
+    const qint64 took = clock.elapsed();
+    poll.stop();
+    return took;
+}
+
+QStringList TestFollowPlayer::embedRequests() const
+{
+    QStringList ids;
+    for (const FakeRequest& r : m_site->requests()) {
+        if (r.path.startsWith(u"/embed/"_s))
+            ids << r.path.mid(7) + (r.query.hasQueryItem(u"start"_s) ? u"@"_s + r.query.queryItemValue(u"start"_s) : QString());
+    }
+    return ids;
+}
+
+void TestFollowPlayer::rowEndsWhenThePlayerSaysSo()
+{
+    m_window->context().settings.followEnd = true;
+    loadRows({{u"fsPlayEnd02"_s, kLongLength}, {u"fsPlayEnd01"_s, kLongLength}});
+    auto* bar = control<QSlider>(*m_window, "TrackBar1");
+    int firstRowMaximum = 0;
+    const qint64 took = play([&] {
+        if (control<QLabel>(*m_window, "StatusPanel0")->text() == u"動画1"_s)
+            firstRowMaximum = std::max(firstRowMaximum, bar->maximum() == 63 ? 0 : bar->maximum());
+    });
+    QCOMPARE(embedRequests(), (QStringList{u"fsPlayEnd02"_s, u"fsPlayEnd01"_s}));
+    QCOMPARE(firstRowMaximum, 2); // the bar took the reported duration
+    QVERIFY2(took < kSlotMs, qPrintable(QString::number(took))); // both rows within one slot
+}
+
+void TestFollowPlayer::unplayableVideoIsSkipped_data()
+{
+    QTest::addColumn<QString>("videoId");
+    QTest::addColumn<bool>("skipErrors");
+    QTest::addColumn<bool>("followEnd");
+    QTest::addColumn<int>("error"); // 0: plays its slot
+    QTest::newRow("embedding refused (150)") << u"fsPlayErr50"_s << true << false << 150;
+    QTest::newRow("removed or private (100), following") << u"fsPlayErr00"_s << true << true << 100;
+    QTest::newRow("owner forbids embedding (101)") << u"fsPlayErr01"_s << true << false << 101;
+    QTest::newRow("errors not skipped") << u"fsPlayErr50"_s << false << false << 0;
+}
+
+void TestFollowPlayer::unplayableVideoIsSkipped()
+{
+    QFETCH(QString, videoId);
+    QFETCH(bool, skipErrors);
+    QFETCH(bool, followEnd);
+    QFETCH(int, error);
+    m_window->context().settings.skipErrors = skipErrors;
+    m_window->context().settings.followEnd = followEnd;
+    // Not skipped, the row plays its whole slot: a short one then.
+    loadRows({{videoId, error ? kLongLength : u"3"_s}, {u"fsPlayEnd01"_s, u"1"_s}});
+    QStringList statuses;
+    const qint64 took = play([&] {
+        const QString s = control<QLabel>(*m_window, "StatusPanel0")->text();
+        if (!s.isEmpty() && (statuses.isEmpty() || statuses.last() != s))
+            statuses << s;
+    });
+    const QTreeWidgetItem* row = control<QTreeWidget>(*m_window, "lvItiran")->topLevelItem(0);
+    if (error) {
+        QVERIFY2(statuses.contains(u"再生できない動画をスキップしました: 動画1"_s), qPrintable(statuses.join(u'|')));
+        QCOMPARE(row->toolTip(0), PlaybackPlan::errorText(error));
+        QVERIFY(row->toolTip(0).contains(QString::number(error)));
+        QVERIFY2(took < kSlotMs, qPrintable(QString::number(took)));
+    } else {
+        QCOMPARE(statuses, (QStringList{u"動画1"_s, u"動画2"_s}));
+        QVERIFY(row->toolTip(0).isEmpty());
+    }
+    QCOMPARE(embedRequests(), (QStringList{videoId, u"fsPlayEnd01"_s}));
+}
+
+// A player that never says a word leaves the row to its slot.
+void TestFollowPlayer::silentPlayerKeepsTheSlot()
+{
+    m_window->context().settings.followEnd = true;
+    loadRows({{u"fsPlaySilnt"_s, u"2"_s}});
+    int maximum = 0;
+    play([&] { maximum = std::max(maximum, control<QSlider>(*m_window, "TrackBar1")->maximum()); });
+    QCOMPARE(maximum, 5);
+    QCOMPARE(embedRequests(), QStringList{u"fsPlaySilnt"_s});
+}
+
+// Followed, a move of the bar reaches the player through its API: no page
+// is loaded again, and the bar then shows where the player is.
+void TestFollowPlayer::seekGoesThroughThePlayersApi()
+{
+    m_window->context().settings.followEnd = true;
+    loadRows({{u"fsMusic0001"_s, kLongLength}});
+    auto* bar = control<QSlider>(*m_window, "TrackBar1");
+    bool sought = false;
+    int after = -1;
+    QElapsedTimer since;
+    play([&] {
+        if (!sought && bar->maximum() != 63 && bar->maximum() > 200) { // the player's duration arrived
+            bar->setValue(150); // as the user's drag
+            sought = true;
+            since.start();
+        } else if (sought && since.elapsed() > 6 * kTickMs && bar->value() != 150 && after < 0) {
+            // The player's own report after the move, however slow the ticks.
+            after = bar->value();
+            m_window->player().b2Click();
+        }
+    });
+    QVERIFY(sought);
+    QVERIFY2(after >= 150 && after < 160, qPrintable(QString::number(after)));
+    QCOMPARE(embedRequests(), QStringList{u"fsMusic0001"_s});
+}
+
+// A page handed over replaces its document only later: a seek asked
+// meanwhile reaches the outgoing one, which must refuse it (the caller
+// then opens the page at that second) rather than take it and lose it.
+void TestFollowPlayer::seekIsNotTakenByTheOutgoingPage()
+{
+    Navigator& nav = m_window->navigator();
+    auto readyReport = [&nav] {
+        PendingAnswer answer;
+        nav.askPlayer(answer);
+        const std::optional<QVariant> got = answer.wait(5000);
+        const std::optional<PlaybackPlan::PlayerReport> r =
+            got ? PlaybackPlan::parsePlayerReport(got->toString()) : std::nullopt;
+        return r && r->ready && r->token == nav.playerPageToken();
+    };
+    nav.Navigate(m_window->context().site().embedPage(u"fsMusic0001"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(readyReport(), 30000);
+    QVERIFY(nav.playerSeek(20)); // its own page takes it
+
+    nav.Navigate(m_window->context().site().embedPage(u"fsMusic0001"_s, 30));
+    QVERIFY(!nav.playerSeek(150));
+    QTRY_VERIFY_WITH_TIMEOUT(readyReport(), 30000);
+    QVERIFY(nav.playerSeek(150));
+    nav.Navigate(m_window->context().site().homePage());
+}
+
+// Rows as "ID length outcome": "slot" plays the row's whole slot (length+3
+// ticks); "endsN" follows its own player to its end after N seconds (two
+// or more, so that the bar shows the player's duration before its end);
+// "skipN" is skipped for the error N of its own player.
+void TestFollowPlayer::everyRowHearsItsOwnPlayer_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("skipErrors");
+    QTest::addColumn<bool>("followEnd");
+    QTest::newRow("error then playable")
+        << QStringList{u"fsPlayErr50 60 skip150"_s, u"fsMusic0001 3 slot"_s} << true << false;
+    QTest::newRow("error then playable, following")
+        << QStringList{u"fsPlayErr50 60 skip150"_s, u"fsPlayEnd03 60 ends3"_s} << true << true;
+    QTest::newRow("ended then playable, following")
+        << QStringList{u"fsPlayEnd02 60 ends2"_s, u"fsPlayEnd03 60 ends3"_s} << true << true;
+    QTest::newRow("ended then the same video, errors not skipped")
+        << QStringList{u"fsPlayEnd02 60 ends2"_s, u"fsPlayEnd02 60 ends2"_s} << false << true;
+    QTest::newRow("playable then error")
+        << QStringList{u"fsMusic0001 3 slot"_s, u"fsPlayErr00 60 skip100"_s} << true << false;
+    QTest::newRow("ended then error, following")
+        << QStringList{u"fsPlayEnd02 60 ends2"_s, u"fsPlayErr50 60 skip150"_s} << true << true;
+    QTest::newRow("four rows")
+        << QStringList{u"fsPlayErr50 60 skip150"_s, u"fsMusic0001 3 slot"_s, u"fsPlayErr01 60 skip101"_s,
+                       u"fsMusic0002 3 slot"_s}
+        << true << false;
+    QTest::newRow("four rows, following")
+        << QStringList{u"fsPlayEnd02 60 ends2"_s, u"fsPlayEnd03 60 ends3"_s, u"fsPlayErr50 60 skip150"_s,
+                       u"fsPlayEnd02 60 ends2"_s}
+        << true << true;
+}
+
+// Each row's first question reaches the pane right after the row's page was
+// handed to it, while the row before still answers: what that one says of
+// its own video must not end, skip or cut the row.
+void TestFollowPlayer::everyRowHearsItsOwnPlayer()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(bool, skipErrors);
+    QFETCH(bool, followEnd);
+    m_window->context().settings.skipErrors = skipErrors;
+    m_window->context().settings.followEnd = followEnd;
+    // Long enough for a page to load and its player to be heard in time
+    // (10 ticks) on a busy machine.
+    m_window->player().playbackTickMs = 500;
+    QList<std::pair<QString, QString>> idAndLength;
+    for (const QString& r : rows)
+        idAndLength.append({r.section(u' ', 0, 0), r.section(u' ', 1, 1)});
+    loadRows(idAndLength);
+
+    struct Seen
+    {
+        int top = -1; // the highest the bar showed
+        QSet<int> maxima;
+    };
+    QList<Seen> seen(rows.size());
+    int current = -1;
+    QObject scope;
+    connect(&m_window->player(), &PlayerArea::rowStarted, &scope, [&](int index) { current = index; });
+    QStringList statuses;
+    auto* bar = control<QSlider>(*m_window, "TrackBar1");
+    play([&] {
+        if (current >= 0) {
+            seen[current].top = std::max(seen[current].top, bar->value());
+            seen[current].maxima.insert(bar->maximum());
+        }
+        const QString s = control<QLabel>(*m_window, "StatusPanel0")->text();
+        if (!s.isEmpty() && (statuses.isEmpty() || statuses.last() != s))
+            statuses << s;
+    });
+
+    QStringList ids;
+    for (const auto& [id, length] : idAndLength)
+        ids << id;
+    QCOMPARE(embedRequests(), ids);
+    auto* list = control<QTreeWidget>(*m_window, "lvItiran");
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString what = rows[i].section(u' ', 2, 2);
+        const QString title = u"動画%1"_s.arg(i + 1);
+        const QString skipped = u"再生できない動画をスキップしました: "_s + title;
+        const QByteArray where = (title + u": "_s + statuses.join(u'|')).toUtf8();
+        if (what.startsWith(u"skip"_s)) {
+            QVERIFY2(statuses.contains(skipped), where.constData());
+            QCOMPARE(list->topLevelItem(i)->toolTip(0), PlaybackPlan::errorText(what.mid(4).toInt()));
+            continue;
+        }
+        QVERIFY2(!statuses.contains(skipped), where.constData());
+        QVERIFY2(list->topLevelItem(i)->toolTip(0).isEmpty(), where.constData());
+        if (what == u"slot"_s) {
+            // Its whole slot: the bar went up to its last step.
+            const int slot = idAndLength[i].second.toInt() + 3;
+            QVERIFY2(seen[i].top >= slot - 1, qPrintable(u"%1: %2"_s.arg(title).arg(seen[i].top)));
+        } else {
+            // Its own player was heard: the bar took its duration and time.
+            const int seconds = what.mid(4).toInt();
+            QVERIFY2(seen[i].maxima.contains(seconds), where.constData());
+            QVERIFY2(seen[i].top >= seconds - 1, qPrintable(u"%1: %2"_s.arg(title).arg(seen[i].top)));
+        }
+    }
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestFollowPlayer)
+#include "tst_followplayer.moc"

@@ -1,0 +1,465 @@
+#include "app/mainwindow.h"
+#include "browser/browserpane.h"
+#include "fakesite.h"
+#include "guitest.h"
+#include "ui/messages.h"
+#include "base/textfile.h"
+#include "config/playlistfile.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestPlaylist : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startLoadsCategoriesAndTheFirstList();
+    void pickingACategoryLoadsItsList();
+    void addShownVideo_data();
+    void addShownVideo();
+    void addRefused_data();
+    void addRefused();
+    void addSurvivesARestartWithAnEmojiTitle();
+    void deleteClearAndMove();
+    void moveWithNothingSelectedWritesNothing();
+    void addCategory_data();
+    void addCategory();
+    void deleteCategory();
+    void deleteCategoryKeepsASharedFile();
+    void failedSaveIsReported_data();
+    void failedSaveIsReported();
+    void categoryListIsNeverAVideoList();
+    void blankCategoryKeepsItsEdits();
+
+private:
+    std::unique_ptr<TfrmMain> start();
+    void show(TfrmMain& w, const QString& address);
+    QStringList listLines(const QString& category) const;
+    void writeList(const QString& category, const QStringList& lines) const;
+
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    QList<Messages::Reply> m_answers;
+    QString m_savedCwd;
+};
+
+void TestPlaylist::initTestCase()
+{
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+    Messages::setResponder([this](const Messages::Request&) {
+        return m_answers.isEmpty() ? Messages::Reply{} : m_answers.takeFirst();
+    });
+}
+
+void TestPlaylist::init()
+{
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site, u"[api]\nkeys=testkey"_s);
+    m_site->clearBehaviours();
+    m_site->clearRequests();
+    Messages::clearHistory();
+    m_answers.clear();
+}
+
+void TestPlaylist::cleanup()
+{
+    QDir::setCurrent(m_savedCwd);
+}
+
+std::unique_ptr<TfrmMain> TestPlaylist::start()
+{
+    auto w = startWindow(*m_folder);
+    return w;
+}
+
+void TestPlaylist::show(TfrmMain& w, const QString& address)
+{
+    w.navigator().WebBrowser1()->Navigate(address);
+    QTRY_COMPARE_WITH_TIMEOUT(w.navigator().WebBrowser1()->LocationURL(), address, 60000);
+}
+
+QStringList TestPlaylist::listLines(const QString& category) const
+{
+    const QString path = m_folder->file(PlaylistFile::listPathOf(category));
+    return QFileInfo::exists(path) ? TextFile::readLines(path) : QStringList{u"<no file>"_s};
+}
+
+void TestPlaylist::writeList(const QString& category, const QStringList& lines) const
+{
+    QDir(m_folder->path()).mkpath(u"etc/list"_s);
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(category)), lines);
+}
+
+void TestPlaylist::startLoadsCategoriesAndTheFirstList()
+{
+    writeList(u"category"_s, {u"未分類"_s, u""_s, u"音楽"_s});
+    writeList(u"未分類"_s, {u"A\tidA\tch\tUC\t10"_s, u"B\tidB"_s});
+    auto w = start();
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), 3);
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->itemText(1), QString()); // a blank line is an entry of its own
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->currentIndex(), 0);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 2);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(0)->text(4), u"10"_s);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(1)->text(1), u"idB"_s);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(1)->text(4), QString());
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(1)->columnCount(), 5);
+}
+
+void TestPlaylist::pickingACategoryLoadsItsList()
+{
+    writeList(u"category"_s, {u"未分類"_s, u"音楽"_s, u"新しい"_s});
+    writeList(u"音楽"_s, {u"M\tidM\tch\tUC\t3"_s});
+    auto w = start();
+    control<QComboBox>(*w, "cboCate")->setCurrentIndex(1);
+    Q_EMIT control<QComboBox>(*w, "cboCate")->activated(1);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 1);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(0)->text(0), u"M"_s);
+    control<QComboBox>(*w, "cboCate")->setCurrentIndex(2);
+    Q_EMIT control<QComboBox>(*w, "cboCate")->activated(2);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 0); // a category without a file yet
+}
+
+void TestPlaylist::addShownVideo_data()
+{
+    QTest::addColumn<QString>("page"); // %1: host:port
+    QTest::addColumn<QString>("line");
+    QTest::newRow("watch page")
+        << "https://%1/watch?v=fsMusic0001&list=PL1"
+        << u"春の歌 ピアノ演奏\tfsMusic0001\tポコポコ音楽チャンネル\tUCfakesiteMusic000000001\t253"_s;
+    QTest::newRow("player page")
+        << "http://%1/embed/fsGames0003?rel=0&autoplay=1"
+        << u"24時間耐久ゲーム配信\tfsGames0003\tゲーム実況ちゃんねる\tUCfakesiteGames000000002\t7384"_s;
+    QTest::newRow("title with an escaped quote is cut before it")
+        << "https://%1/watch?v=fsMusic0002"
+        << u"名曲 \\\tfsMusic0002\tポコポコ音楽チャンネル\tUCfakesiteMusic000000001\t185"_s;
+    QTest::newRow("HTML-special characters")
+        << "https://%1/watch?v=fsGames0001"
+        << u"マリオ & ルイージ <実況> 第1回 'はじめ'\tfsGames0001\tゲーム実況ちゃんねる\tUCfakesiteGames000000002\t1500"_s;
+}
+
+void TestPlaylist::addShownVideo()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, line);
+    auto w = start();
+    show(*w, page.arg(m_site->hostPort()));
+    w->playlist().bAddListClick();
+    QVERIFY2(Messages::history().isEmpty(), qPrintable(Messages::history().value(0).text));
+    QCOMPARE(listLines(u"未分類"_s), QStringList{line});
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 1);
+    QVERIFY(!control<QTreeWidget>(*w, "lvItiran")->topLevelItem(0)->isSelected());
+    const auto requests = m_site->requestsTo(u"/youtube/v3/videos"_s);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].target, u"/youtube/v3/videos?part=id%2Csnippet%2CcontentDetails%2Cstatistics%2Cstatus&id="_s +
+                                     line.section(u'\t', 1, 1) + u"&key=testkey"_s);
+
+    // The same video again in the same category is refused.
+    w->playlist().bAddListClick();
+    QCOMPARE(Messages::history().value(0).text, u"この動画は、すでにこのカテゴリーに追加されています."_s);
+    QCOMPARE(listLines(u"未分類"_s).size(), 1);
+}
+
+void TestPlaylist::addRefused_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("noCategory");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no category") << "https://%1/watch?v=fsMusic0001" << true << 200
+                                 << u"動画を追加するカテゴリーが選択されていません"_s;
+    QTest::newRow("not a video page") << "https://%1/" << false << 200
+                                      << u"現在表示されているページは Youtube動画ページではありません"_s;
+    QTest::newRow("failed request, no word") << "https://%1/watch?v=fsMusic0001" << false << 500 << QString();
+    QTest::newRow("unknown video") << "https://%1/watch?v=noSuchVideo" << false << 200
+                                   << u"動画情報が取得できませんでした."_s;
+}
+
+void TestPlaylist::addRefused()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, noCategory);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    auto w = start();
+    if (noCategory)
+        control<QComboBox>(*w, "cboCate")->setCurrentIndex(-1);
+    if (status != 200) {
+        FakeBehaviour fail;
+        fail.status = status;
+        m_site->setBehaviour(u"/youtube/v3/videos"_s, fail);
+    }
+    show(*w, page.arg(m_site->hostPort()));
+    w->playlist().bAddListClick();
+    QCOMPARE(Messages::history().value(0).text, message);
+    QCOMPARE(Messages::history().size(), message.isEmpty() ? 0 : 1);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 0);
+    QCOMPARE(listLines(u"未分類"_s), QStringList{u"<no file>"_s});
+}
+
+void TestPlaylist::addSurvivesARestartWithAnEmojiTitle()
+{
+    {
+        auto w = start();
+        show(*w, u"https://%1/watch?v=fsGames0002"_s.arg(m_site->hostPort()));
+        w->playlist().bAddListClick();
+    }
+    QVERIFY(m_folder->read(PlaylistFile::listPathOf(u"未分類"_s)).startsWith("\xEF\xBB\xBF"));
+    auto again = start();
+    QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItemCount(), 1);
+    QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItem(0)->text(0), u"🎮 ゲーム実況 まとめ 🎉"_s);
+    QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItem(0)->text(4), u"45"_s);
+}
+
+void TestPlaylist::deleteClearAndMove()
+{
+    writeList(u"未分類"_s, {u"A\ta"_s, u"B\tb"_s, u"C\tc"_s});
+    auto w = start();
+    auto select = [&](int row) {
+        control<QTreeWidget>(*w, "lvItiran")->setCurrentItem(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(row));
+        control<QTreeWidget>(*w, "lvItiran")->topLevelItem(row)->setSelected(true);
+    };
+    auto titles = [&] {
+        QString t;
+        for (const QString& line : listLines(u"未分類"_s))
+            t += line.left(1);
+        return t;
+    };
+
+    select(0);
+    w->playlist().bUPClick(); // the top row goes to the bottom
+    QCOMPARE(titles(), u"BCA"_s);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->currentItem()->text(0), u"A"_s);
+    w->playlist().bDownClick(); // the bottom row stays
+    QCOMPARE(titles(), u"BCA"_s);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->currentItem()->text(0), u"A"_s);
+    select(0);
+    w->playlist().bDownClick();
+    QCOMPARE(titles(), u"CBA"_s);
+    QVERIFY(control<QTreeWidget>(*w, "lvItiran")->currentItem()->isSelected());
+
+    control<QTreeWidget>(*w, "lvItiran")->clearSelection();
+    w->playlist().bDelClick();
+    QCOMPARE(Messages::history().value(0).text, u"選択されていません"_s);
+    QCOMPARE(titles(), u"CBA"_s);
+    select(1);
+    w->playlist().bDelClick();
+    QCOMPARE(titles(), u"CA"_s);
+    QVERIFY(control<QTreeWidget>(*w, "lvItiran")->selectedItems().isEmpty());
+
+    w->playlist().bCLSClick();
+    QCOMPARE(m_folder->read(PlaylistFile::listPathOf(u"未分類"_s)), QByteArray()); // 0 bytes
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 0);
+}
+
+void TestPlaylist::moveWithNothingSelectedWritesNothing()
+{
+    writeList(u"未分類"_s, {u"A\ta"_s, u"B\tb"_s});
+    const QString path = m_folder->file(PlaylistFile::listPathOf(u"未分類"_s));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
+    }
+    auto w = start();
+    w->playlist().bUPClick();
+    w->playlist().bDownClick();
+    QCOMPARE(QFileInfo(path).lastModified(), QDateTime(QDate(2020, 1, 1), QTime(0, 0)));
+    QVERIFY(Messages::history().isEmpty());
+}
+
+void TestPlaylist::addCategory_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<QString>("message"); // shown after the dialog, or none
+    const QString taken = u"そのカテゴリ名は既に登録済みです"_s;
+    const QString badChar = u"カテゴリ名に使えない文字が含まれています"_s;
+    const QString tooLong = u"カテゴリ名が長すぎます"_s;
+    QTest::newRow("new name") << true << u" 音楽 "_s << true << QString();
+    QTest::newRow("differs only by blanks") << true << u"未分類 "_s << false << taken;
+    QTest::newRow("differs only in letter case") << true << u"Music"_s << true << QString();
+    QTest::newRow("the category list's own name") << true << u"Category"_s << false << taken;
+    QTest::newRow("cancelled") << false << u"音楽"_s << false << QString();
+    QTest::newRow("empty") << true << QString() << false << QString();
+    // category.lst holds one name a line: a pasted line break would split it.
+    QTest::newRow("line break") << true << u"音\n楽"_s << false << badChar;
+    // Its list file would be too long a name for the save's temporary file.
+    QTest::newRow("82 kanji") << true << QString(82, u'曲') << false << tooLong;
+}
+
+void TestPlaylist::addCategory()
+{
+    QFETCH(bool, accepted);
+    QFETCH(QString, answer);
+    QFETCH(bool, added);
+    QFETCH(QString, message);
+    writeList(u"category"_s, {u"未分類"_s, u"music"_s});
+    auto w = start();
+    m_answers = {{accepted, answer}};
+    w->playlist().bCateAddClick();
+    const auto shown = Messages::history();
+    QCOMPARE(shown.value(0).kind, Messages::Kind::Input);
+    QCOMPARE(shown.value(0).inputTitle, u"カテゴリ追加"_s);
+    QCOMPARE(shown.value(0).text, u"新カテゴリ"_s);
+    QCOMPARE(shown.value(0).inputDefault, QString());
+    const QStringList expected = added ? QStringList{u"未分類"_s, u"music"_s, answer}
+                                       : QStringList{u"未分類"_s, u"music"_s};
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/list/category.lst"_s)), expected);
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), expected.size());
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->currentIndex(), 0); // the new one is not selected
+    QCOMPARE(shown.size(), message.isEmpty() ? 1 : 2);
+    QCOMPARE(shown.value(1).text, message);
+}
+
+void TestPlaylist::deleteCategory()
+{
+    writeList(u"category"_s, {u"音楽"_s, u"未分類"_s});
+    writeList(u"音楽"_s, {u"M\tm"_s});
+    auto w = start();
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->currentText(), u"音楽"_s);
+
+    m_answers = {{false, {}}};
+    w->playlist().bCateDelClick();
+    const auto asked = Messages::history();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].kind, Messages::Kind::YesNo);
+    QCOMPARE(asked[0].icon, Messages::Icon::Warning);
+    QCOMPARE(asked[0].text, u"選択したカテゴリーを削除します.\rカテゴリー内動画リストも削除されます."_s);
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), 2);
+
+    m_answers = {{true, {}}};
+    w->playlist().bCateDelClick();
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), 1);
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->currentIndex(), -1);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 0);
+    QVERIFY(!QFileInfo::exists(m_folder->file(PlaylistFile::listPathOf(u"音楽"_s))));
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/list/category.lst"_s)), QStringList{u"未分類"_s});
+    // With nothing selected an edit writes no file for an empty name.
+    w->playlist().bCLSClick();
+    QVERIFY(!QFileInfo::exists(m_folder->file(u"etc/list/.lst"_s)));
+
+    Messages::clearHistory();
+    control<QComboBox>(*w, "cboCate")->setCurrentIndex(0);
+    w->playlist().bCateDelClick();
+    QCOMPARE(Messages::history().value(0).text, u"未分類カテゴリーは削除できません."_s);
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), 1);
+}
+
+void TestPlaylist::deleteCategoryKeepsASharedFile()
+{
+    writeList(u"category"_s, {u"未分類"_s, u"a b"_s, u"a_b"_s});
+    writeList(u"a_b"_s, {u"S\ts"_s});
+    auto w = start();
+    control<QComboBox>(*w, "cboCate")->setCurrentIndex(1);
+    m_answers = {{true, {}}};
+    w->playlist().bCateDelClick();
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), 2);
+    QCOMPARE(listLines(u"a_b"_s), QStringList{u"S\ts"_s});
+}
+
+void TestPlaylist::failedSaveIsReported_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<bool>("hasFile");
+    // 249 bytes with ".lst": the file could be made once, but no save can
+    // replace it through a temporary name seven bytes longer.
+    QTest::newRow("too long to replace") << QString(245, u'a') << true;
+    QTest::newRow("too long for the file system") << QString(90, u'曲') << false;
+}
+
+void TestPlaylist::failedSaveIsReported()
+{
+    QFETCH(QString, category);
+    QFETCH(bool, hasFile);
+    // From an older or hand-edited category.lst: adding refuses such names.
+    writeList(u"category"_s, {u"未分類"_s, category});
+    const QString path = PlaylistFile::listPathOf(category);
+    if (hasFile) {
+        QFile f(m_folder->file(path));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("A\ta\r\n");
+    }
+    auto w = start();
+    control<QComboBox>(*w, "cboCate")->setCurrentIndex(1);
+    Q_EMIT control<QComboBox>(*w, "cboCate")->activated(1);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), hasFile ? 1 : 0);
+    control<QPushButton>(*w, "bCLS")->click();
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, Messages::Icon::Error);
+    QCOMPARE(shown[0].text, u"ファイル %1 に保存できません: ファイル名が長すぎます"_s.arg(path));
+    if (hasFile)
+        QCOMPARE(m_folder->read(path), "A\ta\r\n"_ba);
+}
+
+void TestPlaylist::categoryListIsNeverAVideoList()
+{
+    // Older copies accepted this name; its list file is category.lst itself.
+    writeList(u"category"_s, {u"未分類"_s, u"category"_s});
+    writeList(u"未分類"_s, {u"A\ta"_s});
+    const QByteArray categories = m_folder->read(u"etc/list/category.lst"_s);
+    auto w = start();
+    control<QComboBox>(*w, "cboCate")->setCurrentIndex(1);
+    Q_EMIT control<QComboBox>(*w, "cboCate")->activated(1);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 0); // the names are not rows
+
+    show(*w, u"https://%1/watch?v=fsMusic0001"_s.arg(m_site->hostPort()));
+    control<QPushButton>(*w, "bAddList")->click();
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/videos"_s).size(), 0);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 0);
+    control<QPushButton>(*w, "bCLS")->click();
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 2);
+    for (const auto& box : shown)
+        QCOMPARE(box.text, u"このカテゴリ名では動画リストを保存できません"_s);
+    QCOMPARE(m_folder->read(u"etc/list/category.lst"_s), categories);
+
+    w.reset();
+    auto again = start();
+    QCOMPARE(control<QComboBox>(*again, "cboCate")->count(), 2);
+    QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItemCount(), 1);
+}
+
+void TestPlaylist::blankCategoryKeepsItsEdits()
+{
+    // A blank line in category.lst is a category; its list is etc/list/.lst.
+    writeList(u"category"_s, {u"未分類"_s, QString()});
+    writeList(QString(), {u"A\ta"_s, u"B\tb"_s});
+    {
+        auto w = start();
+        control<QComboBox>(*w, "cboCate")->setCurrentIndex(1);
+        Q_EMIT control<QComboBox>(*w, "cboCate")->activated(1);
+        QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 2);
+        control<QTreeWidget>(*w, "lvItiran")->setCurrentItem(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(0));
+        control<QTreeWidget>(*w, "lvItiran")->topLevelItem(0)->setSelected(true);
+        control<QPushButton>(*w, "bDel")->click();
+        QCOMPARE(listLines(QString()), QStringList{u"B\tb\t\t\t"_s});
+        show(*w, u"https://%1/watch?v=fsMusic0001"_s.arg(m_site->hostPort()));
+        control<QPushButton>(*w, "bAddList")->click();
+        QVERIFY2(Messages::history().isEmpty(), qPrintable(Messages::history().value(0).text));
+        QCOMPARE(listLines(QString()).size(), 2);
+    }
+    auto again = start();
+    control<QComboBox>(*again, "cboCate")->setCurrentIndex(1);
+    Q_EMIT control<QComboBox>(*again, "cboCate")->activated(1);
+    QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItemCount(), 2);
+    QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItem(1)->text(1), u"fsMusic0001"_s);
+    QVERIFY(!QFileInfo::exists(m_folder->file(u"etc/list/未分類.lst"_s)));
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestPlaylist)
+#include "tst_playlist.moc"

@@ -1,0 +1,371 @@
+#include "app/mainwindow.h"
+#include "browser/browserpane.h"
+#include "fakesite.h"
+#include "guitest.h"
+#include "base/httpclient.h"
+#include "ui/keyedit.h"
+#include "ui/messages.h"
+#include "settings/settingswindow.h"
+#include "text/toolstd.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestSearch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void requestAddressByteForByte_data();
+    void requestAddressByteForByte();
+    void fourPagesEndAt200AndTheFirstOpens();
+    void lastPageEndsTheSearchEarly();
+    void failedSecondPageKeepsWhatWasFound();
+    void failedFirstRequest_data();
+    void failedFirstRequest();
+    void repliesTheScanDoesNotExpect_data();
+    void repliesTheScanDoesNotExpect();
+    void emptyKeyword_data();
+    void emptyKeyword();
+    void withoutApiKeySaysSoAndOpensTheKeys();
+    void refusalReasonOnASecondLine_data();
+    void refusalReasonOnASecondLine();
+    void cancelledSearchListsNothing();
+    void enterWhileSearchingStartsNothing();
+    void pickingAnEntryOpensIt();
+    void keywordCommittedByAnInputMethod();
+
+private:
+    QString firstTarget() const;
+    void search(const QString& keyword);
+
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<TfrmMain> m_window;
+    QString m_savedCwd;
+};
+
+void TestSearch::initTestCase()
+{
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site, u"[api]\nkeys=testkey"_s);
+    m_window = startWindow(*m_folder);
+    m_window->show();
+}
+
+void TestSearch::cleanupTestCase()
+{
+    m_window.reset();
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestSearch::init()
+{
+    m_site->clearBehaviours();
+    m_site->clearRequests();
+    Messages::clearHistory();
+    control<QComboBox>(*m_window, "cboOrder")->setCurrentIndex(0);
+    control<QComboBox>(*m_window, "cboLength")->setCurrentIndex(0);
+    m_window->context().mstrGApiKey = u"testkey"_s;
+    m_window->context().IdHTTPG->setReadTimeout(30000);
+}
+
+QString TestSearch::firstTarget() const
+{
+    const auto requests = m_site->requestsTo(u"/youtube/v3/search"_s);
+    return requests.isEmpty() ? QString() : requests.first().target;
+}
+
+void TestSearch::search(const QString& keyword)
+{
+    control<KeyEdit>(*m_window, "eKwd")->setText(keyword);
+    m_window->searchBox().bYkensakuClick();
+    QVERIFY(control<QPushButton>(*m_window, "bYkensaku")->isEnabled());
+}
+
+void TestSearch::requestAddressByteForByte_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("target");
+    const QString prefix = u"/youtube/v3/search?part=id%2Csnippet&q="_s;
+    QTest::newRow("Japanese with a full-width blank")
+        << u"春の歌　ピアノ"_s << 0 << 0
+        << prefix + u"%E6%98%A5%E3%81%AE%E6%AD%8C%2B%E3%83%94%E3%82%A2%E3%83%8E&key=testkey&order=relevance&videoDuration=any&type=video&maxResults=50"_s;
+    QTest::newRow("view count, short") << u"piano"_s << 1 << 1
+        << prefix + u"piano&key=testkey&order=viewCount&videoDuration=short&type=video&maxResults=50"_s;
+    QTest::newRow("rating, long") << u"piano"_s << 2 << 2
+        << prefix + u"piano&key=testkey&order=rating&videoDuration=long&type=video&maxResults=50"_s;
+    QTest::newRow("date") << u"piano"_s << 3 << 0
+        << prefix + u"piano&key=testkey&order=date&videoDuration=any&type=video&maxResults=50"_s;
+}
+
+void TestSearch::requestAddressByteForByte()
+{
+    QFETCH(QString, keyword);
+    QFETCH(int, order);
+    QFETCH(int, length);
+    QFETCH(QString, target);
+    control<QComboBox>(*m_window, "cboOrder")->setCurrentIndex(order);
+    control<QComboBox>(*m_window, "cboLength")->setCurrentIndex(length);
+    search(keyword);
+    QCOMPARE(firstTarget(), target);
+    QVERIFY(m_site->requestsTo(u"/youtube/v3/search"_s).first().tls);
+}
+
+void TestSearch::fourPagesEndAt200AndTheFirstOpens()
+{
+    search(FakeSite::pagingWord());
+    const auto requests = m_site->requestsTo(u"/youtube/v3/search"_s);
+    QCOMPARE(requests.size(), 4);
+    QVERIFY(!requests[0].target.contains(u"pageToken"_s));
+    for (int i = 1; i < 4; ++i) {
+        QVERIFY(requests[i].target.startsWith(firstTarget() + u"&pageToken="_s));
+        QVERIFY(!requests[i].query.queryItemValue(u"pageToken"_s).isEmpty());
+    }
+    QCOMPARE(m_window->searchBox().mlstVideoList().size(), 200);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 200);
+    QSet<QString> ids;
+    for (int i = 0; i < 200; ++i) {
+        const QString record = m_window->searchBox().mlstVideoList().at(i);
+        QCOMPARE(control<QComboBox>(*m_window, "cboMv")->itemText(i), GetTabItem(record, 1));
+        ids.insert(GetTabItem(record, 2));
+    }
+    QCOMPARE(ids.size(), 200);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->currentIndex(), 0);
+    const QString first = GetTabItem(m_window->searchBox().mlstVideoList().first(), 2);
+    QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), u"https://%1/watch?v=%2"_s.arg(m_site->hostPort(), first));
+    QVERIFY(Messages::history().isEmpty());
+}
+
+void TestSearch::lastPageEndsTheSearchEarly()
+{
+    search(u"ピアノ"_s);
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 1);
+    QVERIFY(m_window->searchBox().mlstVideoList().size() >= 2);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), m_window->searchBox().mlstVideoList().size());
+    QVERIFY(control<QComboBox>(*m_window, "cboMv")->itemText(0).contains(u"ピアノ"_s) || control<QComboBox>(*m_window, "cboMv")->itemText(0).contains(u"Piano"_s));
+}
+
+void TestSearch::failedSecondPageKeepsWhatWasFound()
+{
+    FakeBehaviour fail;
+    fail.status = 500;
+    fail.afterRequests = 1;
+    m_site->setBehaviour(u"/youtube/v3/search"_s, fail);
+    search(FakeSite::pagingWord());
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 2);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 50);
+    QCOMPARE(m_window->searchBox().mlstVideoList().size(), 50);
+    QVERIFY(Messages::history().isEmpty());
+    QVERIFY(control<KeyEdit>(*m_window, "eURL")->text().contains(GetTabItem(m_window->searchBox().mlstVideoList().first(), 2)));
+}
+
+void TestSearch::failedFirstRequest_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("stall");
+    QTest::newRow("status 500") << 500 << false;
+    QTest::newRow("status 403") << 403 << false;
+    QTest::newRow("redirect") << 301 << false;
+    QTest::newRow("stalled API") << 200 << true;
+}
+
+void TestSearch::failedFirstRequest()
+{
+    QFETCH(int, status);
+    QFETCH(bool, stall);
+    search(u"ピアノ"_s);
+    const QStringList before = m_window->searchBox().mlstVideoList();
+    QVERIFY(!before.isEmpty());
+    Messages::clearHistory();
+
+    FakeBehaviour fail;
+    fail.status = status;
+    fail.stall = stall;
+    fail.headers = {{"Location", "https://127.0.0.1/elsewhere"}};
+    m_site->setBehaviour(u"/youtube/v3/search"_s, fail);
+    m_window->context().IdHTTPG->setReadTimeout(500);
+    search(u"ピアノ"_s);
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, u"HTTPアクセスエラー"_s);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
+    QCOMPARE(m_window->searchBox().mlstVideoList(), before);
+}
+
+void TestSearch::repliesTheScanDoesNotExpect_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("repeatTo");
+    QTest::newRow("error document")
+        << QByteArray(R"({ "error": { "code": 400, "message": "API key not valid" } })") << qint64(0);
+    QTest::newRow("HTML") << QByteArray("<html><body>maintenance</body></html>") << qint64(0);
+    QTest::newRow("truncated JSON")
+        << QByteArray("{\n \"nextPageToken\": \"X\",\n \"items\": [ { \"kind\": \"youtube#searchResult\", \"id\": { \"videoId\": \"ab")
+        << qint64(0);
+    QTest::newRow("empty body") << QByteArray() << qint64(0);
+    QTest::newRow("50 MB of something else") << QByteArray("\"youtube#searchResult\" \"title\": \"x ") << qint64(50 * 1024 * 1024);
+}
+
+void TestSearch::repliesTheScanDoesNotExpect()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, repeatTo);
+    FakeBehaviour odd;
+    odd.body = body;
+    odd.repeatBodyTo = repeatTo;
+    odd.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
+    m_site->setBehaviour(u"/youtube/v3/search"_s, odd);
+    search(u"ピアノ"_s);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
+    QVERIFY(m_window->searchBox().mlstVideoList().isEmpty());
+    QVERIFY(Messages::history().isEmpty());
+    // A next page named again and again without results is asked for once.
+    QVERIFY(m_site->requestsTo(u"/youtube/v3/search"_s).size() <= 2);
+}
+
+void TestSearch::emptyKeyword_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::newRow("empty") << "";
+    QTest::newRow("blanks only") << " \t  ";
+}
+
+void TestSearch::emptyKeyword()
+{
+    QFETCH(QString, keyword);
+    search(keyword);
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, u"キーワードが入力されていません"_s);
+    QCOMPARE(shown[0].kind, Messages::Kind::Notice);
+    QVERIFY(m_site->requestsTo(u"/youtube/v3/search"_s).isEmpty());
+}
+
+void TestSearch::withoutApiKeySaysSoAndOpensTheKeys()
+{
+    QStringList opened; // the control with the focus at each opening
+    SettingsWindow::setRunner([&](SettingsWindow& w) {
+        opened << (w.focusWidget() ? w.focusWidget()->objectName() : QString());
+    });
+    m_window->context().mstrGApiKey = u"  "_s;
+    search(u"ピアノ"_s);
+    SettingsWindow::setRunner([](SettingsWindow&) {});
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, u"YouTube Data API のキーが設定されていません."_s);
+    // At its keys: the first free entry (the file names one key).
+    QCOMPARE(opened, QStringList{u"eApiKey2"_s});
+    QVERIFY(m_site->requestsTo(u"/youtube/v3/search"_s).isEmpty());
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
+}
+
+void TestSearch::refusalReasonOnASecondLine_data()
+{
+    // Keys the test service refuses as the API does, each for its reason.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("message");
+    const QString http = u"HTTPアクセスエラー\r"_s;
+    QTest::newRow("quota") << u"quotakey1"_s << http + u"本日の検索回数の上限に達しました"_s;
+    QTest::newRow("key invalid") << u"badkey1"_s << http + u"APIキーが無効です"_s;
+    QTest::newRow("key invalid, newer form") << u"newbadkey1"_s << http + u"APIキーが無効です"_s;
+    QTest::newRow("API not enabled")
+        << u"disabledkey1"_s << http + u"APIキーのプロジェクトで YouTube Data API v3 が有効になっていません"_s;
+    QTest::newRow("restricted key") << u"blockedkey1"_s << http + u"APIキーの利用制限により拒否されました"_s;
+}
+
+void TestSearch::refusalReasonOnASecondLine()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, message);
+    m_window->context().mstrGApiKey = key;
+    search(u"ピアノ"_s);
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, message);
+    QVERIFY(!shown[0].text.contains(key));
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 1);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
+}
+
+void TestSearch::cancelledSearchListsNothing()
+{
+    // A handler that runs inside the search's first pump sets the stop request.
+    QTimer::singleShot(0, this, [this] { m_window->context().CancelF = true; });
+    search(FakeSite::pagingWord());
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 1);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
+    QVERIFY(m_window->searchBox().mlstVideoList().isEmpty());
+    m_window->context().CancelF = false;
+}
+
+void TestSearch::enterWhileSearchingStartsNothing()
+{
+    bool disabledInside = false;
+    QTimer::singleShot(0, this, [&] {
+        disabledInside = !control<QPushButton>(*m_window, "bYkensaku")->isEnabled();
+        QTest::keyClick(control<KeyEdit>(*m_window, "eKwd"), Qt::Key_Return);
+    });
+    search(FakeSite::pagingWord());
+    QVERIFY(disabledInside);
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 4);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 200);
+
+    // Enter when idle searches like the button.
+    m_site->clearRequests();
+    control<KeyEdit>(*m_window, "eKwd")->setText(u"ピアノ"_s);
+    QTest::keyClick(control<KeyEdit>(*m_window, "eKwd"), Qt::Key_Return);
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 1);
+}
+
+void TestSearch::pickingAnEntryOpensIt()
+{
+    search(u"ゲーム"_s);
+    QVERIFY(control<QComboBox>(*m_window, "cboMv")->count() >= 3);
+    m_site->clearRequests();
+    control<QComboBox>(*m_window, "cboMv")->setCurrentIndex(2);
+    Q_EMIT control<QComboBox>(*m_window, "cboMv")->activated(2);
+    const QString third = GetTabItem(m_window->searchBox().mlstVideoList().at(2), 2);
+    QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), u"https://%1/watch?v=%2"_s.arg(m_site->hostPort(), third));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/watch"_s).isEmpty(), 60000);
+    QCOMPARE(m_site->requestsTo(u"/watch"_s).first().query.queryItemValue(u"v"_s), third);
+}
+
+// Japanese is typed through an input method (ibus, fcitx); what it commits
+// reaches the box as one input method event, not as key presses.
+void TestSearch::keywordCommittedByAnInputMethod()
+{
+    auto* box = control<KeyEdit>(*m_window, "eKwd");
+    box->clear();
+    box->setFocus();
+    QVERIFY(box->testAttribute(Qt::WA_InputMethodEnabled));
+    QInputMethodEvent composing(u"ねこ"_s, {});
+    QApplication::sendEvent(box, &composing);
+    QVERIFY(box->text().isEmpty()); // still being composed: not text yet
+    QInputMethodEvent committed;
+    committed.setCommitString(u"猫の動画"_s);
+    QApplication::sendEvent(box, &committed);
+    QCOMPARE(box->text(), u"猫の動画"_s);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(firstTarget(), u"/youtube/v3/search?part=id%2Csnippet&q=%E7%8C%AB%E3%81%AE%E5%8B%95%E7%94%BB"
+                            u"&key=testkey&order=relevance&videoDuration=any&type=video&maxResults=50"_s);
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestSearch)
+#include "tst_search.moc"

@@ -1,0 +1,510 @@
+#include "config/deploysettings.h"
+#include "app/mainwindow.h"
+#include "config/settingsfile.h"
+#include "browser/browserpane.h"
+#include "fakesite.h"
+#include "guitest.h"
+#include "ui/messages.h"
+#include "base/textfile.h"
+#include "config/playlistfile.h"
+#include "settings/settingswindow.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kServiceKeysLine = "keys=fakekey1,fakekey2,fakekey3";
+const QString kCheckTarget = u"/youtube/v3/videos?part=id&id=jNQXAC9IVRw&key="_s;
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void buttonOpensTheWindow();
+    void savedKeysReplaceOnlyTheirLine_data();
+    void savedKeysReplaceOnlyTheirLine();
+    void saveRefused_data();
+    void saveRefused();
+    void switchesSavedInTheirSection_data();
+    void switchesSavedInTheirSection();
+    void cancelChangesNothing();
+    void checkSaysPerKey_data();
+    void checkSaysPerKey();
+    void checkWithoutAnAnswer_data();
+    void checkWithoutAnAnswer();
+    void withoutKeySearchAndAddOpenTheKeys_data();
+    void withoutKeySearchAndAddOpenTheKeys();
+
+private:
+    void start();
+    SettingsWindow& open();
+    void setEntries(const QStringList& keys);
+    QStringList verdicts() const;
+    QStringList checkedKeys() const;
+    QByteArray deployIni() const { return m_folder->read(u"etc/deploy.ini"_s); }
+
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<TfrmMain> m_window;
+    QStringList m_openings; // the control with the focus at each opening
+    QString m_savedCwd;
+};
+
+void TestSettings::initTestCase()
+{
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+    // Shown without a modal loop, as the user would see it; the test drives it.
+    SettingsWindow::setRunner([this](SettingsWindow& w) {
+        m_openings << (w.focusWidget() ? w.focusWidget()->objectName() : QString());
+        w.show();
+    });
+}
+
+void TestSettings::init()
+{
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site);
+    m_site->clearBehaviours();
+    m_site->clearRequests();
+    Messages::clearHistory();
+    m_openings.clear();
+}
+
+void TestSettings::cleanup()
+{
+    m_window.reset();
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestSettings::start()
+{
+    m_window = startWindow(*m_folder);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+SettingsWindow& TestSettings::open()
+{
+    control<QPushButton>(*m_window, "bSettei")->click();
+    return m_window->settingsWindow();
+}
+
+void TestSettings::setEntries(const QStringList& keys)
+{
+    for (int i = 0; i < 3; ++i) {
+        QLineEdit* e = control<QLineEdit>(*m_window, qPrintable(u"eApiKey%1"_s.arg(i + 1)));
+        e->clear();
+        QTest::keyClicks(e, keys.value(i));
+    }
+}
+
+QStringList TestSettings::verdicts() const
+{
+    QStringList texts;
+    for (int i = 1; i <= 3; ++i)
+        texts << control<QLabel>(*m_window, qPrintable(u"lblCheck%1"_s.arg(i)))->text();
+    return texts;
+}
+
+QStringList TestSettings::checkedKeys() const
+{
+    QStringList keys;
+    for (const FakeRequest& r : m_site->requestsTo(u"/youtube/v3/videos"_s)) {
+        if (r.target.startsWith(kCheckTarget) && r.tls)
+            keys << r.target.mid(kCheckTarget.size());
+        else
+            keys << u"<other request> "_s + r.target;
+    }
+    return keys;
+}
+
+void TestSettings::buttonOpensTheWindow()
+{
+    start();
+    auto* button = control<QPushButton>(*m_window, "bSettei");
+    auto* version = control<QWidget>(*m_window, "lblVer");
+    QCOMPARE(button->text(), u"設定"_s);
+    QCOMPARE(button->parentWidget(), version->parentWidget());
+    // Left of the version label, on its line, and with it at the right edge.
+    QVERIFY(button->geometry().right() < version->geometry().left());
+    QVERIFY(button->geometry().top() <= version->geometry().bottom() &&
+            version->geometry().top() <= button->geometry().bottom());
+    const int fromRight = button->parentWidget()->width() - button->x();
+    m_window->resize(m_window->width() + 150, m_window->height());
+    QTRY_COMPARE_WITH_TIMEOUT(button->parentWidget()->width() - button->x(), fromRight, 60000);
+
+    SettingsWindow& w = open();
+    QCOMPARE(m_openings, QStringList{u"eApiKey1"_s});
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.windowTitle(), u"設定"_s);
+    for (const char* group : {"gbApiKeys", "gbPlayer", "gbDesktop"})
+        QVERIFY(control<QGroupBox>(w, group)->isVisible());
+    // The keys of the file, masked until asked for.
+    for (int i = 1; i <= 3; ++i) {
+        QLineEdit* e = control<QLineEdit>(w, qPrintable(u"eApiKey%1"_s.arg(i)));
+        QCOMPARE(e->text(), u"fakekey%1"_s.arg(i));
+        QCOMPARE(e->echoMode(), QLineEdit::Password);
+        QVERIFY(e->displayText() != e->text());
+    }
+    control<QPushButton>(w, "bShowKeys")->click();
+    QCOMPARE(control<QLineEdit>(w, "eApiKey2")->displayText(), u"fakekey2"_s);
+    QCOMPARE(control<QPushButton>(w, "bShowKeys")->text(), u"隠す"_s);
+    control<QPushButton>(w, "bShowKeys")->click();
+    QCOMPARE(control<QLineEdit>(w, "eApiKey2")->echoMode(), QLineEdit::Password);
+    // The switches as the run has them, the defaults of a new user.
+    QVERIFY(!control<QCheckBox>(w, "chkFollowEnd")->isChecked());
+    QVERIFY(control<QCheckBox>(w, "chkSkipErrors")->isChecked());
+    QVERIFY(control<QCheckBox>(w, "chkMediaKeys")->isChecked());
+    QVERIFY(control<QCheckBox>(w, "chkNotify")->isChecked());
+    // Where a key comes from, as text: nothing for the program to open.
+    auto* help = control<QLabel>(w, "lblKeyHelp");
+    QVERIFY(help->text().contains(u"YouTube Data API v3"_s));
+    QCOMPARE(help->textFormat(), Qt::PlainText);
+    QVERIFY(!help->openExternalLinks());
+    QVERIFY(control<QLabel>(w, "lblKeyNote")->text().contains(u"すぐに使われます"_s));
+}
+
+void TestSettings::savedKeysReplaceOnlyTheirLine_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QByteArray>("keysLine");
+    QTest::newRow("one key for three")
+        << u"service"_s << QStringList{u""_s, u"AIzaNew_key-1"_s, u""_s} << "keys=AIzaNew_key-1"_ba;
+    QTest::newRow("code page 932, LF, a Japanese comment, no last line end")
+        << u"cp932"_s << QStringList{u" k1 "_s, u"k2"_s, u"k3"_s} << "keys=k1,k2,k3"_ba;
+    QTest::newRow("added where the file had none")
+        << u"no keys"_s << QStringList{u"k1"_s, u"k2"_s, u""_s} << "keys=k1,k2"_ba;
+    QTest::newRow("all removed") << u"service"_s << QStringList{u""_s, u""_s, u""_s} << "keys="_ba;
+}
+
+void TestSettings::savedKeysReplaceOnlyTheirLine()
+{
+    QFETCH(QString, form);
+    QFETCH(QStringList, entries);
+    QFETCH(QByteArray, keysLine);
+    const QString path = m_folder->file(u"etc/deploy.ini"_s);
+    const QByteArray service = deployIni();
+    QByteArray before = service;
+    QByteArray after = QByteArray(service).replace(kServiceKeysLine, keysLine);
+    if (form == "cp932"_L1) {
+        QString text = TextFile::decode(service).join(u'\n');
+        text.replace(u"[api]\n"_s, u"[api]\n; 自分で取ったキー\n"_s);
+        before = TextFile::toCp932(text);
+        after = TextFile::toCp932(QString(text).replace(QString::fromLatin1(kServiceKeysLine),
+                                                        QString::fromLatin1(keysLine)));
+    } else if (form == "no keys"_L1) {
+        before.replace(kServiceKeysLine + "\r\n", "");
+    }
+    writeBytes(path, before);
+    start();
+    open();
+    setEntries(entries);
+    QSignalSpy saved(&m_window->settingsWindow(), &SettingsWindow::apiKeysSaved);
+    control<QPushButton>(*m_window, "bSetteiOK")->click();
+
+    QVERIFY2(Messages::history().isEmpty(), qPrintable(Messages::history().value(0).text));
+    QVERIFY(!m_window->settingsWindow().isVisible());
+    QCOMPARE(deployIni(), after);
+    QVERIFY(!QFileInfo::exists(m_folder->file(u"etc/config.ini"_s))); // no switch changed
+    const QStringList keys = QString::fromLatin1(keysLine.mid(5)).split(u',', Qt::SkipEmptyParts);
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(DeploySettings::load(path).apiKeys, DeploySettings::parseKeyList(keys.join(u',')));
+
+    // The run uses the new keys at once.
+    QCOMPARE(m_window->context().mstrGApiKey.isEmpty(), keys.isEmpty());
+    if (keys.isEmpty())
+        return;
+    QVERIFY(keys.contains(m_window->context().mstrGApiKey));
+    control<KeyEdit>(*m_window, "eKwd")->setText(u"ピアノ"_s);
+    control<QPushButton>(*m_window, "bYkensaku")->click();
+    const auto searches = m_site->requestsTo(u"/youtube/v3/search"_s);
+    QCOMPARE(searches.size(), 1);
+    QCOMPARE(searches[0].query.queryItemValue(u"key"_s), m_window->context().mstrGApiKey);
+    QVERIFY(control<QComboBox>(*m_window, "cboMv")->count() > 0);
+}
+
+void TestSettings::saveRefused_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("extraIni"); // appended to the service's file
+    QTest::addColumn<QString>("message");  // %1: the file
+    QTest::newRow("blank inside a key") << QStringList{u"k1"_s, u"AIza bad"_s, u""_s} << QString()
+                                        << u"キー2 に使えない文字が含まれています."_s;
+    QTest::newRow("a key that would change the address")
+        << QStringList{u""_s, u""_s, u"k&part=snippet"_s} << QString()
+        << u"キー3 に使えない文字が含まれています."_s;
+    QTest::newRow("keys= twice in the file")
+        << QStringList{u"newkey"_s} << u"[api]\nkeys=otherkey"_s
+        << u"%1 の [api] に keys= が複数あるため (%2 行目)、キーを保存できません. 1つにまとめてください."_s;
+}
+
+void TestSettings::saveRefused()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, extraIni);
+    QFETCH(QString, message);
+    if (!extraIni.isEmpty())
+        m_folder->pointAt(*m_site, extraIni);
+    const QByteArray before = deployIni();
+    start();
+    const QString runKey = m_window->context().mstrGApiKey;
+    open();
+    setEntries(entries);
+    control<QPushButton>(*m_window, "bSetteiOK")->click();
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 1);
+    QString expected = message.arg(QString::fromLatin1(kDeployIniPath));
+    if (expected.contains(u"%2"_s)) {
+        // The file's keys= lines, as the user finds them in an editor.
+        QStringList numbers;
+        const QList<QByteArray> lines = before.split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).startsWith("keys="))
+                numbers.append(QString::number(i + 1));
+        }
+        QCOMPARE(numbers.size(), 2);
+        expected = expected.arg(numbers.join(u", "_s));
+    }
+    QCOMPARE(shown[0].text, expected);
+    for (const QString& key : entries) {
+        if (!key.isEmpty())
+            QVERIFY(!shown[0].text.contains(key));
+    }
+    QCOMPARE(deployIni(), before);
+    QCOMPARE(m_window->context().mstrGApiKey, runKey);
+    QVERIFY(m_window->settingsWindow().isVisible()); // to put it right
+}
+
+void TestSettings::switchesSavedInTheirSection_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("follow the end") << u"chkFollowEnd"_s << "FOLLOWEND=1"_ba;
+    QTest::newRow("skip errors") << u"chkSkipErrors"_s << "SKIPERRORS=0"_ba;
+    QTest::newRow("media keys") << u"chkMediaKeys"_s << "MEDIAKEYS=0"_ba;
+    QTest::newRow("notices") << u"chkNotify"_s << "NOTIFY=0"_ba;
+}
+
+void TestSettings::switchesSavedInTheirSection()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, line);
+    const QString config = m_folder->file(u"etc/config.ini"_s);
+    const QByteArray before =
+        TextFile::toCp932(u"; 手で書いた設定\r\n[ENV]\r\nMODE=2\r\nREPEAT=0\r\n"_s);
+    writeBytes(config, before);
+    const QByteArray deploy = deployIni();
+    start();
+    open();
+    control<QCheckBox>(*m_window, qPrintable(name))->click();
+    QSignalSpy saved(&m_window->settingsWindow(), &SettingsWindow::appSettingsSaved);
+    control<QPushButton>(*m_window, "bSetteiOK")->click();
+    QVERIFY2(Messages::history().isEmpty(), qPrintable(Messages::history().value(0).text));
+
+    const QByteArray after = m_folder->read(u"etc/config.ini"_s);
+    QVERIFY(after.startsWith(before)); // the ENV keys and the comment as they were
+    QVERIFY2(after.mid(before.size()).startsWith("[pocoplay]\r\n"), after.constData());
+    QVERIFY2(after.contains(line + "\r\n"), after.constData());
+    const AppSettings read = SettingsFile::readAppSettings(config);
+    QCOMPARE(m_window->context().settings, read);
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().first().value<AppSettings>(), read);
+    QVERIFY(read != AppSettings{});
+    QCOMPARE(SettingsFile::read(config).mode, 2);
+    QCOMPARE(deployIni(), deploy); // the keys were not touched
+
+    // The window shows what the run has now.
+    open();
+    QCOMPARE(control<QCheckBox>(*m_window, qPrintable(name))->isChecked(), line.endsWith('1'));
+}
+
+void TestSettings::cancelChangesNothing()
+{
+    const QByteArray deploy = deployIni();
+    start();
+    const QString runKey = m_window->context().mstrGApiKey;
+    SettingsWindow& w = open();
+    setEntries({u"other1"_s});
+    control<QCheckBox>(*m_window, "chkNotify")->click();
+    control<QPushButton>(*m_window, "bCheckKeys")->click();
+    QVERIFY(!verdicts().first().isEmpty());
+    control<QPushButton>(*m_window, "bSetteiCancel")->click();
+    QVERIFY(!w.isVisible());
+    QCOMPARE(deployIni(), deploy);
+    QVERIFY(!QFileInfo::exists(m_folder->file(u"etc/config.ini"_s)));
+    QCOMPARE(m_window->context().mstrGApiKey, runKey);
+    QCOMPARE(m_window->context().settings, AppSettings{});
+
+    // Opened again, it shows the files, not the edits given up.
+    open();
+    QCOMPARE(control<QLineEdit>(w, "eApiKey1")->text(), u"fakekey1"_s);
+    QVERIFY(control<QCheckBox>(w, "chkNotify")->isChecked());
+    QCOMPARE(verdicts(), (QStringList{u""_s, u""_s, u""_s}));
+}
+
+void TestSettings::checkSaysPerKey_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("verdicts");
+    QTest::addColumn<QStringList>("requested");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("good, invalid, over quota")
+        << QStringList{u"goodkey1"_s, u"badkey1"_s, u"quotakey1"_s}
+        << QStringList{u"使用できます"_s, u"拒否されました: キーが無効です"_s,
+                       u"本日の上限に達しています"_s}
+        << QStringList{u"goodkey1"_s, u"badkey1"_s, u"quotakey1"_s} << QString();
+    QTest::newRow("API not enabled, invalid in the newer form, restricted")
+        << QStringList{u"disabledkey1"_s, u"newbadkey1"_s, u"blockedkey1"_s}
+        << QStringList{u"拒否されました: YouTube Data API v3 が有効になっていません"_s,
+                       u"拒否されました: キーが無効です"_s,
+                       u"拒否されました: キーの利用制限に当たります"_s}
+        << QStringList{u"disabledkey1"_s, u"newbadkey1"_s, u"blockedkey1"_s} << QString();
+    QTest::newRow("empty and malformed entries ask nothing")
+        << QStringList{u""_s, u"bad key&x"_s, u" goodkey2 "_s}
+        << QStringList{u""_s, u"使えない文字が含まれています"_s, u"使用できます"_s}
+        << QStringList{u"goodkey2"_s} << QString();
+    QTest::newRow("none typed") << QStringList{u""_s, u""_s, u""_s}
+                                << QStringList{u""_s, u""_s, u""_s} << QStringList{}
+                                << u"確認するキーが入力されていません."_s;
+}
+
+void TestSettings::checkSaysPerKey()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, verdicts);
+    QFETCH(QStringList, requested);
+    QFETCH(QString, notice);
+    const QByteArray deploy = deployIni();
+    start();
+    open();
+    setEntries(entries);
+    m_site->clearRequests();
+    control<QPushButton>(*m_window, "bCheckKeys")->click();
+    QCOMPARE(this->verdicts(), verdicts);
+    QCOMPARE(checkedKeys(), requested);
+    QCOMPARE(Messages::history().value(0).text, notice);
+    QCOMPARE(Messages::history().size(), notice.isEmpty() ? 0 : 1);
+    QCOMPARE(deployIni(), deploy); // a check saves nothing
+}
+
+void TestSettings::checkWithoutAnAnswer_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("refuse");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("server error") << 500 << false << "<html>error</html>"_ba
+                                  << u"確認できませんでした: HTTP 500"_s;
+    QTest::newRow("no answer") << 200 << true << QByteArray()
+                               << u"確認できませんでした: 通信エラー"_s;
+    QTest::newRow("a portal's page")
+        << 200 << false << "<html>ログインしてください</html>"_ba << u"確認できませんでした"_s;
+}
+
+void TestSettings::checkWithoutAnAnswer()
+{
+    QFETCH(int, status);
+    QFETCH(bool, refuse);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, verdict);
+    start();
+    FakeBehaviour b;
+    b.status = status;
+    b.refuse = refuse;
+    b.body = body;
+    m_site->setBehaviour(u"/youtube/v3/videos"_s, b);
+    open();
+    setEntries({u"goodkey1"_s});
+    control<QPushButton>(*m_window, "bCheckKeys")->click();
+    QCOMPARE(verdicts(), (QStringList{verdict, u""_s, u""_s}));
+    QVERIFY(Messages::history().isEmpty());
+}
+
+void TestSettings::withoutKeySearchAndAddOpenTheKeys_data()
+{
+    QTest::addColumn<bool>("search"); // else the add button
+    QTest::newRow("search") << true;
+    QTest::newRow("add") << false;
+}
+
+void TestSettings::withoutKeySearchAndAddOpenTheKeys()
+{
+    QFETCH(bool, search);
+    // A new user's file: the program ships without a key.
+    QByteArray noKeys = deployIni();
+    noKeys.replace(kServiceKeysLine + "\r\n", "");
+    writeBytes(m_folder->file(u"etc/deploy.ini"_s), noKeys);
+    start();
+    QVERIFY(m_window->context().mstrGApiKey.isEmpty());
+    const QString watch = u"https://%1/watch?v=fsMusic0001"_s.arg(m_site->hostPort());
+    auto press = [&] {
+        if (search) {
+            control<KeyEdit>(*m_window, "eKwd")->setText(u"ピアノ"_s);
+            control<QPushButton>(*m_window, "bYkensaku")->click();
+        } else {
+            control<QPushButton>(*m_window, "bAddList")->click();
+        }
+    };
+    if (!search) {
+        m_window->navigator().WebBrowser1()->Navigate(watch);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), watch, 60000);
+    }
+    m_site->clearRequests();
+    press();
+    QCOMPARE(Messages::history().size(), 1);
+    QCOMPARE(Messages::history().first().text, u"YouTube Data API のキーが設定されていません."_s);
+    QCOMPARE(m_openings, QStringList{u"eApiKey1"_s});
+    QVERIFY(m_window->settingsWindow().isVisible());
+    QVERIFY(m_site->requestsTo(u"/youtube/v3/search"_s).isEmpty());
+    QVERIFY(m_site->requestsTo(u"/youtube/v3/videos"_s).isEmpty());
+    QCOMPARE(control<QTreeWidget>(*m_window, "lvItiran")->topLevelItemCount(), 0);
+
+    // The user puts a key in, and the same button works.
+    setEntries({u"goodkey1"_s});
+    control<QPushButton>(*m_window, "bSetteiOK")->click();
+    QCOMPARE(deployIni(),
+             QByteArray(noKeys).replace("[api]\r\nhost=" + m_site->hostPort().toLatin1() + "\r\n",
+                                        "[api]\r\nhost=" + m_site->hostPort().toLatin1() +
+                                            "\r\nkeys=goodkey1\r\n"));
+    Messages::clearHistory();
+    press();
+    QVERIFY2(Messages::history().isEmpty(), qPrintable(Messages::history().value(0).text));
+    QCOMPARE(m_openings.size(), 1);
+    if (search) {
+        QCOMPARE(
+            m_site->requestsTo(u"/youtube/v3/search"_s).value(0).query.queryItemValue(u"key"_s),
+            u"goodkey1"_s);
+        QVERIFY(control<QComboBox>(*m_window, "cboMv")->count() > 0);
+    } else {
+        QCOMPARE(
+            m_site->requestsTo(u"/youtube/v3/videos"_s).value(0).query.queryItemValue(u"key"_s),
+            u"goodkey1"_s);
+        QCOMPARE(control<QTreeWidget>(*m_window, "lvItiran")->topLevelItemCount(), 1);
+    }
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestSettings)
+#include "tst_settings.moc"
