@@ -256,15 +256,14 @@ ChannelFile readCsv(const ImportText::Text& text)
     Csv::Record r;
     bool first = true;
     int headerFields = 0;
-    int records = 0;
+    ImportText::RecordCount count;
     bool anyId = false;
     while (reader.next(r)) {
-        if (++records > ImportText::kMaxRecords) {
-            f.stopped = ImportText::cutAt(r.line);
-            break;
-        }
         // A file none of whose first lines names a channel is no takeout.
-        if (!anyId && records > ImportText::kProbeRecords)
+        const ImportText::RecordCount::Step step = count.next(r.line, anyId, f.stopped);
+        if (step == ImportText::RecordCount::Step::Stop)
+            break;
+        if (step == ImportText::RecordCount::Step::GiveUp)
             return failed(kUnknownFormat);
         if (r.isBlank())
             continue;

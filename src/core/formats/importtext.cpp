@@ -73,6 +73,17 @@ QString cutAt(int line)
     return QStringLiteral("件数が多すぎるため, %1 行目から先は読み込みませんでした.").arg(line);
 }
 
+RecordCount::Step RecordCount::next(int line, bool formatFound, QString& stopped)
+{
+    if (++m_records > kMaxRecords) {
+        stopped = cutAt(line);
+        return Step::Stop;
+    }
+    if (!formatFound && m_records > kProbeRecords)
+        return Step::GiveUp;
+    return Step::Take;
+}
+
 Text::Text(const QByteArray& bytes) : m_data(bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {

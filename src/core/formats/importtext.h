@@ -45,6 +45,19 @@ inline constexpr int kProbeRecords = 1000;
 // The summary's words when reading stopped at `line`.
 QString cutAt(int line);
 
+// Counts a reader's records: past kMaxRecords the reading stops, with the
+// summary's words in `stopped`; past kProbeRecords with nothing of the
+// format found yet the file is given up.
+class RecordCount final
+{
+public:
+    enum class Step { Take, Stop, GiveUp };
+    Step next(int line, bool formatFound, QString& stopped);
+
+private:
+    int m_records = 0;
+};
+
 // A file's text as the readers scan it, without decoding it whole (a 64 MiB
 // file would take 128 MiB more as one string, and its lines many times
 // that): UTF-8 or code page 932 as bytes, chosen as decode() chooses; a

@@ -94,15 +94,14 @@ ListFile readCsv(const ImportText::Text& text)
     bool gap = true;      // the next line that is not blank begins a block
     bool any = false;     // a line that is not blank was seen
     int headerFields = 0; // of the last block's first line
-    int records = 0;
+    ImportText::RecordCount count;
     bool anyId = false;
     while (reader.next(r)) {
-        if (++records > ImportText::kMaxRecords) {
-            f.stopped = ImportText::cutAt(r.line);
-            break;
-        }
         // A file none of whose first lines names a video is no takeout.
-        if (!anyId && records > ImportText::kProbeRecords)
+        const ImportText::RecordCount::Step step = count.next(r.line, anyId, f.stopped);
+        if (step == ImportText::RecordCount::Step::Stop)
+            break;
+        if (step == ImportText::RecordCount::Step::GiveUp)
             return failed(kUnknownFormat);
         if (r.isBlank()) {
             gap = true;
