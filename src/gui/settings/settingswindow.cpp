@@ -176,9 +176,15 @@ void SettingsWindow::run(Section section)
 {
     load();
     m_lblFirstStart->setVisible(section == Section::FirstStart);
-    // Sized for the font the main window gave it.
+    // Sized for the font the main window gave it, and for the lines shown.
     setMinimumWidth(620);
+    layout()->activate();
     adjustSize();
+    // adjustSize holds a window to two thirds of the screen's height, which
+    // squeezes the key entries on a laptop's screen: the lines shown decide.
+    const int needed = layout()->totalHeightForWidth(width());
+    if (height() < needed)
+        resize(width(), needed);
     QLineEdit* first = m_eApiKey[0];
     if (section != Section::All) {
         // The first empty entry, where a new key goes.

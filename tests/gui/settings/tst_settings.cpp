@@ -594,6 +594,12 @@ void TestSettings::firstStartOpensTheKeysOnce()
     QCOMPARE(word->textFormat(), Qt::PlainText);
     QVERIFY(control<QLineEdit>(w, "eKeyPage")->isVisible());
     QVERIFY(control<QLabel>(w, "lblQuota")->isVisible());
+    // Taller than two thirds of this screen, where the toolkit would stop:
+    // the entries keep their height all the same.
+    for (int i = 1; i <= 3; ++i) {
+        const QLineEdit* e = control<QLineEdit>(w, qPrintable(u"eApiKey%1"_s.arg(i)));
+        QTRY_VERIFY_WITH_TIMEOUT(e->height() >= e->sizeHint().height(), 10000);
+    }
     QCOMPARE(m_folder->read(u"etc/config.ini"_s), "[pocoplay]\r\nSTARTED=1\r\n"_ba);
     control<QPushButton>(w, "bSetteiCancel")->click();
 
