@@ -60,7 +60,8 @@ Remembered read(const QString& configPath)
     }
     r.folder = decodeFolder(ini.value(kSection, kFolderKey).value_or(QString()));
     r.listExport = extensionOf(ini.value(kSection, exportKey(Export::List)).value_or(QString()));
-    r.channelExport = extensionOf(ini.value(kSection, exportKey(Export::Channels)).value_or(QString()));
+    r.channelExport =
+        extensionOf(ini.value(kSection, exportKey(Export::Channels)).value_or(QString()));
     return r;
 }
 
@@ -97,7 +98,8 @@ QString filterFor(const QString& filter, const QString& extension)
         const qsizetype close = entry.lastIndexOf(u')');
         if (open < 0 || close < open)
             continue;
-        const QStringList patterns = entry.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts);
+        const QStringList patterns =
+            entry.mid(open + 1, close - open - 1).split(u' ', Qt::SkipEmptyParts);
         if (patterns.contains(pattern, Qt::CaseInsensitive))
             return entry;
     }

@@ -101,7 +101,7 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
     m_gbPlayer->setObjectName(u"gbPlayer"_s);
     m_gbDesktop->setObjectName(u"gbDesktop"_s);
 
-    // The address as text to copy, for a browser the program does not open.
+    // As text to copy as well: the key may be made in a browser elsewhere.
     m_eKeyPage->setObjectName(u"eKeyPage"_s);
     m_eKeyPage->setReadOnly(true);
     m_eKeyPage->setCursorPosition(0);

@@ -20,10 +20,10 @@ QString configPath()
 
 QString startFolder(const QString& remembered)
 {
-    return FileChoices::startFolder(remembered,
-                                    {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                     QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
-                                     QDir::homePath()});
+    return FileChoices::startFolder(
+        remembered,
+        {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+         QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), QDir::homePath()});
 }
 
 // What is remembered only helps the next dialog: a file that cannot take
@@ -50,20 +50,24 @@ FileOffer importOffer(const QString& caption, const QString& filter)
 }
 
 FileOffer exportOffer(const QString& caption, const QString& filter, FileChoices::Export which,
-                      const QString& fallbackExtension, const std::function<QString(const QString&)>& nameFor)
+                      const QString& fallbackExtension,
+                      const std::function<QString(const QString&)>& nameFor)
 {
     const FileChoices::Remembered r = FileChoices::read(configPath());
     const QString ext = FileChoices::exportExtension(
-        which == FileChoices::Export::List ? r.listExport : r.channelExport, filter, fallbackExtension);
-    return {caption, filter, startFolder(r.folder), nameFor(ext), FileChoices::filterFor(filter, ext)};
+        which == FileChoices::Export::List ? r.listExport : r.channelExport, filter,
+        fallbackExtension);
+    return {caption, filter, startFolder(r.folder), nameFor(ext),
+            FileChoices::filterFor(filter, ext)};
 }
 
 QString open(QWidget* parent, const FileOffer& offer, const FileChoiceHook& hook)
 {
     QString selected = offer.selectedFilter;
-    const QString path = hook ? hook(offer)
-                              : QFileDialog::getOpenFileName(parent, offer.caption, offer.folder, offer.filter,
-                                                             selected.isEmpty() ? nullptr : &selected);
+    const QString path =
+        hook ? hook(offer)
+             : QFileDialog::getOpenFileName(parent, offer.caption, offer.folder, offer.filter,
+                                            selected.isEmpty() ? nullptr : &selected);
     rememberFolderOf(path);
     return path;
 }
@@ -77,8 +81,9 @@ QString save(QWidget* parent, const FileOffer& offer, const FileChoiceHook& hook
     }
     QString chosen = offer.selectedFilter;
     QString path = QFileDialog::getSaveFileName(
-        parent, offer.caption, offer.name.isEmpty() ? offer.folder : QDir(offer.folder).filePath(offer.name),
-        offer.filter, &chosen);
+        parent, offer.caption,
+        offer.name.isEmpty() ? offer.folder : QDir(offer.folder).filePath(offer.name), offer.filter,
+        &chosen);
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
         static const QRegularExpression firstPattern(QStringLiteral("\\*\\.(\\w+)"));
         const QRegularExpressionMatch m = firstPattern.match(chosen);

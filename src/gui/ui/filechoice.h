@@ -30,7 +30,8 @@ FileOffer importOffer(const QString& caption, const QString& filter);
 // An export's dialog, likewise, on the format last chosen for `which` (else
 // `fallbackExtension`), suggesting nameFor(extension).
 FileOffer exportOffer(const QString& caption, const QString& filter, FileChoices::Export which,
-                      const QString& fallbackExtension, const std::function<QString(const QString&)>& nameFor);
+                      const QString& fallbackExtension,
+                      const std::function<QString(const QString&)>& nameFor);
 
 // The folder of a file chosen is remembered for the next dialog.
 QString open(QWidget* parent, const FileOffer& offer, const FileChoiceHook& hook);

@@ -1,6 +1,6 @@
-#include "config/filechoices.h"
 #include "base/apperror.h"
 #include "base/textfile.h"
+#include "config/filechoices.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,8 +51,8 @@ void TestFileChoices::startFolder_data()
     QTest::newRow("nothing remembered: documents") << u""_s << usual << u"文書"_s;
     QTest::newRow("the one last used is gone") << u"gone"_s << usual << u"文書"_s;
     QTest::newRow("a file, not a folder") << u"file.txt"_s << usual << u"文書"_s;
-    QTest::newRow("no documents: downloads") << u""_s << QStringList{u"none"_s, u"ダウンロード"_s, u"home"_s}
-                                             << u"ダウンロード"_s;
+    QTest::newRow("no documents: downloads")
+        << u""_s << QStringList{u"none"_s, u"ダウンロード"_s, u"home"_s} << u"ダウンロード"_s;
     QTest::newRow("none there: the last") << u""_s << QStringList{u"none"_s, u"nor"_s} << u"nor"_s;
 }
 
@@ -67,7 +67,8 @@ void TestFileChoices::startFolder()
     TextFile::writeLines(base.filePath(u"file.txt"_s), {u"x"_s});
     for (QString& u : usual)
         u = base.filePath(u);
-    const QString folder = FileChoices::startFolder(remembered.isEmpty() ? QString() : base.filePath(remembered), usual);
+    const QString folder = FileChoices::startFolder(
+        remembered.isEmpty() ? QString() : base.filePath(remembered), usual);
     QCOMPARE(folder, base.filePath(expected));
     // Never the working folder, which is the program's own.
     QVERIFY(!folder.isEmpty());
@@ -79,15 +80,22 @@ void TestFileChoices::exportFormat_data()
     QTest::addColumn<QString>("remembered");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("entry");
-    QTest::newRow("list, nothing remembered") << kListFilter << u""_s << u"csv"_s << u"CSV (*.csv)"_s;
-    QTest::newRow("list, FreeTube last") << kListFilter << u"db"_s << u"db"_s << u"FreeTube (*.db)"_s;
-    QTest::newRow("list, edited by hand") << kListFilter << u" DB "_s << u"db"_s << u"FreeTube (*.db)"_s;
-    QTest::newRow("list, not one it writes") << kListFilter << u"opml"_s << u"csv"_s << u"CSV (*.csv)"_s;
-    QTest::newRow("channels, nothing remembered") << kChannelFilter << u""_s << u"opml"_s << u"OPML (*.opml *.xml)"_s;
-    QTest::newRow("channels, OPML as .xml") << kChannelFilter << u"xml"_s << u"xml"_s << u"OPML (*.opml *.xml)"_s;
-    QTest::newRow("channels, NewPipe") << kChannelFilter << u"json"_s << u"json"_s << u"NewPipe (*.json)"_s;
-    QTest::newRow("channels, a pattern's part is not it") << kChannelFilter << u"jso"_s << u"opml"_s
-                                                          << u"OPML (*.opml *.xml)"_s;
+    QTest::newRow("list, nothing remembered")
+        << kListFilter << u""_s << u"csv"_s << u"CSV (*.csv)"_s;
+    QTest::newRow("list, FreeTube last")
+        << kListFilter << u"db"_s << u"db"_s << u"FreeTube (*.db)"_s;
+    QTest::newRow("list, edited by hand")
+        << kListFilter << u" DB "_s << u"db"_s << u"FreeTube (*.db)"_s;
+    QTest::newRow("list, not one it writes")
+        << kListFilter << u"opml"_s << u"csv"_s << u"CSV (*.csv)"_s;
+    QTest::newRow("channels, nothing remembered")
+        << kChannelFilter << u""_s << u"opml"_s << u"OPML (*.opml *.xml)"_s;
+    QTest::newRow("channels, OPML as .xml")
+        << kChannelFilter << u"xml"_s << u"xml"_s << u"OPML (*.opml *.xml)"_s;
+    QTest::newRow("channels, NewPipe")
+        << kChannelFilter << u"json"_s << u"json"_s << u"NewPipe (*.json)"_s;
+    QTest::newRow("channels, a pattern's part is not it")
+        << kChannelFilter << u"jso"_s << u"opml"_s << u"OPML (*.opml *.xml)"_s;
 }
 
 void TestFileChoices::exportFormat()
@@ -106,7 +114,8 @@ void TestFileChoices::names_data()
     QTest::addColumn<QString>("category"); // empty: the channels' name
     QTest::addColumn<QString>("name");
     QTest::newRow("a category") << u"未分類"_s << u"未分類.csv"_s;
-    QTest::newRow("signs a file name cannot hold") << u" 歌/ピアノ: 昼? "_s << u"歌／ピアノ：_昼？.csv"_s;
+    QTest::newRow("signs a file name cannot hold")
+        << u" 歌/ピアノ: 昼? "_s << u"歌／ピアノ：_昼？.csv"_s;
     QTest::newRow("dots alone") << u".."_s << u"再生リスト.csv"_s;
     QTest::newRow("the favourite channels") << u""_s << u"お気に入りチャンネル_2026-12-21.csv"_s;
 }
