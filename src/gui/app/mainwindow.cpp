@@ -20,6 +20,7 @@
 #include "base/httpclient.h"
 #include "ui/messages.h"
 #include "base/textfile.h"
+#include "text/toolstd.h"
 #include "player/playerarea.h"
 #include "playlist/playlistarea.h"
 #include "search/searchbox.h"
@@ -376,6 +377,7 @@ void TfrmMain::connectAreas()
         m_closeRequested = true;
         close();
     });
+    connect(m_banner.get(), &BannerBar::supportFinished, this, [this] { guarded([&] { firstStartKeys(); }); });
 }
 
 void TfrmMain::setFavouriteWindow(TfrmFevChannel* window)
@@ -504,6 +506,7 @@ void TfrmMain::Read_ini()
     // The program's own switches, from the same file; edited by hand they
     // take effect at the next start.
     m_context->settings = SettingsFile::readAppSettings(QString::fromLatin1(kConfigIniPath));
+    m_firstStart = SettingsFile::isFirstStart(QString::fromLatin1(kConfigIniPath));
 }
 
 void TfrmMain::Save_ini()
@@ -568,4 +571,21 @@ void TfrmMain::openSettings(bool atKeys)
     m_settings->setFont(font());
     m_settings->setWindowIcon(windowIcon());
     m_settings->run(atKeys ? SettingsWindow::Section::Keys : SettingsWindow::Section::All);
+}
+
+void TfrmMain::firstStartKeys()
+{
+    if (!m_firstStart || !trimText(m_context->mstrGApiKey).isEmpty())
+        return;
+    m_firstStart = false;
+    // Marked before the window shows, as the greeting is: a program ended
+    // meanwhile does not ask again. A file that cannot take the mark only
+    // means the word comes once more.
+    try {
+        SettingsFile::markStarted(QString::fromLatin1(kConfigIniPath));
+    } catch (const AppError&) {
+    }
+    m_settings->setFont(font());
+    m_settings->setWindowIcon(windowIcon());
+    m_settings->run(SettingsWindow::Section::FirstStart);
 }

@@ -65,6 +65,9 @@ public:
     // add found none.
     void bSetteiClick();
     void openSettings(bool atKeys);
+    // After the support routine of a copy's first start without a key: the
+    // settings window at its keys, with a word for the new user. Once only.
+    void firstStartKeys();
 
     // The favourite channel window: its button, the offer after an add, and
     // the lock while it checks for uploads run through here.
@@ -137,6 +140,7 @@ private:
     QLabel* m_statusPanel = nullptr;    // StatusPanel0
 
     bool m_created = false;
+    bool m_firstStart = false; // config.ini showed no earlier start
     bool m_startRefused = false;
     bool m_wasMaximized = false;
     bool m_closeRequested = false;
