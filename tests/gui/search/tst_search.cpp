@@ -454,6 +454,7 @@ void TestSearch::lengthsLeftOutWhenVideosFails_data()
     QTest::newRow("status 500") << 500 << false << QByteArray();
     QTest::newRow("quota refused") << 403 << false << QByteArray(R"({ "error": { "code": 403 } })");
     QTest::newRow("stalled") << 200 << true << QByteArray();
+    QTest::newRow("connection refused") << 0 << false << QByteArray();
     QTest::newRow("not JSON") << 200 << false << QByteArray("<html>maintenance</html>");
 }
 
@@ -463,14 +464,23 @@ void TestSearch::lengthsLeftOutWhenVideosFails()
     QFETCH(bool, stall);
     QFETCH(QByteArray, body);
     FakeBehaviour fail;
-    fail.status = status;
+    fail.status = status == 0 ? 200 : status;
+    fail.refuse = status == 0;
     fail.stall = stall;
     fail.body = body;
     m_site->setBehaviour(u"/youtube/v3/videos"_s, fail);
-    m_window->context().IdHTTPG->setReadTimeout(500);
+    // Long enough for every search reply on a loaded machine; each stalled
+    // videos request gives up after it.
+    if (stall)
+        m_window->context().IdHTTPG->setReadTimeout(2000);
     search(FakeSite::pagingWord());
     auto* box = control<QComboBox>(*m_window, "cboMv");
-    QCOMPARE(m_site->requestsTo(u"/youtube/v3/videos"_s).size(), 4);
+    // One request a page (a connection closed unanswered is tried again
+    // on a fresh one by the client, so the log may hold it twice).
+    QSet<QString> asked;
+    for (const FakeRequest& r : m_site->requestsTo(u"/youtube/v3/videos"_s))
+        asked.insert(r.target);
+    QCOMPARE(asked.size(), 4);
     QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 4);
     QCOMPARE(box->count(), 200);
     for (int i = 0; i < box->count(); ++i) {
