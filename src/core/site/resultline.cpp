@@ -92,7 +92,8 @@ QHash<QString, Snippet> readSearchReply(const QString& reply)
         const QJsonObject snippet = item.value(u"snippet").toObject();
         Snippet s;
         s.channel = oneLine(unescaped(snippet.value(u"channelTitle").toString()));
-        s.published = QDateTime::fromString(snippet.value(u"publishedAt").toString(), Qt::ISODate).toUTC();
+        s.published =
+            QDateTime::fromString(snippet.value(u"publishedAt").toString(), Qt::ISODate).toUTC();
         found.insert(id, s);
     }
     return found;

@@ -31,7 +31,8 @@ QFont ResultDelegate::smallFont(const QFont& font)
     return small;
 }
 
-void ResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void ResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const
 {
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
@@ -46,8 +47,10 @@ void ResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget)
                            .adjusted(0, kPadding, 0, -kPadding);
     const bool selected = opt.state & QStyle::State_Selected;
-    const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-    const QColor text = opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    const QPalette::ColorGroup group =
+        opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    const QColor text =
+        opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     QColor quiet = text;
     quiet.setAlphaF(0.7);
 
@@ -63,7 +66,8 @@ void ResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                       titleMetrics.elidedText(title, Qt::ElideRight, first.width()));
     painter->setFont(small);
     painter->setPen(quiet);
-    const QRect second(area.left(), first.bottom() + 1 + kLineGap, area.width(), smallMetrics.height());
+    const QRect second(area.left(), first.bottom() + 1 + kLineGap, area.width(),
+                       smallMetrics.height());
     painter->drawText(second, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       smallMetrics.elidedText(secondLineOf(index), Qt::ElideRight, second.width()));
     painter->restore();
@@ -76,8 +80,10 @@ QSize ResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelI
     const QFontMetrics titleMetrics(opt.font);
     const QFontMetrics smallMetrics(smallFont(opt.font));
     const QSize one = QStyledItemDelegate::sizeHint(option, index);
-    const int width = std::max(one.width(), smallMetrics.horizontalAdvance(secondLineOf(index)) +
-                                                one.width() - titleMetrics.horizontalAdvance(opt.text));
-    const int height = std::max(one.height(), titleMetrics.height() + kLineGap + smallMetrics.height() + 2 * kPadding);
+    const int width =
+        std::max(one.width(), smallMetrics.horizontalAdvance(secondLineOf(index)) + one.width() -
+                                  titleMetrics.horizontalAdvance(opt.text));
+    const int height = std::max(one.height(), titleMetrics.height() + kLineGap +
+                                                  smallMetrics.height() + 2 * kPadding);
     return {width, height};
 }
