@@ -191,6 +191,13 @@ void TfrmMain::buildWindow()
     m_statusPanel->setTextFormat(Qt::PlainText);
     m_statusPanel->setMinimumWidth(50);
     m_statusBar->addWidget(m_statusPanel, 1);
+    // A panel of its own, so the count of the results and the playing row's
+    // title never take each other's place.
+    m_searchStatus = new QLabel;
+    m_searchStatus->setObjectName(QStringLiteral("StatusPanel1"));
+    m_searchStatus->setTextFormat(Qt::PlainText); // it shows the keyword as typed
+    m_searchStatus->setMaximumWidth(360);
+    m_statusBar->addPermanentWidget(m_searchStatus);
     setStatusBar(m_statusBar);
 
     resize(kClientSize);
@@ -369,6 +376,7 @@ void TfrmMain::connectAreas()
             close();
     });
     connect(m_player.get(), &PlayerArea::statusChanged, m_statusPanel, &QLabel::setText);
+    connect(m_search.get(), &SearchBox::statusChanged, m_searchStatus, &QLabel::setText);
     connect(m_playlist.get(), &PlaylistArea::videoAdded, this, [this](const QString& name, const QString& id) {
         if (m_favouriteWindow)
             m_favouriteWindow->offerChannelRegistration(name, id);

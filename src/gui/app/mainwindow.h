@@ -138,6 +138,7 @@ private:
     SettingsWindow* m_settings = nullptr;
     QStatusBar* m_statusBar = nullptr;  // StatusBar1
     QLabel* m_statusPanel = nullptr;    // StatusPanel0
+    QLabel* m_searchStatus = nullptr;   // StatusPanel1: what the last search found
 
     bool m_created = false;
     bool m_firstStart = false; // config.ini showed no earlier start
