@@ -78,8 +78,8 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
           "lblKeyHelp")),
       m_eKeyPage(new QLineEdit(kKeyPage)),
       m_bOpenKeyPage(makeDialogButton(u"ブラウザで開く"_s, "bOpenKeyPage")),
-      m_lblQuota(makeText(u"1回の検索は 4 ページ分の要求で、1ページ 100 単位、合わせて 400 単位を使います. "
-                          u"1つのキーで使えるのは1日 10,000 単位 (検索およそ 25 回) までです."_s,
+      m_lblQuota(makeText(u"1回の検索は 4 ページまでで、1ページ 100 単位と再生時間の取得 1 単位、合わせて 404 単位を使います. "
+                          u"1つのキーで使えるのは1日 10,000 単位 (検索およそ 24 回) までです."_s,
                           "lblQuota")),
       m_bShowKeys(makeDialogButton(u"表示"_s, "bShowKeys")),
       m_bCheckKeys(makeDialogButton(u"確認"_s, "bCheckKeys")),

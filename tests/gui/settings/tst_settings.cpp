@@ -545,7 +545,7 @@ void TestSettings::keyHelpSaysWhereAndWhatASearchCosts()
     control<QPushButton>(w, "bOpenKeyPage")->click();
     QCOMPARE(opened, address->text());
     const QString quota = control<QLabel>(w, "lblQuota")->text();
-    for (const QString& part : {u"4 ページ"_s, u"100 単位"_s, u"400 単位"_s, u"10,000 単位"_s})
+    for (const QString& part : {u"4 ページ"_s, u"100 単位"_s, u"404 単位"_s, u"10,000 単位"_s})
         QVERIFY2(quota.contains(part), qPrintable(quota));
     // The word for a new user is for the first start only.
     QVERIFY(!control<QLabel>(w, "lblFirstStart")->isVisible());
