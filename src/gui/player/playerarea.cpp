@@ -174,6 +174,9 @@ void PlayerArea::b1Click()
 
     main_proc2();
 
+    // A stop ends this playback and nothing after it: left set, it would
+    // end the next page wait (the download button's) before its page came.
+    m_context.CancelF = false;
     m_playing = false;
     m_NkTransparent1->setGeometry(QRect(m_navigator.WebBrowser1()->geometry().topLeft(), QSize(0, 0)));
     m_NkTransparent1->hide();
