@@ -402,6 +402,7 @@ void TfrmMain::setPlaybackLocked(bool playing)
     m_playlist->setLocked(playing);
     m_player->setLocked(playing);
     m_navigator->setLocked(playing);
+    m_banner->setLocked(playing);
     m_bFevCh->setEnabled(!playing);
     m_bSettei->setEnabled(!playing);
 }

@@ -288,9 +288,9 @@ void TestPlayer::controlsWhilePlayingAndAfter()
                            control<QComboBox>(*m_window, "cboLength"), control<QPushButton>(*m_window, "bAddList"), control<QComboBox>(*m_window, "cboCate"), control<QPushButton>(*m_window, "bCateAdd"),
                            control<QPushButton>(*m_window, "bCateDel"), control<QToolButton>(*m_window, "bBack"), control<QToolButton>(*m_window, "bGo"), control<QToolButton>(*m_window, "bRef"),
                            control<QToolButton>(*m_window, "bStop"), control<QPushButton>(*m_window, "bFevCh"),
-                           control<QPushButton>(*m_window, "bSettei")};
+                           control<QPushButton>(*m_window, "bSettei"), control<QPushButton>(*m_window, "bHaifuCh")};
     QList<QWidget*> unlocked{control<QPushButton>(*m_window, "b2"), control<QPushButton>(*m_window, "bSKIP"), control<QSlider>(*m_window, "TrackBar1")};
-    QList<QWidget*> untouched{control<KeyEdit>(*m_window, "eKwd"), control<QTreeWidget>(*m_window, "lvItiran"), control<KeyEdit>(*m_window, "eURL"), control<QPushButton>(*m_window, "bEnd"), control<QPushButton>(*m_window, "bHaifuCh")};
+    QList<QWidget*> untouched{control<KeyEdit>(*m_window, "eKwd"), control<QTreeWidget>(*m_window, "lvItiran"), control<KeyEdit>(*m_window, "eURL"), control<QPushButton>(*m_window, "bEnd")};
     bool checked = false;
     bool overlayOnPane = false;
     bool favHidden = false;
