@@ -302,7 +302,8 @@ void TfrmMain::buildLeftPane()
     p->place(r.b1(), QRect(14, 510, 88, 29), LB);
     p->place(r.b2(), QRect(114, 510, 73, 29), LB);
     p->place(r.bSKIP(), QRect(193, 510, 73, 29), LB);
-    p->place(r.TrackBar1(), QRect(8, 538, 366, 26), LB | A::Right);
+    p->place(r.TrackBar1(), QRect(8, 538, 254, 26), LB | A::Right);
+    p->place(r.lblTime(), QRect(266, 538, 108, 26), A::Right | A::Bottom);
 }
 
 void TfrmMain::buildRightPane()
