@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -272,15 +274,29 @@ void TestPlayer::clickOnTheGrooveJumpsThere()
 {
     loadRows({u"10800"_s});
     auto* bar = control<QSlider>(*m_window, "TrackBar1");
+    // On the groove's line, as the style draws it (the ticks lie below).
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.tickPosition = bar->tickPosition();
+    option.subControls = QStyle::SC_All;
+    const int grooveY = bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, bar).center().y();
     bool clicked = false;
     QString timeAfterClick;
+    int lastValue = -1, ticksAfterClick = 0;
     play([&] {
         if (!clicked && bar->maximum() == 10803 && bar->value() >= 1) {
             clicked = true;
-            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(qRound(bar->width() * 0.84), bar->height() / 2));
+            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(qRound(bar->width() * 0.84), grooveY));
             timeAfterClick = control<QLabel>(*m_window, "lblTime")->text();
+            lastValue = bar->value();
         }
-        if (clicked && playedIds().size() >= 2)
+        if (clicked && bar->value() != lastValue) {
+            lastValue = bar->value();
+            ++ticksAfterClick;
+        }
+        // The seek is due at the end of the click's tick.
+        if (clicked && (playedIds().size() >= 2 || ticksAfterClick >= 5))
             m_window->player().b2Click();
     });
     QVERIFY(clicked);
