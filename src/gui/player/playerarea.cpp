@@ -56,7 +56,8 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
     m_TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
     m_TrackBar1->setRange(0, 100);
     m_TrackBar1->setTickPosition(QSlider::TicksBelow);
-    m_lblTime->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // On the groove's line: the ticks take the bar's lower half.
+    m_lblTime->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_lblTime->setText(PlaybackPlan::timeBarText(0, 0));
     m_bMvCeck->setObjectName(QStringLiteral("bMvCeck"));
     m_bMvCeck->setIcon(QIcon(QStringLiteral(":/images/binoculars.png")));
