@@ -73,6 +73,20 @@ bool reportBelongs(const PlayerReport& report, const QString& videoId, const QSt
            report.token == pageToken;
 }
 
+QString clockText(int seconds)
+{
+    const int s = std::max(seconds, 0);
+    const QString minSec = QStringLiteral("%1:%2").arg(s / 60 % 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    if (s < 3600)
+        return minSec;
+    return QStringLiteral("%1:").arg(s / 3600) + minSec.rightJustified(5, QLatin1Char('0'));
+}
+
+QString timeBarText(int elapsed, int total)
+{
+    return clockText(elapsed) + QStringLiteral(" / ") + clockText(total);
+}
+
 QString errorText(int code)
 {
     switch (code) {

@@ -310,7 +310,8 @@ void TfrmMain::buildLeftPane()
     p->place(r.b1(), QRect(14, 510, 88, 29), LB);
     p->place(r.b2(), QRect(114, 510, 73, 29), LB);
     p->place(r.bSKIP(), QRect(193, 510, 73, 29), LB);
-    p->place(r.TrackBar1(), QRect(8, 538, 366, 26), LB | A::Right);
+    p->place(r.TrackBar1(), QRect(8, 538, 254, 26), LB | A::Right);
+    p->place(r.lblTime(), QRect(266, 538, 108, 26), A::Right | A::Bottom);
 }
 
 void TfrmMain::buildRightPane()
@@ -412,6 +413,7 @@ void TfrmMain::setPlaybackLocked(bool playing)
     m_playlist->setLocked(playing);
     m_player->setLocked(playing);
     m_navigator->setLocked(playing);
+    m_banner->setLocked(playing);
     m_bFevCh->setEnabled(!playing);
     m_bSettei->setEnabled(!playing);
 }

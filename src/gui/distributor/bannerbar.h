@@ -49,6 +49,8 @@ public:
 
     // The start state of the controls.
     void reset();
+    // Playback locks the channel button: its page would replace the player's.
+    void setLocked(bool playing);
 
     // Opens an address in the user's web browser (http and https only);
     // tests catch it here.
