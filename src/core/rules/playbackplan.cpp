@@ -84,7 +84,15 @@ QString clockText(int seconds)
 
 QString timeBarText(int elapsed, int total)
 {
-    return clockText(elapsed) + QStringLiteral(" / ") + clockText(total);
+    return clockText(std::min(elapsed, total)) + QStringLiteral(" / ") + clockText(total);
+}
+
+int shownTotal(const QString& lengthText, int barMaximum)
+{
+    const std::optional<int> length = parseWholeNumberHeld(trimText(lengthText));
+    if (!length || barMaximum != slotTicks(lengthText))
+        return barMaximum;
+    return std::max(barMaximum - 3, 0);
 }
 
 QString errorText(int code)

@@ -164,7 +164,8 @@ void PlayerArea::setTimeBar(int maximum, int position)
 
 void PlayerArea::showTime()
 {
-    m_lblTime->setText(PlaybackPlan::timeBarText(m_TrackBar1->value(), m_TrackBar1->maximum()));
+    const int total = PlaybackPlan::shownTotal(m_rowLength, m_TrackBar1->maximum());
+    m_lblTime->setText(PlaybackPlan::timeBarText(m_TrackBar1->value(), total));
 }
 
 void PlayerArea::b1Click()
@@ -238,6 +239,7 @@ void PlayerArea::main_proc2()
             m_playlist.showPlaying(i);
 
             const int slot = PlaybackPlan::slotTicks(row.duration);
+            m_rowLength = row.duration;
             setTimeBar(slot, 0);
             PlaybackPlan::RowSchedule schedule(slot, m_context.settings.followEnd, m_context.settings.skipErrors);
             Q_EMIT statusChanged(row.title);

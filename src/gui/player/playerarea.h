@@ -103,6 +103,8 @@ private:
     QPushButton* m_b2;
     QPushButton* m_bSKIP;
     TimeBar* m_TrackBar1;
+    // The playing row's length as its list holds it, for the time label.
+    QString m_rowLength;
     QLabel* m_lblTime;
     QPushButton* m_bMvCeck;
     QLabel* m_Label5;

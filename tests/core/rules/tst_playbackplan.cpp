@@ -76,6 +76,8 @@ private Q_SLOTS:
     void reportBelongs();
     void timeBarText_data();
     void timeBarText();
+    void shownTotal_data();
+    void shownTotal();
 };
 
 void TestPlaybackPlan::firstPass_data()
@@ -254,6 +256,7 @@ void TestPlaybackPlan::timeBarText_data()
     QTest::newRow("a day stays in hours") << 0 << 93784 << u"0:00 / 26:03:04"_s;
     QTest::newRow("the longest slot") << 0 << 2147483647 << u"0:00 / 596523:14:07"_s;
     QTest::newRow("a negative time shows as none") << -5 << 10 << u"0:00 / 0:10"_s;
+    QTest::newRow("the slot's last seconds show the total") << 255 << 253 << u"4:13 / 4:13"_s;
 }
 
 void TestPlaybackPlan::timeBarText()
@@ -262,6 +265,27 @@ void TestPlaybackPlan::timeBarText()
     QFETCH(int, total);
     QFETCH(QString, text);
     QCOMPARE(PlaybackPlan::timeBarText(elapsed, total), text);
+}
+
+void TestPlaybackPlan::shownTotal_data()
+{
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<int>("barMaximum");
+    QTest::addColumn<int>("total");
+    QTest::newRow("the fixed slot names the video's length") << "253" << 256 << 253;
+    QTest::newRow("three hours, not 3:00:03") << "10800" << 10803 << 10800;
+    QTest::newRow("a followed player's own length") << "253" << 251 << 251;
+    QTest::newRow("an unknown length names the slot") << "" << 6 << 6;
+    QTest::newRow("no row") << "" << 0 << 0;
+    QTest::newRow("a zero length") << "0" << 3 << 0;
+}
+
+void TestPlaybackPlan::shownTotal()
+{
+    QFETCH(QString, length);
+    QFETCH(int, barMaximum);
+    QFETCH(int, total);
+    QCOMPARE(PlaybackPlan::shownTotal(length, barMaximum), total);
 }
 
 QTEST_GUILESS_MAIN(TestPlaybackPlan)

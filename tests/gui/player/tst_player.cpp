@@ -306,27 +306,28 @@ void TestPlayer::clickOnTheGrooveJumpsThere()
     const int start = ids.at(1).mid(3).toInt();
     QVERIFY2(start > 10803 * 0.80 && start < 10803 * 0.88, qPrintable(ids.at(1)));
     // The label shows the chosen time at once, before the tick takes it.
-    QVERIFY2(timeAfterClick.startsWith(u"2:"_s) && timeAfterClick.endsWith(u" / 3:00:03"_s),
+    QVERIFY2(timeAfterClick.startsWith(u"2:"_s) && timeAfterClick.endsWith(u" / 3:00:00"_s),
              qPrintable(timeAfterClick));
 }
 
-// Elapsed and total time of each row beside the bar, and none after.
+// Elapsed and total time of each row beside the bar, and none after. The
+// total is the video's own length, not the slot's 3 s more.
 void TestPlayer::timeBesideTheBar()
 {
-    loadRows({u"597"_s, u"3597"_s});
+    loadRows({u"600"_s, u"3600"_s});
     auto* bar = control<QSlider>(*m_window, "TrackBar1");
     auto* time = control<QLabel>(*m_window, "lblTime");
     QMap<int, QPair<int, QString>> seen; // the bar's maximum: its first moving second and the text then
     play([&] {
         if (bar->value() >= 1 && !seen.contains(bar->maximum()))
             seen.insert(bar->maximum(), {bar->value(), time->text()});
-        if (seen.contains(3600))
+        if (seen.contains(3603))
             m_window->player().b2Click();
     });
-    QCOMPARE(seen.keys(), (QList<int>{600, 3600}));
-    const auto [short1, shortText] = seen.value(600);
+    QCOMPARE(seen.keys(), (QList<int>{603, 3603}));
+    const auto [short1, shortText] = seen.value(603);
     QCOMPARE(shortText, u"0:%1 / 10:00"_s.arg(short1, 2, 10, QLatin1Char('0')));
-    const auto [long1, longText] = seen.value(3600);
+    const auto [long1, longText] = seen.value(3603);
     QCOMPARE(longText, u"0:%1 / 1:00:00"_s.arg(long1, 2, 10, QLatin1Char('0')));
     QCOMPARE(time->text(), u"0:00 / 0:00"_s);
 }
