@@ -528,6 +528,7 @@ void TestTransfer::exportCategory()
         QCOMPARE(videos.at(0)[u"lengthSeconds"].toInt(), 253);
         QCOMPARE(videos.at(1)[u"videoId"].toString(), u"fsTrip00002"_s);
         // What FreeTube takes back, this program takes back too.
+        m_answers = {{true, {}}}; // はい to clearing the list
         m_main->playlist().bCLSClick();
         m_main->playlist().openFileHook = [&](const QString&) { return path; };
         m_main->playlist().importPlaylistFile();
