@@ -733,7 +733,11 @@ void TestPlaylist::rowKeysDoNothingWhileTheStartIsLocked()
     showActive(*w);
     auto* view = control<QTreeWidget>(*w, "lvItiran");
     QList<int> started;
-    connect(&w->player(), &PlayerArea::rowStarted, this, [&](int index) { started.append(index); });
+    // Whatever list starts ends at once, so a wrong start fails, not hangs.
+    connect(&w->player(), &PlayerArea::rowStarted, this, [&](int index) {
+        started.append(index);
+        w->context().CancelF = true;
+    });
     bool pressed = false;
     auto pressKeys = [&] {
         pressed = true;
