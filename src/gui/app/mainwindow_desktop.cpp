@@ -9,6 +9,7 @@
 #include "desktop/notifier.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
+#include "playlist/playlistarea.h"
 #include "search/searchbox.h"
 
 #include <QDBusConnection>
@@ -59,6 +60,9 @@ void TfrmMain::buildShortcuts()
     bind(QKeySequence(Qt::ALT | Qt::Key_Left), whenEnabled(n.bBack(), [&n] { n.bBackClick(); }));
     bind(QKeySequence(Qt::ALT | Qt::Key_Right), whenEnabled(n.bGo(), [&n] { n.bGoClick(); }));
     bind(QKeySequence(Qt::Key_Escape), whenEnabled(n.bStop(), [&n] { n.bStopClick(); }));
+    // A line edit with the focus keeps Ctrl+Z for its own text.
+    PlaylistArea& l = *m_playlist;
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Z), whenEnabled(l.bCLS(), [&l] { l.undoLastChange(); }));
     tellShortcut(keyword, QStringLiteral("検索キーワード"), QStringLiteral("Ctrl+F"));
     tellShortcut(address, QStringLiteral("表示中のページのアドレス"), QStringLiteral("Ctrl+L, F6"));
     tellShortcut(n.bRef(), QStringLiteral("再読み込み"), QStringLiteral("F5"));

@@ -173,13 +173,16 @@ void PlaylistArea::appendImported(const ListFile& file, const QString& apiKey)
         items.reserve(rows.size());
         for (const VideoRow& row : rows)
             items.append(itemOf(row));
+        const ListUndo earlier = m_undo;
+        rememberChange(ListUndo::Change::Add, int(rows.size()));
         m_lvItiran->addTopLevelItems(items);
         try {
             Save_MovieList();
         } catch (const AppError& e) {
             // The view shows what the file holds; one box says why and that
-            // nothing was added.
+            // nothing was added, so the last change is still the one before.
             Read_MovieList();
+            m_undo = earlier;
             Messages::notice(e.message() + u'\r' + ImportSummary::text(counts), Messages::Icon::Error);
             return;
         }
