@@ -69,6 +69,8 @@ void TfrmMain::buildShortcuts()
     tellShortcut(n.bBack(), QStringLiteral("戻る"), QStringLiteral("Alt+←"));
     tellShortcut(n.bGo(), QStringLiteral("進む"), QStringLiteral("Alt+→"));
     tellShortcut(n.bStop(), QStringLiteral("中止"), QStringLiteral("Esc"));
+    tellShortcut(l.bDel(), QStringLiteral("選択動画削除"), QStringLiteral("Delete, Ctrl+Z で元に戻す"));
+    tellShortcut(l.bCLS(), QStringLiteral("全動画削除"), QStringLiteral("Ctrl+Z で元に戻す"));
 
     // The media keys, while this window has the focus; elsewhere the desktop
     // hands them to the media player entry. The play key toggles, as the
