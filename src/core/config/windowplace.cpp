@@ -15,6 +15,7 @@ constexpr QStringView kWidth = u"WINDOWWIDTH";
 constexpr QStringView kHeight = u"WINDOWHEIGHT";
 constexpr QStringView kMaximized = u"MAXIMIZED";
 constexpr QStringView kSplitter = u"SPLITTER";
+constexpr int kFar = 1 << 20;
 
 } // namespace
 
@@ -29,7 +30,13 @@ WindowPlace read(const QString& path)
     } catch (const AppError&) {
         return place;
     }
-    auto number = [&](QStringView key) { return parseWholeNumber(ini.value(kSection, key).value_or(QString())); };
+    // Held far inside what a rectangle's edges can count, whatever was written.
+    auto number = [&](QStringView key) -> std::optional<int> {
+        const auto v = parseWholeNumber(ini.value(kSection, key).value_or(QString()));
+        if (!v)
+            return std::nullopt;
+        return std::clamp(*v, -kFar, kFar);
+    };
     const auto left = number(kLeft), top = number(kTop), width = number(kWidth), height = number(kHeight);
     if (left && top && width && height)
         place.geometry = QRect(*left, *top, *width, *height);

@@ -22,8 +22,9 @@ struct WindowPlace
 
 namespace WindowPlaceFile {
 
-// A key that is missing or not a number counts as not kept; reading never
-// creates the file and never fails.
+// A key that is missing or not a number counts as not kept, a number beyond
+// a million pixels or so is held there; reading never creates the file and
+// never fails.
 WindowPlace read(const QString& path);
 // Writes every key that is kept and keeps every other byte of the file;
 // raises AppError naming the file when it cannot be read or written.

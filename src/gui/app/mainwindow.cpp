@@ -67,17 +67,20 @@ constexpr int kRightPaneWidth = 1224 - kLeftPaneWidth - kSplitterWidth;
 
 // A label that would run under the control it names (Japanese text is wider
 // in the fonts here than the design's) ends just before that control instead.
-// A label keeps its own size at every font; only its place is designed.
+// A label keeps its own width at every font and the design's line of 14
+// pixels: the Japanese fonts' lines are taller than the design's, and the
+// control below starts there. The text, centred in it, stays whole.
 void placeLabel(AnchorPanel* panel, QWidget* label, int x, int y,
                 int anchors = AnchorPanel::Left | AnchorPanel::Top, int endBefore = 0)
 {
+    constexpr int kLine = 14;
     label->adjustSize();
     const QSize size = label->sizeHint();
     // Its width in the design's units, rounded up, so the shift clears the control.
     const int width = static_cast<int>(std::ceil(size.width() / designScale(panel->font())));
     if (endBefore > 0 && x + width > endBefore - 3)
         x = std::max(0, endBefore - 3 - width);
-    panel->place(label, QRect(QPoint(x, y), size), anchors | AnchorPanel::Natural);
+    panel->place(label, QRect(x, y, size.width(), kLine), anchors | AnchorPanel::Natural);
 }
 
 // A file that is there but cannot be read (a folder of that name, no read
@@ -301,6 +304,10 @@ void TfrmMain::buildLeftPane()
     p->place(l.bCateDel(), QRect(298, 181, 66, 22));
     placeLabel(p, l.Label4(), 14, 210);
     p->place(l.lvItiran(), QRect(14, 224, 369, 198), A::Left | A::Top | A::Right | A::Bottom);
+    // However small the window, the play list shows its header and four rows.
+    auto* list = qobject_cast<QTreeWidget*>(l.lvItiran());
+    list->setMinimumHeight(list->header()->sizeHint().height() + 4 * list->fontMetrics().height() +
+                           2 * list->frameWidth());
     p->place(l.bDel(), QRect(14, 428, 103, 32), LB);
     p->place(l.bCLS(), QRect(128, 428, 103, 32), LB);
     p->place(l.bUP(), QRect(254, 428, 60, 32), LB);
@@ -525,6 +532,13 @@ void TfrmMain::restorePlace(const WindowPlace& place)
     for (const QScreen* screen : QGuiApplication::screens()) {
         if (screen != primary)
             screens.append(screen->availableGeometry());
+    }
+    // The least size as it is now: a banner may have come since the last layout.
+    if (QLayout* inner = centralWidget()->layout())
+        inner->invalidate();
+    if (layout()) {
+        layout()->invalidate();
+        layout()->activate();
     }
     if (const auto g = WindowFit::geometry(place.geometry, minimumSize().expandedTo(minimumSizeHint()), screens))
         setGeometry(*g);

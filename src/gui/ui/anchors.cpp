@@ -59,8 +59,12 @@ QRect AnchorPanel::scaledRect(const Item& item) const
     const int left = scaledLength(d.x(), k);
     const int top = scaledLength(d.y(), k);
     QRect r(left, top, scaledLength(d.x() + d.width(), k) - left, scaledLength(d.y() + d.height(), k) - top);
-    if (item.anchors & Natural)
-        r.setSize(item.widget->sizeHint());
+    if (item.anchors & Natural) {
+        const QSize hint = item.widget->sizeHint();
+        r.setWidth(hint.width());
+        if (d.height() <= 0)
+            r.setHeight(hint.height());
+    }
     return r;
 }
 

@@ -21,7 +21,8 @@ class AnchorPanel : public QFrame
 {
     Q_OBJECT
 public:
-    // Natural: the child keeps its own size hint; only its place is designed.
+    // Natural: the child is as wide as its size hint, and as tall unless the
+    // design gives a height (a label's line); only its place is designed.
     // Loose: the child is laid over the others and sets no minimum.
     enum Anchor { Left = 1, Top = 2, Right = 4, Bottom = 8, Natural = 16, Loose = 32 };
 

@@ -48,6 +48,11 @@ void TestWindowPlace::read_data()
     odd[3] = u"WINDOWWIDTH=0x10"_s;
     odd[6] = u"SPLITTER=-3"_s;
     QTest::newRow("numbers read as written") << odd << QRect(-5000, 20, 16, 800) << true << -3;
+    QStringList huge = all;
+    huge[1] = u"WINDOWLEFT=2147483647"_s;
+    huge[4] = u"WINDOWHEIGHT=-2147483648"_s;
+    huge[6] = u"SPLITTER=99999999999"_s;
+    QTest::newRow("huge numbers held") << huge << QRect(1 << 20, 20, 1300, -(1 << 20)) << true << -1;
 }
 
 void TestWindowPlace::read()
