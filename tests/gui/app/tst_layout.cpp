@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStyleOptionGroupBox>
 #include <QTimer>
@@ -141,6 +142,8 @@ private Q_SLOTS:
     void badPlaceValuesAreClamped();
     void addressBoxFitsAnAddress_data();
     void addressBoxFitsAnAddress();
+    void messageBoxShowsItsWholeText_data();
+    void messageBoxShowsItsWholeText();
 
 private:
     std::unique_ptr<FakeSite> m_site;
@@ -250,6 +253,8 @@ void TestLayout::favouriteWindowAtItsLeast()
     favourites.resize(200, 150);
     QTRY_VERIFY(favourites.width() > 200);
     QCOMPARE(favourites.size(), favourites.minimumSize());
+    // At the font it is given, not a smaller one of its own.
+    QCOMPARE(QFontInfo(control<QWidget>(favourites, "bChVeiw")->font()).pixelSize(), pixels);
     keepPicture(&favourites, u"favourites-least-%1px"_s.arg(pixels));
     const QStringList found = faults(favourites, {u"Label2"_s, u"bChVeiw"_s, u"bChsyosai"_s, u"bChRefresh"_s,
                                                   u"bChDel"_s, u"ProgressBar1"_s, u"bClose"_s, u"StatusBar2"_s});
@@ -333,6 +338,7 @@ void TestLayout::splitterAndPlaceKept()
     auto* left = control<QWidget>(*w, "Panel3");
     QTRY_COMPARE(left->width(), dragged);
     QCOMPARE(w->size(), kept.size());
+    keepPicture(w.get(), u"main-kept"_s);
     // A larger window widens the browser pane; the left pane stays as set.
     auto* browser = control<QWidget>(*w, "WebBrowser1");
     const int before = browser->width();
@@ -423,6 +429,46 @@ void TestLayout::addressBoxFitsAnAddress()
     w->playlist().addSitePlaylist();
     poll.stop();
     QVERIFY2(room >= needed, qPrintable(u"%1 for %2"_s.arg(room).arg(needed)));
+}
+
+void TestLayout::messageBoxShowsItsWholeText_data()
+{
+    favouriteWindowAtItsLeast_data();
+}
+
+void TestLayout::messageBoxShowsItsWholeText()
+{
+    QFETCH(int, pixels);
+    QApplication::setFont(fontOf(pixels));
+    auto w = makeWindow(*m_folder);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    Messages::setParentWindow(w.get());
+    // A channel name with emoji, as the favourites' notices carry them.
+    const QString text = u"お気に入りチャンネルに登録しますか？\n\n🎵 ポコポコ音楽チャンネル 🎶✨"_s;
+    bool seen = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible())
+                continue;
+            seen = true;
+            keepPicture(box, u"message-box-%1px"_s.arg(pixels));
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (label->text() == text)
+                    QVERIFY(label->height() >= label->heightForWidth(label->width()));
+            }
+            QVERIFY(box->screen()->availableGeometry().contains(box->frameGeometry()));
+            box->done(QMessageBox::No);
+        }
+    });
+    Messages::setResponder(nullptr);
+    poll.start(20);
+    Messages::askYesNo(text, Messages::Icon::Question);
+    poll.stop();
+    Messages::setParentWindow(nullptr);
+    QVERIFY(seen);
 }
 
 // Without a display the test screen is a desktop's 1600 × 1000, not the
