@@ -276,10 +276,18 @@ void TestLayout::settingsGroupTitlesClearTheirLines()
     QApplication::setFont(fontOf(pixels));
     auto w = makeWindow(*m_folder);
     SettingsWindow& settings = w->settingsWindow();
+    // Made ready as its button does; the tests' runner holds no loop.
+    settings.run(SettingsWindow::Section::All);
     settings.show();
     QVERIFY(QTest::qWaitForWindowExposed(&settings));
-    settings.resize(settings.minimumSizeHint());
-    QTRY_COMPARE(settings.size(), settings.minimumSizeHint().expandedTo(settings.minimumSize()));
+    settings.resize(100, 100);
+    QTRY_VERIFY(settings.width() > 100 && settings.height() > 100);
+    QCOMPARE(settings.size(), settings.minimumSize());
+    // The wrapped texts keep every line.
+    for (QLabel* label : settings.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->wordWrap())
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->objectName()));
+    }
     keepPicture(&settings, u"settings-least-%1px"_s.arg(pixels));
     const QList<QGroupBox*> boxes = settings.findChildren<QGroupBox*>();
     QCOMPARE(boxes.size(), 3);
