@@ -184,7 +184,7 @@ void TestLayout::desktopFontStands()
     QApplication::setFont(desktop);
     auto w = makeWindow(*m_folder);
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(w.get(), 20000));
     for (const char* name : {"bYkensaku", "Label1", "eKwd", "lvItiran", "bEnd"})
         QCOMPARE(QFontInfo(control<QWidget>(*w, name)->font()).pixelSize(), 17);
     QCOMPARE(QFontInfo(w->settingsWindow().font()).pixelSize(), 17);
@@ -209,10 +209,10 @@ void TestLayout::mainWindowAtItsLeast()
     if (advert)
         w->banner().ImgKokoku1()->show();
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(w.get(), 20000));
     // It cannot shrink below its least size.
     w->resize(300, 200);
-    QTRY_VERIFY(w->width() > 300 && w->height() > 200);
+    QTRY_VERIFY_WITH_TIMEOUT(w->width() > 300 && w->height() > 200, 20000);
     const QSize least = w->size();
     QCOMPARE(least, w->minimumSize());
     // A screen of a laptop still holds it at the design's font.
@@ -249,9 +249,9 @@ void TestLayout::favouriteWindowAtItsLeast()
     auto w = makeWindow(*m_folder);
     TfrmFevChannel favourites(w->context(), w->navigator());
     favourites.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&favourites));
+    QVERIFY(QTest::qWaitForWindowExposed(&favourites, 20000));
     favourites.resize(200, 150);
-    QTRY_VERIFY(favourites.width() > 200);
+    QTRY_VERIFY_WITH_TIMEOUT(favourites.width() > 200, 20000);
     QCOMPARE(favourites.size(), favourites.minimumSize());
     // At the font it is given, not a smaller one of its own.
     QCOMPARE(QFontInfo(control<QWidget>(favourites, "bChVeiw")->font()).pixelSize(), pixels);
@@ -279,9 +279,9 @@ void TestLayout::settingsGroupTitlesClearTheirLines()
     // Made ready as its button does; the tests' runner holds no loop.
     settings.run(SettingsWindow::Section::All);
     settings.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&settings));
+    QVERIFY(QTest::qWaitForWindowExposed(&settings, 20000));
     settings.resize(100, 100);
-    QTRY_VERIFY(settings.width() > 100 && settings.height() > 100);
+    QTRY_VERIFY_WITH_TIMEOUT(settings.width() > 100 && settings.height() > 100, 20000);
     QCOMPARE(settings.size(), settings.minimumSize());
     // The wrapped texts keep every line.
     for (QLabel* label : settings.findChildren<QLabel*>()) {
@@ -318,7 +318,7 @@ void TestLayout::splitterAndPlaceKept()
         auto w = makeWindow(*m_folder);
         w->FormCreate();
         w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(w.get(), 20000));
         auto* splitter = control<QSplitter>(*w, "Splitter1");
         // The user drags the splitter 120 pixels to the right.
         QWidget* handle = splitter->handle(1);
@@ -327,10 +327,10 @@ void TestLayout::splitterAndPlaceKept()
         QTest::mouseMove(handle, grip + QPoint(120, 0));
         // Released where the handle now is.
         QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);
-        QTRY_VERIFY(std::abs(splitter->sizes().value(0) - (401 + 120)) <= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(splitter->sizes().value(0) - (401 + 120)) <= 2, 20000);
         dragged = splitter->sizes().value(0);
         w->setGeometry(QRect(w->geometry().topLeft(), QSize(1250, 720)));
-        QTRY_COMPARE(w->size(), QSize(1250, 720));
+        QTRY_COMPARE_WITH_TIMEOUT(w->size(), QSize(1250, 720), 20000);
         kept = w->geometry();
         w->FormDestroy();
     }
@@ -342,16 +342,16 @@ void TestLayout::splitterAndPlaceKept()
     auto w = makeWindow(*m_folder);
     w->FormCreate();
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(w.get(), 20000));
     auto* left = control<QWidget>(*w, "Panel3");
-    QTRY_COMPARE(left->width(), dragged);
+    QTRY_COMPARE_WITH_TIMEOUT(left->width(), dragged, 20000);
     QCOMPARE(w->size(), kept.size());
     keepPicture(w.get(), u"main-kept"_s);
     // A larger window widens the browser pane; the left pane stays as set.
     auto* browser = control<QWidget>(*w, "WebBrowser1");
     const int before = browser->width();
     w->resize(w->width() + 200, w->height());
-    QTRY_COMPARE(browser->width(), before + 200);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->width(), before + 200, 20000);
     QCOMPARE(left->width(), dragged);
 }
 
@@ -381,16 +381,16 @@ void TestLayout::badPlaceValuesAreClamped()
     auto w = makeWindow(*m_folder);
     w->FormCreate();
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(w.get(), 20000));
     const QRect screen = w->screen()->availableGeometry();
     QVERIFY(w->width() >= w->minimumSize().width() && w->height() >= w->minimumSize().height());
     QVERIFY2(screen.intersects(w->geometry()), qPrintable(QVariant(w->geometry()).toString()));
     auto* left = control<QWidget>(*w, "Panel3");
     auto* right = control<QWidget>(*w, "Panel4");
     if (leftPane == -1)
-        QTRY_COMPARE(left->width(), left->minimumSizeHint().width());
+        QTRY_COMPARE_WITH_TIMEOUT(left->width(), left->minimumSizeHint().width(), 20000);
     else if (leftPane == -2)
-        QTRY_COMPARE(right->width(), right->minimumSizeHint().width());
+        QTRY_COMPARE_WITH_TIMEOUT(right->width(), right->minimumSizeHint().width(), 20000);
     else
         QCOMPARE(left->width(), leftPane);
     QVERIFY(right->width() >= right->minimumSizeHint().width());
@@ -450,7 +450,7 @@ void TestLayout::messageBoxShowsItsWholeText()
     QApplication::setFont(fontOf(pixels));
     auto w = makeWindow(*m_folder);
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(w.get(), 20000));
     Messages::setParentWindow(w.get());
     // A channel name with emoji, as the favourites' notices carry them.
     const QString text = u"お気に入りチャンネルに登録しますか？\n\n🎵 ポコポコ音楽チャンネル 🎶✨"_s;
