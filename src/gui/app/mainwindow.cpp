@@ -354,6 +354,9 @@ void TfrmMain::buildBottomBar()
     using A = AnchorPanel;
     m_bottomBar = new AnchorPanel(QSize(kClientSize.width(), kBottomBarHeight));
     m_bottomBar->setObjectName(QStringLiteral("Panel1"));
+    // Banners are pictures of fixed size: spread out with a large font they
+    // would make the window wider than a screen.
+    m_bottomBar->setSpreadsWithFont(false);
     m_bottomBar->setFixedHeight(m_bottomBar->scaledDesignSize().height());
     m_bEnd = makeButton(QStringLiteral("終了"), "bEnd");
     m_bottomBar->place(m_banner->ImgAd2(), QRect(QPoint(21, 5), QSize(325, 50)));

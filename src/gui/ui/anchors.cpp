@@ -31,7 +31,14 @@ AnchorPanel::AnchorPanel(const QSize& designSize, QWidget* parent)
 
 qreal AnchorPanel::scale() const
 {
-    return designScale(font());
+    return m_spreads ? designScale(font()) : 1.0;
+}
+
+void AnchorPanel::setSpreadsWithFont(bool spreads)
+{
+    m_spreads = spreads;
+    follow();
+    updateGeometry();
 }
 
 QSize AnchorPanel::scaledDesignSize() const

@@ -30,8 +30,10 @@ public:
     // Places `child` (made a child of this panel) at `design`.
     void place(QWidget* child, const QRect& design, int anchors = Left | Top);
     QSize designSize() const { return m_designSize; }
-    // The design scale at this panel's font, and the design size at it.
+    // The design scale at this panel's font (1 for a panel of pictures that
+    // keeps the design's pixels), and the design size at it.
     qreal scale() const;
+    void setSpreadsWithFont(bool spreads);
     QSize scaledDesignSize() const;
     // The smallest size at which the shown children still stand apart:
     // those held to one edge clear those held to the other, and those that
@@ -59,6 +61,7 @@ private:
     void follow();
     QSize m_designSize;
     QList<Item> m_items;
+    bool m_spreads = true;
 };
 
 // The selection of a list stays as visible when it loses the focus.

@@ -215,9 +215,13 @@ void TestLayout::mainWindowAtItsLeast()
     QTRY_VERIFY_WITH_TIMEOUT(w->width() > 300 && w->height() > 200, 20000);
     const QSize least = w->size();
     QCOMPARE(least, w->minimumSize());
+    // The desktop's screen (1600 × 1000) holds it, the advert too.
+    QVERIFY2(w->screen()->availableGeometry().width() >= least.width() &&
+                 w->screen()->availableGeometry().height() >= least.height(),
+             qPrintable(u"%1 x %2"_s.arg(least.width()).arg(least.height())));
     // A screen of a laptop still holds it at the design's font.
     if (pixels == 11 && !advert)
-        QVERIFY2(least.width() <= 1366 / 2 + 200 && least.height() <= 740, qPrintable(QVariant(least).toString()));
+        QVERIFY2(least.width() <= 1366 / 2 + 200 && least.height() <= 740, qPrintable(u"%1 x %2"_s.arg(least.width()).arg(least.height())));
     keepPicture(w.get(), u"main-least-%1px%2"_s.arg(pixels).arg(advert ? u"-advert"_s : QString()));
 
     const QStringList found = faults(*w, kMainControls);
