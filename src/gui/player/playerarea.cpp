@@ -2,6 +2,8 @@
 // trying the shown video in that player.
 #include "player/playerarea.h"
 
+#include "ui/anchors.h"
+
 #include "browser/browserpane.h"
 #include "browser/navigator.h"
 #include "context/windowcontext.h"
@@ -50,7 +52,9 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
                                   std::tuple{m_rdo3, 220, "rdo3"}}) {
         radio->setObjectName(QLatin1String(name));
         radio->adjustSize();
-        radio->move(x, 5);
+        // Spread out with the font, as the panel around the box is.
+        const qreal k = designScale(radio->font());
+        radio->move(scaledLength(x, k), scaledLength(5, k));
     }
     m_chkRepeat->setObjectName(QStringLiteral("chkRepeat"));
     m_TrackBar1->setObjectName(QStringLiteral("TrackBar1"));

@@ -101,6 +101,11 @@ void PlaylistArea::importPlaylistFile()
     appendImported(file, key);
 }
 
+namespace {
+// A watch address with its list (some 85 characters) shows whole.
+constexpr int kAddressWidth = 90;
+} // namespace
+
 void PlaylistArea::addSitePlaylist()
 {
     if (m_cboCate->currentIndex() < 0) {
@@ -117,7 +122,7 @@ void PlaylistArea::addSitePlaylist()
     const QString shown = m_navigator.LocationURL();
     const Messages::Reply answer =
         Messages::inputText(QStringLiteral("YouTube の再生リストを追加"), QStringLiteral("再生リストのアドレス"),
-                            SiteLists::playlistIdOf(shown) ? shown : QString());
+                            SiteLists::playlistIdOf(shown) ? shown : QString(), kAddressWidth);
     if (!answer.accepted || answer.text.trimmed().isEmpty())
         return;
     const std::optional<QString> id = SiteLists::playlistIdOf(answer.text);
