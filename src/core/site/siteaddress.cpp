@@ -84,6 +84,13 @@ QString SiteAddress::apiPlaylistItems(const QString& playlistId, const QString& 
     return a + QStringLiteral("&key=") + apiKey;
 }
 
+QString SiteAddress::apiLatestUpload(const QString& uploadsListId, const QString& apiKey) const
+{
+    return QStringLiteral("https://") + m_apiHost +
+           QStringLiteral("/youtube/v3/playlistItems?part=contentDetails&maxResults=1&playlistId=") + uploadsListId +
+           QStringLiteral("&key=") + apiKey;
+}
+
 QString SiteAddress::apiVideoIdOnly(const QString& videoId, const QString& apiKey) const
 {
     return QStringLiteral("https://") + m_apiHost + QStringLiteral("/youtube/v3/videos?part=id&id=") + videoId +
