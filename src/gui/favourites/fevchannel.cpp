@@ -376,8 +376,9 @@ void TfrmFevChannel::applyOutcome(int index, const UpdateCheck::Outcome& outcome
     else
         m_notChecked.insert(row->text(2), outcome.notChecked);
     markRow(row);
-    ProgressBar1->setValue(++m_checked);
+    ++m_checked;
     lblCount->setText(QStringLiteral("%1 / %2").arg(m_checked).arg(lvItiran->topLevelItemCount()));
+    ProgressBar1->setValue(m_checked);
 }
 
 void TfrmFevChannel::markRow(QTreeWidgetItem* row) const
