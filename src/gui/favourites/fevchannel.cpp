@@ -333,6 +333,8 @@ void TfrmFevChannel::bChRefreshClick()
     ProgressBar1->setValue(0);
     lblCount->setText(QStringLiteral("0 / %1").arg(count));
     lblCount->show();
+    ProgressBar1->setFormat(QStringLiteral("%v / %m"));
+    ProgressBar1->setTextVisible(true);
     Q_EMIT updateCheckRunning(true);
     for (QPushButton* b : {bChVeiw, bChsyosai, bChDel, bClose})
         b->setEnabled(false);
@@ -407,6 +409,7 @@ void TfrmFevChannel::endUpdateCheck()
     // The pause lets the user see the last rows change before the list settles.
     QTimer::singleShot(1000, this, [this, newer] {
         ProgressBar1->setValue(0);
+        ProgressBar1->setTextVisible(false);
         bChRefresh->setText(kRefreshCaption);
         lblIng->hide();
         for (QPushButton* b : {bChVeiw, bChsyosai, bChDel, bClose})
