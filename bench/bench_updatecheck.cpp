@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -63,9 +64,17 @@ int main(int argc, char** argv)
         const double cpuBefore = cpuSeconds(RUSAGE_THREAD);
         QElapsedTimer clock;
         clock.start();
+        // The check runs from the event loop; it ends when it is idle again.
+        QEventLoop loop;
+        const QMetaObject::Connection idle = QObject::connect(&favourites, &TfrmFevChannel::updateCheckRunning, &loop,
+                                                              [&loop](bool running) {
+                                                                  if (!running)
+                                                                      loop.quit();
+                                                              });
         favourites.bChRefreshClick();
-        while (favourites.updateCheckBusy())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        if (favourites.updateCheckBusy())
+            loop.exec();
+        QObject::disconnect(idle);
         const double wall = static_cast<double>(clock.elapsed()) / 1000.0 - 1.0; // less the closing pause
         const double cpu = cpuSeconds(RUSAGE_THREAD) - cpuBefore;
         const double feedTime = channels * delayMs / 1000.0 / feeds;
