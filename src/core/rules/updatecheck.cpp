@@ -183,10 +183,14 @@ struct UpdateCheck::Shared
                                     [&](const QString& f) { return f == failure; });
     }
 
-    bool skipFeed()
+    // While the feeds are down, the API answers in their place; without it
+    // (no key, or no quota left) the feeds are still asked.
+    std::optional<QString> feedsDownWhy()
     {
         std::lock_guard lock(mutex);
-        return feedsDown;
+        if (!feedsDown || setup.apiKey.isEmpty() || !apiStopped.isEmpty())
+            return std::nullopt;
+        return firstFailures.last();
     }
 
     QString apiStoppedWhy()
@@ -218,7 +222,9 @@ struct Asked
         const Setup& setup = shared->setup;
         const QString& id = setup.channelIds.at(index);
         QString failure;
-        if (!shared->skipFeed()) {
+        if (const std::optional<QString> down = shared->feedsDownWhy()) {
+            failure = *down;
+        } else {
             try {
                 const QString reply = client.get(setup.site.channelFeed(id));
                 if (isFeed(reply)) {
@@ -236,8 +242,6 @@ struct Asked
                 failure = shortReason(e);
             }
             shared->noteFeed(failure);
-        } else {
-            failure = u"フィードが止まっています"_s;
         }
         return fromApi(index, failure, again);
     }

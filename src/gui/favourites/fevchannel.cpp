@@ -395,7 +395,8 @@ void TfrmFevChannel::markRow(QTreeWidgetItem* row) const
 
 void TfrmFevChannel::endUpdateCheck()
 {
-    m_check.reset();
+    // This runs inside the check's own signal: it goes once that has returned.
+    m_check.release()->deleteLater();
     // Idle again whatever happens in the closing steps: the window must never
     // stay in the running state.
     if (saveListOrTell())

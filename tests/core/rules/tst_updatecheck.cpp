@@ -46,6 +46,7 @@ private Q_SLOTS:
     void feedOutageFallsBackToTheUploadsList_data();
     void feedOutageFallsBackToTheUploadsList();
     void quotaStopsTheFallback();
+    void outageWithoutAKeyAsksEveryFeed();
     void retryAfterPausesThenHalves();
     void cancelEndsRequestsUnderWay();
 
@@ -274,6 +275,20 @@ void TestUpdateCheck::quotaStopsTheFallback()
         QCOMPARE(o.notChecked, kQuota);
         QVERIFY(!o.date);
     }
+}
+
+// Without a key there is nothing to ask instead: each feed is still tried,
+// and each channel names its feed's failure.
+void TestUpdateCheck::outageWithoutAKeyAsksEveryFeed()
+{
+    m_site->setFeedOutage(404);
+    const QStringList ids = channels(14);
+    UpdateCheck check(setup(ids, {}, 6));
+    const Seen seen = run(check);
+    QCOMPARE(m_site->requestsTo(kFeed).size(), ids.size());
+    QVERIFY(m_site->requestsTo(kUploads).isEmpty());
+    for (const UpdateCheck::Outcome& o : seen.outcomes)
+        QCOMPARE(o.notChecked, u"HTTP 404"_s);
 }
 
 // 429 with Retry-After: nothing is asked until the time is up, then at most
