@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
 #include "favourites/fevchannel.h"
+#include "player/playerarea.h"
 #include "fakesite.h"
 #include "guitest.h"
 #include "config/deploysettings.h"
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void feedOutage();
     void searchDuringTheCheckGoesOutAtOnce();
     void offerDuringTheCheckWaitsForIt();
+    void playbackHidesTheWindowAndTheCheckGoesOn();
 
 private:
     void start();
@@ -667,6 +669,26 @@ void TestFavourites::offerDuringTheCheckWaitsForIt()
     QTRY_COMPARE_WITH_TIMEOUT(m_fav->lvItiran->topLevelItemCount(), 2, 60000);
     QCOMPARE(Messages::history().value(0).text, kQuestion);
     QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).size(), 2);
+}
+
+// Playback hides the favourite window; the check goes on and still saves.
+void TestFavourites::playbackHidesTheWindowAndTheCheckGoesOn()
+{
+    writeChannels({u"2000/01/01\tC\t"_s + kCooking, u"2000/01/02\tM\t"_s + kMusic});
+    start();
+    m_fav->show();
+    FakeBehaviour slow;
+    slow.useBuiltIn = true;
+    slow.delayMs = 1000;
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
+    m_fav->bChRefreshClick();
+    QVERIFY(m_site->waitForRequest(u"/feeds/videos.xml"_s, 60000));
+    Q_EMIT m_main->player().playbackStarting();
+    QVERIFY(m_fav->isHidden());
+    QVERIFY(m_fav->updateCheckBusy());
+    waitIdle();
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).first(), u"2026/11/30\tM\t"_s + kMusic);
+    Q_EMIT m_main->player().playbackEnded();
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestFavourites)
