@@ -39,6 +39,9 @@ public:
     // The newest entry of a channel's uploads list (one unit of quota); the
     // list's ID is the channel's with "UU" for its "UC".
     QString apiLatestUpload(const QString& uploadsListId, const QString& apiKey) const;
+    // The lengths of up to 50 videos (part=contentDetails, one unit of
+    // quota); each ID is encoded here.
+    QString apiVideoLengths(const QStringList& videoIds, const QString& apiKey) const;
     // The cheapest videos request (part=id, one unit of quota), to check a key.
     QString apiVideoIdOnly(const QString& videoId, const QString& apiKey) const;
 

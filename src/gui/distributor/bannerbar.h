@@ -60,6 +60,8 @@ public:
 Q_SIGNALS:
     // The user accepted an update and the updater runs: the program ends.
     void updaterStarted();
+    // The support routine has run, the greeting (on a first run) closed.
+    void supportFinished();
 
 private:
     bool startUpdater(const QString& program, const QStringList& arguments, const QString& folder);
