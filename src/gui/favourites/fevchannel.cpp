@@ -400,7 +400,7 @@ void TfrmFevChannel::endUpdateCheck()
     // Idle again whatever happens in the closing steps: the window must never
     // stay in the running state.
     if (saveListOrTell())
-        Load_List();
+        guarded([this] { Load_List(); });
     const QStringList newer = NewUploads::newerChannels(m_before, channelsOf(lvItiran), m_firstCheck);
     int unchecked = 0;
     for (int i = 0; i < lvItiran->topLevelItemCount(); ++i)
