@@ -307,15 +307,16 @@ void TestUpdateCheck::retryAfterPausesThenHalves()
     connect(&check, &UpdateCheck::finished, this, [&] { seen.finished = true; });
     check.start();
     QVERIFY(m_site->waitForRequests(kFeed, 6, 60000));
-    QElapsedTimer sinceRefusals;
-    sinceRefusals.start();
+    const QDateTime firstRefused = m_site->requestsTo(kFeed).first().time;
     FakeBehaviour slow;
     slow.useBuiltIn = true;
     slow.delayMs = 200;
     m_site->setBehaviour(kFeed, slow);
     m_site->clearRequests();
     QVERIFY(m_site->waitForRequest(kFeed, 60000));
-    QVERIFY2(sinceRefusals.elapsed() >= 800, qPrintable(QString::number(sinceRefusals.elapsed())));
+    // The pause counts from the refusal's arrival, which is after its request.
+    const qint64 paused = firstRefused.msecsTo(m_site->requestsTo(kFeed).first().time);
+    QVERIFY2(paused >= 1000, qPrintable(QString::number(paused)));
     QTRY_VERIFY_WITH_TIMEOUT(seen.finished, 120000);
     QCOMPARE(m_site->mostAtOnce(kFeed), 3);
     QCOMPARE(seen.outcomes.size(), ids.size());

@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -335,6 +337,11 @@ void TestFavourites::cancelOnTheThirdOfFive()
     QDir(m_folder->path()).mkpath(u"etc"_s);
     TextFile::writeLines(m_folder->file(u"etc/config.ini"_s), {u"[pocoplay]"_s, u"FEEDS=1"_s});
     startWithFiveSlowChannels(30);
+    // The third is still under way when the click comes.
+    FakeBehaviour third;
+    third.useBuiltIn = true;
+    third.delaysMs = {30, 30, 60000, 30, 30};
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, third);
     QTimer poll;
     poll.setInterval(2);
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -636,18 +643,28 @@ void TestFavourites::searchDuringTheCheckGoesOutAtOnce()
     start();
     FakeBehaviour slow;
     slow.useBuiltIn = true;
-    slow.delayMs = 1500;
+    slow.delayMs = 20000;
     m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
     m_main->context().mstrGApiKey = u"testkey"_s;
     m_fav->bChRefreshClick();
     QVERIFY(m_site->waitForRequest(u"/feeds/videos.xml"_s, 60000));
     QVERIFY(m_main->isEnabled());
+    // Whether the check still ran when the search's request had gone out.
+    std::optional<bool> busyAtSearch;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!busyAtSearch && !m_site->requestsTo(u"/youtube/v3/search"_s).isEmpty())
+            busyAtSearch = m_fav->updateCheckBusy();
+    });
+    poll.start();
     control<KeyEdit>(*m_main, "eKwd")->setText(u"料理"_s);
     control<QPushButton>(*m_main, "bYkensaku")->click();
-    QVERIFY(!m_site->requestsTo(u"/youtube/v3/search"_s).isEmpty());
-    QVERIFY(m_fav->updateCheckBusy()); // the search did not wait for the check
+    QTRY_VERIFY_WITH_TIMEOUT(busyAtSearch.has_value(), 60000);
+    poll.stop();
+    QVERIFY(*busyAtSearch); // the search did not wait for the check
+    m_fav->bChRefreshClick(); // the cancel
     waitIdle();
-    QCOMPARE(m_site->requestsTo(u"/feeds/videos.xml"_s).size(), 20);
 }
 
 // The offer after an add waits for the check's end, then asks.
@@ -679,7 +696,7 @@ void TestFavourites::playbackHidesTheWindowAndTheCheckGoesOn()
     m_fav->show();
     FakeBehaviour slow;
     slow.useBuiltIn = true;
-    slow.delayMs = 1000;
+    slow.delayMs = 3000;
     m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
     m_fav->bChRefreshClick();
     QVERIFY(m_site->waitForRequest(u"/feeds/videos.xml"_s, 60000));
