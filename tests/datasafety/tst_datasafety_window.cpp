@@ -240,7 +240,8 @@ void TestDataSafetyWindow::runFavouriteAction(FavouriteAction action)
         m_fav->bChDel->click();
         break;
     case CheckUpdates:
-        m_fav->bChRefresh->click(); // the check runs inside the click
+        m_fav->bChRefresh->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy(), 120000);
         break;
     case EndProgram:
         m_fav->addChannel(kFeedDate, u"新しい"_s, kNewChannel);

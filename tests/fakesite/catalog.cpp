@@ -116,13 +116,32 @@ void Catalog::load(const QString& path)
         }
         m_playlists.append(list);
     }
+
+    // Every channel's uploads list, as the site keeps one: "UU" for the
+    // channel ID's "UC", the newest upload first.
+    for (const CatalogChannel& c : std::as_const(m_channels)) {
+        if (!c.id.startsWith(u"UC"))
+            continue;
+        FakePlaylist uploads;
+        uploads.id = QStringLiteral("UU") + c.id.mid(2);
+        uploads.title = c.name;
+        QList<int> order = c.videos;
+        std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+            return m_videos.at(a).video.publishedAt > m_videos.at(b).video.publishedAt;
+        });
+        for (int v : std::as_const(order))
+            uploads.items.append({m_videos.at(v).video.id, FakePlaylistItem::Kind::Public});
+        m_uploadLists.append(uploads);
+    }
 }
 
 const FakePlaylist* Catalog::playlist(const QString& id) const
 {
-    for (const FakePlaylist& p : m_playlists) {
-        if (p.id == id)
-            return &p;
+    for (const QList<FakePlaylist>* lists : {&m_playlists, &m_uploadLists}) {
+        for (const FakePlaylist& p : *lists) {
+            if (p.id == id)
+                return &p;
+        }
     }
     return nullptr;
 }

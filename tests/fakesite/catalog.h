@@ -40,6 +40,7 @@ public:
     const CatalogVideo* video(const QString& id) const;
     const CatalogChannel* channel(const QString& id) const;
     const QList<FakePlaylist>& playlists() const { return m_playlists; }
+    // A play list of the catalog, or a channel's uploads list.
     const FakePlaylist* playlist(const QString& id) const;
     QString pagingWord() const { return m_pagingWord; }
     int pagingCount() const { return m_pagingCount; }
@@ -62,6 +63,7 @@ private:
     QList<CatalogVideo> m_videos;
     QList<CatalogChannel> m_channels;
     QList<FakePlaylist> m_playlists;
+    QList<FakePlaylist> m_uploadLists; // the channels' own, "UU..."
     QHash<QString, int> m_videoIndex;
     QHash<QString, int> m_channelIndex;
     QString m_pagingWord;

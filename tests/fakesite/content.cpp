@@ -786,6 +786,8 @@ Response playlistItems(const FakeRequest& request, const QString& siteHost)
     };
     if (!hasKey(request))
         return missingKey();
+    if (std::optional<Response> refused = keyRefusal(request))
+        return *refused;
     const QStringList parts = param("part").split(u',', Qt::SkipEmptyParts);
     if (parts.isEmpty())
         return apiError(400, QStringLiteral("Required parameter: part"), "required", "INVALID_ARGUMENT");

@@ -68,6 +68,21 @@ struct SiteState
     QList<Waiter*> waiters;
     quint16 port = 0;
     std::atomic<int> connections{0}; // alive, from accept to deletion
+    QHash<QString, int> underWay;    // requests by path, arrived and not yet answered
+    QHash<QString, int> mostAtOnce;
+
+    void beginAnswer(const QString& path)
+    {
+        QMutexLocker lock(&mutex);
+        const int now = ++underWay[path];
+        mostAtOnce[path] = std::max(mostAtOnce.value(path), now);
+    }
+
+    void endAnswer(const QString& path)
+    {
+        QMutexLocker lock(&mutex);
+        --underWay[path];
+    }
 
     void record(const FakeRequest& request)
     {
@@ -89,9 +104,15 @@ struct SiteState
         if (it == behaviours.cend())
             return std::nullopt;
         // The request being answered is in the log already.
-        if (it->afterRequests > 0 && countTo(path) <= it->afterRequests)
+        const qsizetype n = countTo(path);
+        if (it->afterRequests > 0 && n <= it->afterRequests)
             return std::nullopt;
-        return *it;
+        if (it->firstRequests > 0 && n > it->firstRequests)
+            return std::nullopt;
+        FakeBehaviour b = *it;
+        if (!b.delaysMs.isEmpty())
+            b.delayMs = b.delaysMs.at((n - 1) % b.delaysMs.size());
+        return b;
     }
 
     qsizetype countTo(const QString& path) const // mutex held by the caller
@@ -235,11 +256,18 @@ private:
     }
 
     // Ends the connection's life; safe to call more than once, from anywhere.
+    void endAnswer()
+    {
+        if (!m_answering.isEmpty())
+            m_site->endAnswer(std::exchange(m_answering, QString()));
+    }
+
     void retire()
     {
         if (m_retired)
             return;
         m_retired = true;
+        endAnswer();
         m_streaming = false;
         m_busy = true; // nothing more is read or answered
         m_delayTimer.stop();
@@ -320,6 +348,8 @@ private:
     void handle(const FakeRequest& request)
     {
         m_busy = true;
+        m_answering = request.path;
+        m_site->beginAnswer(request.path);
         const QByteArray connection = request.header("Connection");
         const bool keepAlive = request.httpVersion == "HTTP/1.0"
                                    ? hasToken(connection, "keep-alive")
@@ -468,6 +498,7 @@ private:
 
     void finish()
     {
+        endAnswer();
         if (!isOpen())
             return;
         if (m_closeAfter) {
@@ -482,6 +513,7 @@ private:
     // kernel drops unsent data when it resets, and the half body must arrive.
     void startReset()
     {
+        endAnswer();
         m_resetClock.start();
         m_resetTimer.start();
     }
@@ -520,6 +552,7 @@ private:
     bool m_retired = false;
     bool m_pumping = false;
     QByteArray m_in;
+    QString m_answering; // the path of the request being answered
     bool m_busy = false;
     bool m_closeAfter = false;
     bool m_reset = false;
@@ -706,6 +739,29 @@ void FakeSite::clearRequests()
 {
     QMutexLocker lock(&d->state.mutex);
     d->state.log.clear();
+    d->state.mostAtOnce.clear();
+}
+
+int FakeSite::mostAtOnce(const QString& path) const
+{
+    QMutexLocker lock(&d->state.mutex);
+    return d->state.mostAtOnce.value(path);
+}
+
+void FakeSite::setFeedOutage(int status)
+{
+    const QString feed = QStringLiteral("/feeds/videos.xml");
+    if (status == 0) {
+        QMutexLocker lock(&d->state.mutex);
+        d->state.behaviours.remove(feed);
+        return;
+    }
+    FakeBehaviour outage;
+    outage.status = status;
+    outage.body = "<!DOCTYPE html><html lang=\"en\"><head><title>Error " + QByteArray::number(status) +
+                  " (Not Found)!!1</title></head><body><p><b>" + QByteArray::number(status) +
+                  ".</b> <ins>That's an error.</ins></p></body></html>";
+    setBehaviour(feed, outage);
 }
 
 int FakeSite::openConnections() const

@@ -6,7 +6,8 @@
 // signed by a CA made for the tests) and plain http. It serves from its own
 // thread, since the program's requests block the thread that makes them.
 //
-// The Data API (search and videos) answers any non-empty key, except the test
+// The Data API (search, videos, playlistItems; a channel's uploads list
+// "UU..." holds its videos newest first) answers any non-empty key, except the test
 // keys named after the API's refusals, which get its error reply
 // ({"error": {"code", "message", "errors": [{"domain", "reason"}], "status"}}):
 //   badkey...       400, usageLimits keyInvalid
@@ -48,6 +49,10 @@ struct FakeBehaviour
     // "text/html; charset=utf-8".
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;           // wait before answering
+    // When not empty, the n-th request to the path (from 1, as the log
+    // counts) waits delaysMs[(n - 1) % size] instead of delayMs, so answers
+    // can come back in another order than they were asked.
+    QList<int> delaysMs;
     bool stall = false;        // accept, read the request, never answer
     bool resetMidBody = false; // send the headers and half the body, then reset
     bool refuse = false;       // close the connection at once without a word
@@ -61,6 +66,9 @@ struct FakeBehaviour
     // When > 0, the first this many requests to the path (counted in the
     // request log) get the built-in content; the behaviour applies after.
     int afterRequests = 0;
+    // When > 0, only the first this many requests to the path get the
+    // behaviour; later ones the built-in content.
+    int firstRequests = 0;
 };
 
 // One video of the built-in catalog, as the Data API and the pages give it.
@@ -139,6 +147,14 @@ public:
     bool waitForRequests(const QString& path, int count, int timeoutMs);
     // Connections accepted and not yet closed and freed.
     int openConnections() const;
+    // The most requests to path that were under way at once (from the
+    // request's arrival until its answer was written or its connection
+    // ended) since the log was last cleared.
+    int mostAtOnce(const QString& path) const;
+
+    // Every channel feed answers `status` with the site's error page, as in
+    // the site's outages; a status of 0 ends it.
+    void setFeedOutage(int status = 404);
 
     // Writes etc/deploy.ini under dataDir pointing every service at this site
     // (site, API, feeds, maker, affiliate, download, the test CA). `extra`

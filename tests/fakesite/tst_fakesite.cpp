@@ -231,6 +231,8 @@ private Q_SLOTS:
     void dripOutlivesItsClient();
     void searchPaging();
     void playlistItemsPaging();
+    void uploadsListsAndFeedOutage();
+    void firstRequestsAndRequestsUnderWay();
     void searchOrderAndLength_data();
     void searchOrderAndLength();
     void apiLayout_data();
@@ -488,6 +490,60 @@ void TestFakeSite::searchPaging()
 
     Client client(m_site.port(), true);
     QCOMPARE(client.get(searchTarget(word, "relevance", "any", "bogus")).status, 400);
+}
+
+// A channel's uploads list answers newest first; an outage fails every
+// feed, and its end brings them back.
+void TestFakeSite::uploadsListsAndFeedOutage()
+{
+    const QList<FakeChannel> channels = FakeSite::catalogChannels();
+    QVERIFY(!channels.isEmpty());
+    const FakeChannel& c = channels.first();
+    QDateTime newest;
+    for (const FakeVideo& v : c.feedEntries)
+        newest = std::max(newest, v.publishedAt);
+    Client client(m_site.port(), true);
+    QVERIFY(client.ok());
+    const QByteArray uploads = "/youtube/v3/playlistItems?part=contentDetails&maxResults=1&playlistId=UU" +
+                               c.id.mid(2).toUtf8() + "&key=k";
+    const Reply reply = client.get(uploads);
+    QCOMPARE(reply.status, 200);
+    const QJsonArray items = QJsonDocument::fromJson(reply.body).object().value(u"items").toArray();
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(QDateTime::fromString(items.first()[u"contentDetails"][u"videoPublishedAt"].toString(), Qt::ISODate),
+             newest);
+    QCOMPARE(client.get("/youtube/v3/playlistItems?part=contentDetails&playlistId=UUnone&key=k").status, 404);
+    QCOMPARE(client.get(QByteArray(uploads).replace("&key=k", "&key=quotakey1")).status, 403);
+
+    const QByteArray feed = "/feeds/videos.xml?channel_id=" + c.id.toUtf8();
+    m_site.setFeedOutage(404);
+    const Reply down = client.get(feed);
+    QCOMPARE(down.status, 404);
+    QVERIFY(down.body.contains("<html"));
+    m_site.setFeedOutage(0);
+    QCOMPARE(client.get(feed).status, 200);
+}
+
+void TestFakeSite::firstRequestsAndRequestsUnderWay()
+{
+    m_site.clearBehaviours();
+    m_site.clearRequests();
+    FakeBehaviour busy;
+    busy.status = 429;
+    busy.firstRequests = 2;
+    busy.delaysMs = {30, 0};
+    m_site.setBehaviour(u"/warmup"_s, busy);
+    Client client(m_site.port(), false);
+    QVERIFY(client.ok());
+    QList<int> statuses;
+    for (int i = 0; i < 3; ++i)
+        statuses << client.get("/warmup").status;
+    QCOMPARE(statuses, (QList<int>{429, 429, 200}));
+    QCOMPARE(m_site.mostAtOnce(u"/warmup"_s), 1); // one after another on one connection
+    QCOMPARE(m_site.mostAtOnce(u"/other"_s), 0);
+    m_site.clearRequests();
+    QCOMPARE(m_site.mostAtOnce(u"/warmup"_s), 0);
+    m_site.clearBehaviours();
 }
 
 void TestFakeSite::playlistItemsPaging()

@@ -612,7 +612,10 @@ qint64 TestFaults::runSite(Site site, Fault fault)
         control<QPushButton>(*m_main, "bAddList")->click();
         break;
     case Site::UpdateCheck:
+        // The feeds' own failure path: the API's fallback is not asked.
+        m_main->context().mstrGApiKey.clear();
         control<QPushButton>(*m_main, "bFevCh")->click();
+        waitUntil([&] { return !m_fav->updateCheckBusy(); }, 600000);
         break;
     case Site::FeedPage:
         m_fav->bChsyosai->click();

@@ -236,7 +236,7 @@ QString HttpClient::decodeBody(const QByteArray& body, const QByteArray& content
 
 struct HttpClient::Impl
 {
-    enum class Abort { None, Status, TooLarge, ReadTimeout, WriteFailed };
+    enum class Abort { None, Status, TooLarge, ReadTimeout, WriteFailed, Aborted };
 
     explicit Impl(const Options& options);
     ~Impl();
@@ -258,6 +258,7 @@ struct HttpClient::Impl
     curl_slist* m_requestHeaders = nullptr;
     std::vector<X509Ptr> m_extraRoots;
     bool m_extraRootsMissing = false;
+    const std::atomic<bool>* m_abortFlag = nullptr;
 
     // State of the request under way.
     bool m_busy = false;
@@ -294,7 +295,8 @@ HttpClient::Impl::Impl(const Options& options) : m_options(options)
 
     CURL* c = m_curl;
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION,
+                     long(m_options.http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, m_requestHeaders);
     if (!m_options.userAgent.isEmpty()) // curl copies string options
         curl_easy_setopt(c, CURLOPT_USERAGENT, m_options.userAgent.constData());
@@ -437,6 +439,10 @@ size_t HttpClient::Impl::takeBody(const char* data, size_t n)
 int HttpClient::Impl::onProgress(void* self, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t)
 {
     auto* d = static_cast<Impl*>(self);
+    if (d->m_abortFlag && d->m_abortFlag->load()) {
+        d->m_abort = Abort::Aborted;
+        return 1;
+    }
     const Clock::time_point now = Clock::now();
     if (dlnow != d->m_lastDlnow) {
         d->m_lastDlnow = dlnow;
@@ -493,6 +499,9 @@ void HttpClient::Impl::perform(const QString& url, QByteArray* text, QIODevice* 
     if (scheme == "https"_L1 && !m_options.allowHttps)
         throw HttpError(u"通信エラー: %1 (https は使えません)"_s.arg(describe(parsed)), 0);
 
+    if (m_abortFlag && m_abortFlag->load())
+        throw HttpError(u"通信エラー: %1 (中断しました)"_s.arg(describe(parsed)), 0);
+
     const QByteArray encoded = parsed.toEncoded();
     curl_easy_setopt(m_curl, CURLOPT_URL, encoded.constData());
 
@@ -546,6 +555,9 @@ void HttpClient::Impl::fail(const QUrl& url, CURLcode rc) const
         break;
     case Abort::WriteFailed:
         reason = u"書き込みに失敗しました"_s;
+        break;
+    case Abort::Aborted:
+        reason = u"中断しました"_s;
         break;
     case Abort::None:
         switch (rc) {
@@ -616,6 +628,11 @@ QList<QByteArray> HttpClient::lastResponseHeaders() const
 void HttpClient::setReadTimeout(int ms)
 {
     d->m_options.readTimeoutMs = ms;
+}
+
+void HttpClient::setAbortFlag(const std::atomic<bool>* flag)
+{
+    d->m_abortFlag = flag;
 }
 
 const HttpClient::Options& HttpClient::options() const

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class QIODevice;
@@ -45,6 +46,7 @@ public:
         qint64 maxTextBytes = 64 * 1024 * 1024;
         qint64 maxFileBytes = 64 * 1024 * 1024;
         qint64 maxErrorBodyBytes = 64 * 1024; // what ErrorBody::Keep reads at most
+        bool http2 = false;          // HTTP/2 over TLS where the server offers it
     };
 
     // Whether a failing status's body is read for the error: services such
@@ -69,6 +71,10 @@ public:
     QList<QByteArray> lastResponseHeaders() const;
 
     void setReadTimeout(int ms);
+    // While the flag is set, a request under way ends soon (within a second)
+    // with an HttpError, and a new one ends at once. The flag must outlive
+    // the client or be replaced first.
+    void setAbortFlag(const std::atomic<bool>* flag);
     const Options& options() const;
 
     // How get() turns a body into text, given the reply's Content-Type value.

@@ -4,6 +4,8 @@
 #include "base/privateprofile.h"
 #include "text/toolstd.h"
 
+#include <algorithm>
+
 namespace SettingsFile {
 
 namespace {
@@ -64,6 +66,9 @@ AppSettings readAppSettings(const QString& path)
         if (const auto v = parseWholeNumber(ini.value(kAppSection, sw.key).value_or(QString())))
             s.*sw.field = *v != 0;
     }
+    // Never more than the site tolerates from one reader, never none.
+    if (const auto v = parseWholeNumber(ini.value(kAppSection, u"FEEDS").value_or(QString())))
+        s.feeds = std::clamp(*v, 1, 6);
     return s;
 }
 

@@ -11,13 +11,15 @@ struct PlaySettings
 };
 
 // The program's own switches, kept in the same file, section "pocoplay",
-// each key 0 or 1. A key that is missing or not a number keeps its default.
+// each key 0 or 1 (FEEDS a count). A key that is missing or not a number
+// keeps its default.
 struct AppSettings
 {
     bool followEnd = false; // FOLLOWEND: a row ends when the player reports its end
     bool skipErrors = true; // SKIPERRORS: a video that cannot play is skipped
     bool mediaKeys = true;  // MEDIAKEYS: the keyboard's media keys drive the player
     bool notify = true;     // NOTIFY: a notice when followed channels uploaded
+    int feeds = 6;          // FEEDS: channel feeds asked at once by the update check, 1 to 6
 
     bool operator==(const AppSettings&) const = default;
 };

@@ -84,6 +84,13 @@ QString SiteAddress::apiPlaylistItems(const QString& playlistId, const QString& 
     return a + QStringLiteral("&key=") + apiKey;
 }
 
+QString SiteAddress::apiLatestUpload(const QString& uploadsListId, const QString& apiKey) const
+{
+    return QStringLiteral("https://") + m_apiHost +
+           QStringLiteral("/youtube/v3/playlistItems?part=contentDetails&maxResults=1&playlistId=") + uploadsListId +
+           QStringLiteral("&key=") + apiKey;
+}
+
 QString SiteAddress::apiVideoLengths(const QStringList& videoIds, const QString& apiKey) const
 {
     // A real ID is letters, digits, "-" and "_", unchanged by the encoding;

@@ -418,8 +418,7 @@ void TfrmMain::setFavouriteWindow(TfrmFevChannel* window)
         return;
     window->setFont(font());
     window->setWindowIcon(windowIcon());
-    // The whole main window is locked while the favourites are checked.
-    connect(window, &TfrmFevChannel::updateCheckRunning, this, [this](bool running) { setEnabled(!running); });
+    // The window stays usable while the favourites are checked; a close waits for the check.
     connect(this, &TfrmMain::closeHeld, window, &TfrmFevChannel::cancelUpdateCheck);
     connect(window, &TfrmFevChannel::newUploads, this, [this](const QStringList& names) {
         if (m_notifier && m_context->settings.notify)
@@ -621,12 +620,13 @@ void TfrmMain::FormResize()
 
 bool TfrmMain::busy() const
 {
-    return m_player->mblnMoveing() || !isEnabled() || m_navigator->waiting();
+    return m_player->mblnMoveing() || !isEnabled() || m_navigator->waiting() ||
+           (m_favouriteWindow && m_favouriteWindow->updateCheckBusy());
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    // Playback, the update check (which disables this window) and a page
+    // Playback, the update check (which saves at its end) and a page
     // wait run inside a handler; the window goes once that has returned, so
     // nothing runs on behind a closed window. What can stop is stopped at
     // once: playback, the check's cancel, the wait's time-out path.

@@ -21,6 +21,12 @@ void TfrmFevChannel::offerChannelRegistration(const QString& channelName, const 
 {
     if (containsChannel(channelId))
         return;
+    // The check writes rows by their place: a new row waits for its end.
+    if (updateCheckBusy()) {
+        if (!m_heldOffers.contains(qMakePair(channelName, channelId)))
+            m_heldOffers.append({channelName, channelId});
+        return;
+    }
     if (!Messages::askYesNo(QStringLiteral("お気に入りチャンネルリストに登録しますか？.\r"
                                            "チャンネル更新状況が確認できるようになります.\r"
                                            "実際のYoutube上でのチャンネル登録は行いません."),

@@ -3,6 +3,7 @@
 #include "browser/navigator.h"
 #include "context/windowcontext.h"
 #include "rules/newuploads.h"
+#include "rules/updatecheck.h"
 #include "site/feedscan.h"
 #include "ui/anchors.h"
 #include "base/apperror.h"
@@ -12,13 +13,16 @@
 #include "base/textfile.h"
 #include "text/toolstd.h"
 
+#include <QBrush>
 #include <QCloseEvent>
+#include <QColor>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -26,6 +30,8 @@
 
 namespace {
 const QString kRefreshCaption = QStringLiteral("チャンネル更新状況更新");
+const QRect kCountDuringCheck(310, 30, 220, 17);
+const QRect kCountAfterCheck(10, 30, 520, 17);
 const QString kCancelCaption = QStringLiteral("-更新中断-");
 
 QList<NewUploads::Channel> channelsOf(const QTreeWidget* list)
@@ -91,7 +97,7 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
     strip->place(bChRefresh, QRect(302, 6, 145, 30));
     strip->place(bChDel, QRect(453, 6, 145, 30));
 
-    auto* bottom = new AnchorPanel(QSize(664, 50));
+    auto* bottom = m_bottom = new AnchorPanel(QSize(664, 50));
     bottom->setFixedHeight(bottom->scaledDesignSize().height());
     ProgressBar1 = new QProgressBar;
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -100,8 +106,14 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
     lblIng->setObjectName(QStringLiteral("lblIng"));
     lblIng->setStyleSheet(QStringLiteral("color: #d00000;"));
     bClose = button(QStringLiteral("閉じる"), "bClose");
+    // "n / N" while a check runs; after one, how many could not be checked.
+    lblCount = new QLabel;
+    lblCount->setObjectName(QStringLiteral("lblCount"));
+    lblCount->hide();
     bottom->place(ProgressBar1, QRect(9, 6, 447, 17));
     bottom->place(lblIng, QRect(10, 30, 0, 0), A::Left | A::Top | A::Natural);
+    // Beside the line during a check; in its place once the check is over.
+    bottom->place(lblCount, kCountDuringCheck, A::Left | A::Right | A::Top);
     bottom->place(bClose, QRect(540, 11, 102, 32), A::Right | A::Bottom);
 
     StatusBar2 = new QStatusBar;
@@ -160,6 +172,10 @@ void TfrmFevChannel::Load_List()
     for (auto it = lines.crbegin(); it != lines.crend(); ++it)
         items.append(new QTreeWidgetItem({GetTabItem(*it, 1), GetTabItem(*it, 2), GetTabItem(*it, 3)}));
     lvItiran->addTopLevelItems(items);
+    if (!m_notChecked.isEmpty()) {
+        for (QTreeWidgetItem* row : std::as_const(items))
+            markRow(row);
+    }
     if (!items.isEmpty()) {
         lvItiran->setCurrentItem(items.first());
         items.first()->setSelected(true);
@@ -309,59 +325,112 @@ void TfrmFevChannel::showAtTopLeft()
 void TfrmFevChannel::bChRefreshClick()
 {
     if (bChRefresh->text() == kCancelCaption) {
-        CancelF = true;
+        cancelUpdateCheck();
         return;
     }
     lblIng->show();
     bChRefresh->setText(kCancelCaption);
     CancelF = false;
-    ProgressBar1->setMaximum(std::max(lvItiran->topLevelItemCount(), 1));
+    m_checkBusy = true;
+    const int count = lvItiran->topLevelItemCount();
+    ProgressBar1->setMaximum(std::max(count, 1));
     ProgressBar1->setValue(0);
+    m_bottom->place(lblCount, kCountDuringCheck, AnchorPanel::Left | AnchorPanel::Right | AnchorPanel::Top);
+    lblCount->setText(QStringLiteral("0 / %1").arg(count));
+    lblCount->show();
+    ProgressBar1->setFormat(QStringLiteral("%v / %m"));
+    ProgressBar1->setTextVisible(true);
     Q_EMIT updateCheckRunning(true);
     for (QPushButton* b : {bChVeiw, bChsyosai, bChDel, bClose})
         b->setEnabled(false);
-    // Idle again whatever happens inside: the window must never stay locked.
-    struct Idle
-    {
-        TfrmFevChannel* w;
-        ~Idle()
-        {
-            w->ProgressBar1->setValue(0);
-            w->bChRefresh->setText(kRefreshCaption);
-            w->lblIng->hide();
-            Q_EMIT w->updateCheckRunning(false);
-            for (QPushButton* b : {w->bChVeiw, w->bChsyosai, w->bChDel, w->bClose})
-                b->setEnabled(true);
-        }
-    } idle{this};
 
-    const QList<NewUploads::Channel> before = channelsOf(lvItiran);
-    const QSet<QString> firstCheck = std::exchange(m_registeredSinceCheck, {});
-    const int count = lvItiran->topLevelItemCount();
-    for (int i = 0; i < count; ++i) {
-        processMessages();
-        sleepInEventLoop(1);
-        if (CancelF)
-            break;
-        QTreeWidgetItem* row = lvItiran->topLevelItem(i);
-        if (!row)
-            break;
-        QString reply;
-        try {
-            reply = m_context.IdHTTPG->get(m_context.site().channelFeed(row->text(2)));
-        } catch (const AppError&) {
-            ProgressBar1->setValue(i + 1);
-            continue;
-        }
-        if (const std::optional<QString> date = FeedScan::latestDate(XMLDocument1, reply))
-            row->setText(0, *date);
-        ProgressBar1->setValue(i + 1);
+    m_before = channelsOf(lvItiran);
+    m_firstCheck = std::exchange(m_registeredSinceCheck, {});
+    m_checked = 0;
+    UpdateCheck::Setup setup;
+    for (int i = 0; i < count; ++i)
+        setup.channelIds.append(lvItiran->topLevelItem(i)->text(2));
+    setup.site = m_context.site();
+    setup.http = m_context.IdHTTPG->options();
+    setup.apiKey = m_context.mstrGApiKey;
+    setup.atOnce = m_context.settings.feeds;
+    m_check = std::make_unique<UpdateCheck>(std::move(setup));
+    connect(m_check.get(), &UpdateCheck::channelChecked, this,
+            [this](int index, const UpdateCheck::Outcome& outcome) { guarded([&] { applyOutcome(index, outcome); }); });
+    connect(m_check.get(), &UpdateCheck::finished, this, [this] { guarded([&] { endUpdateCheck(); }); });
+    m_check->start();
+}
+
+void TfrmFevChannel::cancelUpdateCheck()
+{
+    CancelF = true;
+    if (m_check)
+        m_check->cancel();
+}
+
+void TfrmFevChannel::applyOutcome(int index, const UpdateCheck::Outcome& outcome)
+{
+    // After a cancel the rows checked so far stay as they are.
+    if (CancelF)
+        return;
+    QTreeWidgetItem* row = lvItiran->topLevelItem(index);
+    if (!row)
+        return;
+    if (outcome.date)
+        row->setText(0, *outcome.date);
+    if (outcome.notChecked.isEmpty())
+        m_notChecked.remove(row->text(2));
+    else
+        m_notChecked.insert(row->text(2), outcome.notChecked);
+    markRow(row);
+    ++m_checked;
+    lblCount->setText(QStringLiteral("%1 / %2").arg(m_checked).arg(lvItiran->topLevelItemCount()));
+    ProgressBar1->setValue(m_checked);
+}
+
+void TfrmFevChannel::markRow(QTreeWidgetItem* row) const
+{
+    const auto it = m_notChecked.constFind(row->text(2));
+    const QString tip = it == m_notChecked.cend() ? QString() : QStringLiteral("更新を確認できませんでした: ") + *it;
+    for (int c = 0; c < row->columnCount(); ++c) {
+        row->setToolTip(c, tip);
+        row->setForeground(c, tip.isEmpty() ? QBrush() : QBrush(QColor(0x80, 0x80, 0x80)));
     }
+}
+
+void TfrmFevChannel::endUpdateCheck()
+{
+    // This runs inside the check's own signal: it goes once that has returned.
+    m_check.release()->deleteLater();
+    // Idle again whatever happens in the closing steps: the window must never
+    // stay in the running state.
     if (saveListOrTell())
-        Load_List();
-    const QStringList newer = NewUploads::newerChannels(before, channelsOf(lvItiran), firstCheck);
-    processMessages();
-    WaitTime(1000);
-    if (!newer.isEmpty())
-        Q_EMIT newUploads(newer);
+        guarded([this] { Load_List(); });
+    const QStringList newer = NewUploads::newerChannels(m_before, channelsOf(lvItiran), m_firstCheck);
+    int unchecked = 0;
+    for (int i = 0; i < lvItiran->topLevelItemCount(); ++i)
+        unchecked += m_notChecked.contains(lvItiran->topLevelItem(i)->text(2)) ? 1 : 0;
+    // The check is over: the line of what it could not check takes the place
+    // of the one that said it ran.
+    lblIng->hide();
+    m_bottom->place(lblCount, kCountAfterCheck, AnchorPanel::Left | AnchorPanel::Right | AnchorPanel::Top);
+    lblCount->setText(unchecked > 0 ? QStringLiteral("%1 チャンネルの更新を確認できませんでした").arg(unchecked) : QString());
+    lblCount->setVisible(unchecked > 0);
+    // The pause lets the user see the last rows change before the list settles.
+    QTimer::singleShot(1000, this, [this, newer] {
+        ProgressBar1->setValue(0);
+        ProgressBar1->setTextVisible(false);
+        bChRefresh->setText(kRefreshCaption);
+        lblIng->hide();
+        for (QPushButton* b : {bChVeiw, bChsyosai, bChDel, bClose})
+            b->setEnabled(true);
+        m_checkBusy = false;
+        Q_EMIT updateCheckRunning(false);
+        if (!newer.isEmpty())
+            Q_EMIT newUploads(newer);
+        // Offers made during the check, now that the list holds still.
+        const QList<QPair<QString, QString>> held = std::exchange(m_heldOffers, {});
+        for (const auto& [name, id] : held)
+            guarded([&] { offerChannelRegistration(name, id); });
+    });
 }

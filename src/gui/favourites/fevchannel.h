@@ -2,16 +2,25 @@
 
 #include "ui/filechoice.h"
 #include "base/xmldocument.h"
+#include "rules/newuploads.h"
+#include "rules/updatecheck.h"
+
+#include <QHash>
+#include <QPair>
 
 #include <QSet>
 #include <QWidget>
 
+#include <memory>
+
+class AnchorPanel;
 class QAction;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 class Navigator;
 class WindowContext;
 
@@ -49,8 +58,10 @@ public:
     int mintChUpdateCount() const { return m_updateCount; }
     // After a video was added: offers its channel for the list.
     void offerChannelRegistration(const QString& channelName, const QString& channelId);
-    // The window is closing: a running check stops at its next channel.
-    void cancelUpdateCheck() { CancelF = true; }
+    // The cancel of a running check: no new request, those under way end.
+    void cancelUpdateCheck();
+    // A check runs (from its start until it is idle again).
+    bool updateCheckBusy() const { return m_checkBusy; }
 
     bool containsChannel(const QString& channelId) const;
     void addChannel(const QString& date, const QString& name, const QString& channelId);
@@ -75,13 +86,15 @@ public:
     QPushButton* bChDel = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* lblIng = nullptr;
+    QLabel* lblCount = nullptr;
+    AnchorPanel* m_bottom = nullptr;
     QPushButton* bClose = nullptr;
     QStatusBar* StatusBar2 = nullptr;
     XmlDocument XMLDocument1;
     bool CancelF = false;
 
 Q_SIGNALS:
-    // The update check runs (the main window is locked meanwhile), or ended.
+    // The update check runs, or ended (the list's own buttons are held meanwhile).
     void updateCheckRunning(bool running);
     // A check ended and these channels have a later upload than before it.
     void newUploads(const QStringList& channelNames);
@@ -95,9 +108,24 @@ private:
     // The two checks of the page and feed buttons; the row's channel ID.
     std::optional<QString> selectedChannelId();
 
+    void applyOutcome(int index, const UpdateCheck::Outcome& outcome);
+    void endUpdateCheck();
+    // Grey with the reason as its tool tip when the last check could not check it.
+    void markRow(QTreeWidgetItem* row) const;
+
     WindowContext& m_context;
     Navigator& m_navigator;
     int m_updateCount = 0; // mintChUpdateCount
     // Registered since the last check: its first check finds no new upload.
     QSet<QString> m_registeredSinceCheck;
+    // The check under way, and what it started from.
+    std::unique_ptr<UpdateCheck> m_check;
+    QList<NewUploads::Channel> m_before;
+    QSet<QString> m_firstCheck;
+    int m_checked = 0;
+    bool m_checkBusy = false;
+    // Channel ID -> why the last check could not check it.
+    QHash<QString, QString> m_notChecked;
+    // Registration offers made while a check ran: name, channel ID.
+    QList<QPair<QString, QString>> m_heldOffers;
 };

@@ -49,6 +49,15 @@ QSize AnchorPanel::scaledDesignSize() const
 
 void AnchorPanel::place(QWidget* child, const QRect& design, int anchors)
 {
+    for (Item& item : m_items) {
+        if (item.widget == child) {
+            item.design = design;
+            item.anchors = anchors;
+            child->setGeometry(geometryFor(item));
+            updateGeometry();
+            return;
+        }
+    }
     child->setParent(this);
     m_items.append({child, design, anchors});
     child->setGeometry(geometryFor(m_items.last()));

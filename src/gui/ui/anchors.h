@@ -27,7 +27,8 @@ public:
     enum Anchor { Left = 1, Top = 2, Right = 4, Bottom = 8, Natural = 16, Loose = 32 };
 
     AnchorPanel(const QSize& designSize, QWidget* parent = nullptr);
-    // Places `child` (made a child of this panel) at `design`.
+    // Places `child` (made a child of this panel) at `design`; a child
+    // placed again moves there.
     void place(QWidget* child, const QRect& design, int anchors = Left | Top);
     QSize designSize() const { return m_designSize; }
     // The design scale at this panel's font (1 for a panel of pictures that

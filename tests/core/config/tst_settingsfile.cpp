@@ -26,6 +26,8 @@ private Q_SLOTS:
     void saveFailureNamesTheFile();
     void appSettings_data();
     void appSettings();
+    void feeds_data();
+    void feeds();
     void firstStart_data();
     void firstStart();
 
@@ -304,6 +306,33 @@ void TestSettingsFile::appSettings()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().startsWith(file.left(file.indexOf('\n') + 1))); // the first line kept
+}
+
+void TestSettingsFile::feeds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("feeds");
+    QTest::newRow("missing: six") << QByteArray("[pocoplay]\r\nNOTIFY=0\r\n") << 6;
+    QTest::newRow("one at a time") << QByteArray("[pocoplay]\r\nFEEDS=1\r\n") << 1;
+    QTest::newRow("three, by hand") << QByteArray("[POCOPLAY]\r\nfeeds= 3\r\n") << 3;
+    QTest::newRow("never none") << QByteArray("[pocoplay]\r\nFEEDS=0\r\n") << 1;
+    QTest::newRow("never more than six") << QByteArray("[pocoplay]\r\nFEEDS=40\r\n") << 6;
+    QTest::newRow("not a number") << QByteArray("[pocoplay]\r\nFEEDS=many\r\n") << 6;
+}
+
+// FEEDS is written by hand; the settings window's save keeps it as it is.
+void TestSettingsFile::feeds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, feeds);
+    const QString path = m_dir.filePath(u"feeds.ini"_s);
+    writeBytes(path, file);
+    QCOMPARE(SettingsFile::readAppSettings(path).feeds, feeds);
+    AppSettings changed = SettingsFile::readAppSettings(path);
+    changed.notify = !changed.notify;
+    changed.feeds = 2;
+    SettingsFile::saveAppSettings(path, changed);
+    QCOMPARE(SettingsFile::readAppSettings(path).feeds, feeds);
 }
 
 void TestSettingsFile::firstStart_data()

@@ -186,6 +186,7 @@ void TestTransfer::channelMenu()
     bool enabledInside = true;
     QTimer::singleShot(0, this, [&] { enabledInside = m_fav->actImport->isEnabled() || m_fav->actExport->isEnabled(); });
     m_fav->bChRefreshClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy(), 120000);
     QVERIFY(!enabledInside);
     QVERIFY(m_fav->actImport->isEnabled() && m_fav->actExport->isEnabled());
 }

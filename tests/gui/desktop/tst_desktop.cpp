@@ -339,6 +339,7 @@ void TestDesktop::arrive(const QString& address)
 void TestDesktop::runUpdateCheck()
 {
     m_fav->bChRefreshClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy(), 120000);
     QCOMPARE(m_fav->bChRefresh->text(), u"チャンネル更新状況更新"_s);
 }
 

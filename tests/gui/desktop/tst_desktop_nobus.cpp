@@ -132,6 +132,7 @@ void TestDesktopWithoutBus::newUploadsWithoutABusSayNothing()
                 "entry></feed>";
     m_site->setBehaviour(u"/feeds/videos.xml"_s, feed);
     m_fav->bChRefreshClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy(), 120000);
     QCOMPARE(m_fav->lvItiran->topLevelItem(0)->text(0), u"2030/01/01"_s);
     QTest::qWait(300);
     QVERIFY(m_window->isEnabled());

@@ -1,10 +1,12 @@
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
 #include "favourites/fevchannel.h"
+#include "player/playerarea.h"
 #include "fakesite.h"
 #include "guitest.h"
 #include "config/deploysettings.h"
 #include "config/profile.h"
+#include "ui/keyedit.h"
 #include "ui/messages.h"
 #include "base/textfile.h"
 #include "config/playlistfile.h"
@@ -19,6 +21,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +59,14 @@ private Q_SLOTS:
     void captionIsExactlyItsOwn();
     void closeDuringTheUpdateCheckWaitsForIt();
     void closeDuringAPageWaitEndsItThenCloses();
+    void rowsChangeTopToBottom();
+    void sameListAsOneAtATime_data();
+    void sameListAsOneAtATime();
+    void feedOutage_data();
+    void feedOutage();
+    void searchDuringTheCheckGoesOutAtOnce();
+    void offerDuringTheCheckWaitsForIt();
+    void playbackHidesTheWindowAndTheCheckGoesOn();
 
 private:
     void start();
@@ -62,6 +74,11 @@ private:
     void startWithFiveSlowChannels(int delayMs);
     QStringList shownRows() const;
     void addShownVideo(const QString& videoId);
+    // Starts a check and waits until it is idle again.
+    void runCheck();
+    void waitIdle();
+    QByteArray savedList() const;
+    void writeManyChannels(int count);
 
     std::unique_ptr<FakeSite> m_site;
     std::unique_ptr<ProgramFolder> m_folder;
@@ -142,6 +159,34 @@ void TestFavourites::addShownVideo(const QString& videoId)
     m_main->navigator().WebBrowser1()->Navigate(watch);
     QTRY_COMPARE_WITH_TIMEOUT(m_main->navigator().WebBrowser1()->LocationURL(), watch, 60000);
     m_main->playlist().bAddListClick();
+}
+
+void TestFavourites::runCheck()
+{
+    m_fav->bChRefreshClick();
+    waitIdle();
+}
+
+void TestFavourites::waitIdle()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy(), 120000);
+}
+
+QByteArray TestFavourites::savedList() const
+{
+    return m_folder->read(u"etc/channel/channel.lst"_s);
+}
+
+// The catalog's channels over and over, all dated long ago, then two that
+// have no feed.
+void TestFavourites::writeManyChannels(int count)
+{
+    const QList<FakeChannel> catalog = FakeSite::catalogChannels();
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << u"2000/01/01\tch%1\t"_s.arg(i, 3, 10, QLatin1Char('0')) + catalog.at(i % catalog.size()).id;
+    lines << u"1999/01/01\tgone\tUCgone"_s << u"1999/01/02\tnot a channel\tXX"_s;
+    writeChannels(lines);
 }
 
 void TestFavourites::listShownNewestFirst()
@@ -246,6 +291,7 @@ void TestFavourites::firstOpeningChecksLaterOnesOnlyShow()
     QVERIFY(m_fav->isVisible());
     QCOMPARE(m_fav->pos(), QPoint(0, 0));
     QCOMPARE(m_main->favouriteWindow()->mintChUpdateCount(), 1);
+    waitIdle();
     QCOMPARE(m_site->requestsTo(u"/feeds/videos.xml"_s).size(), 2);
     QCOMPARE(shownRows().first(), u"2026/11/30|M|"_s + kMusic);
     m_fav->hide();
@@ -258,15 +304,15 @@ void TestFavourites::updateCheckSkipsFailuresAndEndsIdle()
 {
     writeChannels({u"2000/01/03\tM\t"_s + kMusic, u"2000/01/02\tE\t"_s + kEmpty, u"2000/01/01\tX\tUCunknown"_s});
     start();
-    bool lockedInside = false;
-    QTimer::singleShot(0, this, [&] {
-        lockedInside = !m_main->isEnabled() && !m_fav->bClose->isEnabled() && !m_fav->bChDel->isEnabled() &&
-                       m_fav->bChRefresh->isEnabled() && m_fav->bChRefresh->text() == u"-更新中断-"_s &&
-                       m_fav->lblIng->isVisible();
-    });
     m_fav->show();
     m_fav->bChRefreshClick();
-    QVERIFY(lockedInside);
+    // Only the list's own buttons are held; the main window stays usable.
+    QVERIFY(m_main->isEnabled());
+    QVERIFY(!m_fav->bClose->isEnabled() && !m_fav->bChDel->isEnabled());
+    QVERIFY(m_fav->bChRefresh->isEnabled());
+    QCOMPARE(m_fav->bChRefresh->text(), u"-更新中断-"_s);
+    QVERIFY(m_fav->lblIng->isVisible());
+    waitIdle();
     // The unknown channel's 404 and the empty feed leave their rows as they were.
     QCOMPARE(shownRows(), (QStringList{u"2026/11/30|M|"_s + kMusic, u"2000/01/02|E|"_s + kEmpty,
                                        u"2000/01/01|X|UCunknown"_s}));
@@ -280,15 +326,22 @@ void TestFavourites::updateCheckSkipsFailuresAndEndsIdle()
     FakeBehaviour html;
     html.body = "<html><body>oops</body>";
     m_site->setBehaviour(u"/feeds/videos.xml"_s, html);
-    m_fav->bChRefreshClick();
+    runCheck();
     QCOMPARE(shownRows().size(), 3);
     QVERIFY(m_main->isEnabled());
 }
 
 void TestFavourites::cancelOnTheThirdOfFive()
 {
-    // Each feed takes a while, so the click is waiting when the third returns.
+    // One at a time, as FEEDS=1 asks; each feed takes a while.
+    QDir(m_folder->path()).mkpath(u"etc"_s);
+    TextFile::writeLines(m_folder->file(u"etc/config.ini"_s), {u"[pocoplay]"_s, u"FEEDS=1"_s});
     startWithFiveSlowChannels(30);
+    // The third is still under way when the click comes.
+    FakeBehaviour third;
+    third.useBuiltIn = true;
+    third.delaysMs = {30, 30, 60000, 30, 30};
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, third);
     QTimer poll;
     poll.setInterval(2);
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -297,8 +350,9 @@ void TestFavourites::cancelOnTheThirdOfFive()
         }
     });
     poll.start();
-    m_fav->bChRefreshClick();
+    runCheck();
     poll.stop();
+    // The third, under way at the cancel, is ended and leaves its row alone.
     QCOMPARE(m_site->requestsTo(u"/feeds/videos.xml"_s).size(), 3);
     const QStringList rows = shownRows();
     QCOMPARE(rows.size(), 5);
@@ -325,23 +379,31 @@ void TestFavourites::captionIsExactlyItsOwn()
     QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName()); // none set
 }
 
-// The close box is honoured only once the check has returned: the check is
-// cancelled at its next channel, the list saved, then the window goes.
+// A close during a check cancels it, ends the requests under way, saves the
+// list, then closes the window.
 void TestFavourites::closeDuringTheUpdateCheckWaitsForIt()
 {
-    startWithFiveSlowChannels(200);
-    bool visibleWhileChecking = false;
-    QTimer::singleShot(100, this, [&] {
-        QVERIFY(!m_main->isEnabled());
-        m_main->close();
-        visibleWhileChecking = m_main->isVisible();
-    });
+    // Oldest first, so the saved list (newest first) tells that it was saved.
+    writeChannels({u"2000/01/01\tE\t"_s + kEmpty, u"2000/01/02\tD\t"_s + kTravel, u"2000/01/03\tC\t"_s + kCooking,
+                   u"2000/01/04\tB\t"_s + kGames, u"2000/01/05\tA\t"_s + kMusic});
+    start();
+    FakeBehaviour slow;
+    slow.useBuiltIn = true;
+    slow.delayMs = 40000; // longer than the whole test may take
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
+    const QByteArray before = savedList();
     m_fav->bChRefreshClick();
-    QVERIFY(visibleWhileChecking);
-    QVERIFY(m_main->isVisible()); // the check has only just returned
-    QCOMPARE(m_site->requestsTo(u"/feeds/videos.xml"_s).size(), 1); // cancelled at the next channel
-    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).size(), 5);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_main->isVisible(), 60000);
+    QVERIFY(m_site->waitForRequests(u"/feeds/videos.xml"_s, 5, 60000));
+    QElapsedTimer clock;
+    clock.start();
+    m_main->close();
+    QVERIFY(m_main->isVisible()); // held until the check has saved
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->isVisible(), 30000);
+    QVERIFY(clock.elapsed() < 30000); // the requests under way were ended
+    QVERIFY(!m_fav->updateCheckBusy());
+    const QByteArray after = savedList();
+    QVERIFY(after != before);
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).first(), u"2000/01/05\tA\t"_s + kMusic);
 }
 
 void TestFavourites::closeDuringAPageWaitEndsItThenCloses()
@@ -432,6 +494,218 @@ void TestFavourites::channelPageOpens()
     m_fav->Load_List();
     m_fav->bChVeiw->click();
     QCOMPARE(Messages::history().value(0).text, u"お気に入りチャンネルがありません."_s);
+}
+
+// Later rows answer first; the rows still change from the top down.
+void TestFavourites::rowsChangeTopToBottom()
+{
+    writeManyChannels(24);
+    start();
+    FakeBehaviour slow;
+    slow.useBuiltIn = true;
+    slow.delaysMs = {300, 250, 200, 150, 100, 50, 0};
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
+    m_main->context().mstrGApiKey.clear();
+    QList<int> changed;
+    connect(m_fav->lvItiran, &QTreeWidget::itemChanged, this, [&](QTreeWidgetItem* item, int column) {
+        // Until the last row: then the list is saved and shown anew, by date.
+        if (column == 0 && m_fav->updateCheckBusy() && m_fav->ProgressBar1->value() < m_fav->ProgressBar1->maximum())
+            changed << m_fav->lvItiran->indexOfTopLevelItem(item);
+    });
+    QStringList counts;
+    connect(m_fav->ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
+        if (v > 0)
+            counts << m_fav->lblCount->text();
+    });
+    m_fav->bChRefreshClick();
+    QCOMPARE(m_fav->lblCount->text(), u"0 / 26"_s);
+    waitIdle();
+    QVERIFY(!changed.isEmpty());
+    QList<int> sorted = changed;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(changed, sorted);
+    QCOMPARE(counts.size(), 26);
+    QCOMPARE(counts.first(), u"1 / 26"_s);
+    QCOMPARE(counts.last(), u"26 / 26"_s);
+    QVERIFY(m_site->mostAtOnce(u"/feeds/videos.xml"_s) <= 6);
+    QVERIFY(m_site->mostAtOnce(u"/feeds/videos.xml"_s) > 1);
+}
+
+void TestFavourites::sameListAsOneAtATime_data()
+{
+    QTest::addColumn<bool>("key");
+    QTest::addColumn<int>("cancelAt"); // 0: runs to its end
+    QTest::newRow("to the end, no key") << false << 0;
+    QTest::newRow("to the end, with the key's fallback") << true << 0;
+    QTest::newRow("cancelled after 9 rows") << true << 9;
+}
+
+// The same feeds, with failures and a cancel, checked one at a time and six
+// at once: the saved lists are the same bytes.
+void TestFavourites::sameListAsOneAtATime()
+{
+    QFETCH(bool, key);
+    QFETCH(int, cancelAt);
+    writeManyChannels(20);
+    const QByteArray original = savedList();
+    QByteArray saved[2];
+    for (int run = 0; run < 2; ++run) {
+        writeManyChannels(20);
+        start();
+        m_site->clearRequests();
+        FakeBehaviour uneven;
+        uneven.useBuiltIn = true;
+        uneven.delaysMs = {40, 0, 20, 0, 60, 10};
+        m_site->setBehaviour(u"/feeds/videos.xml"_s, uneven);
+        m_main->context().settings.feeds = run == 0 ? 1 : 6;
+        if (!key)
+            m_main->context().mstrGApiKey.clear();
+        QMetaObject::Connection cancel;
+        if (cancelAt > 0)
+            cancel = connect(m_fav->ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
+                if (v == cancelAt)
+                    m_fav->bChRefreshClick();
+            });
+        runCheck();
+        disconnect(cancel);
+        QCOMPARE(m_site->mostAtOnce(u"/feeds/videos.xml"_s) > 1, run == 1);
+        saved[run] = savedList();
+        m_main->setFavouriteWindow(nullptr);
+        m_fav.reset();
+        m_main.reset();
+    }
+    QVERIFY(saved[0] != original);
+    QCOMPARE(saved[1], saved[0]);
+}
+
+void TestFavourites::feedOutage_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("tip"); // of every row with a channel; empty: none
+    QTest::newRow("a key: the uploads lists") << "testkey" << "";
+    QTest::newRow("no key") << "" << "更新を確認できませんでした: HTTP 404";
+    QTest::newRow("the quota runs out") << "quotakey1" << "更新を確認できませんでした: 本日の API の利用回数の上限に達しました";
+}
+
+void TestFavourites::feedOutage()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, tip);
+    writeManyChannels(12);
+    start();
+    // The dates the feeds give, to compare with.
+    m_main->context().mstrGApiKey = u"testkey"_s;
+    runCheck();
+    const QStringList healthy = shownRows();
+    const QByteArray healthyFile = savedList();
+    writeManyChannels(12);
+    m_fav->Load_List();
+    const QStringList old = shownRows();
+
+    m_site->setFeedOutage(404);
+    m_site->clearRequests();
+    m_main->context().mstrGApiKey = key;
+    runCheck();
+    // Each row's tool tip; the one that is no channel has no uploads list to ask.
+    for (int i = 0; i < m_fav->lvItiran->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = m_fav->lvItiran->topLevelItem(i);
+        if (row->text(2) == u"XX"_s)
+            QVERIFY(row->toolTip(1).startsWith(u"更新を確認できませんでした: "_s));
+        else
+            QCOMPARE(row->toolTip(1), tip);
+    }
+    QVERIFY(!m_fav->lblCount->isHidden());
+    if (tip.isEmpty()) {
+        QCOMPARE(shownRows(), healthy);
+        QCOMPARE(savedList(), healthyFile);
+        QCOMPARE(m_fav->lblCount->text(), u"1 チャンネルの更新を確認できませんでした"_s);
+    } else {
+        QCOMPARE(shownRows(), old); // every row keeps its date
+        QCOMPARE(m_fav->lblCount->text(), u"14 チャンネルの更新を確認できませんでした"_s);
+        QCOMPARE(m_fav->lvItiran->topLevelItem(0)->foreground(0).color(), QColor(0x80, 0x80, 0x80));
+    }
+    // The quota's first refusal stops the asking: at most those under way then.
+    if (key.startsWith(u"quota"_s))
+        QVERIFY(m_site->requestsTo(u"/youtube/v3/playlistItems"_s).size() <= 6);
+
+    // The next good check clears the marks.
+    m_site->setFeedOutage(0);
+    m_main->context().mstrGApiKey = u"testkey"_s;
+    runCheck();
+    QCOMPARE(m_fav->lblCount->text(), u"1 チャンネルの更新を確認できませんでした"_s);
+    QCOMPARE(m_fav->lvItiran->topLevelItem(0)->toolTip(1), QString());
+}
+
+// The main window takes input while the channels are checked.
+void TestFavourites::searchDuringTheCheckGoesOutAtOnce()
+{
+    writeManyChannels(18);
+    start();
+    FakeBehaviour slow;
+    slow.useBuiltIn = true;
+    slow.delayMs = 20000;
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
+    m_main->context().mstrGApiKey = u"testkey"_s;
+    m_fav->bChRefreshClick();
+    QVERIFY(m_site->waitForRequest(u"/feeds/videos.xml"_s, 60000));
+    QVERIFY(m_main->isEnabled());
+    // Whether the check still ran when the search's request had gone out.
+    std::optional<bool> busyAtSearch;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!busyAtSearch && !m_site->requestsTo(u"/youtube/v3/search"_s).isEmpty())
+            busyAtSearch = m_fav->updateCheckBusy();
+    });
+    poll.start();
+    control<KeyEdit>(*m_main, "eKwd")->setText(u"料理"_s);
+    control<QPushButton>(*m_main, "bYkensaku")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(busyAtSearch.has_value(), 60000);
+    poll.stop();
+    QVERIFY(*busyAtSearch); // the search did not wait for the check
+    m_fav->bChRefreshClick(); // the cancel
+    waitIdle();
+}
+
+// The offer after an add waits for the check's end, then asks.
+void TestFavourites::offerDuringTheCheckWaitsForIt()
+{
+    writeChannels({u"2000/01/01\tC\t"_s + kCooking});
+    start();
+    FakeBehaviour slow;
+    slow.useBuiltIn = true;
+    slow.delayMs = 3000;
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
+    m_fav->bChRefreshClick();
+    m_answers = {{true, {}}};
+    m_fav->offerChannelRegistration(u"ポコポコ音楽チャンネル"_s, kMusic);
+    QVERIFY(Messages::history().isEmpty()); // not asked yet
+    QCOMPARE(m_fav->lvItiran->topLevelItemCount(), 1);
+    m_site->clearBehaviours();
+    waitIdle();
+    QTRY_COMPARE_WITH_TIMEOUT(m_fav->lvItiran->topLevelItemCount(), 2, 60000);
+    QCOMPARE(Messages::history().value(0).text, kQuestion);
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).size(), 2);
+}
+
+// Playback hides the favourite window; the check goes on and still saves.
+void TestFavourites::playbackHidesTheWindowAndTheCheckGoesOn()
+{
+    writeChannels({u"2000/01/01\tC\t"_s + kCooking, u"2000/01/02\tM\t"_s + kMusic});
+    start();
+    m_fav->show();
+    FakeBehaviour slow;
+    slow.useBuiltIn = true;
+    slow.delayMs = 3000;
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
+    m_fav->bChRefreshClick();
+    QVERIFY(m_site->waitForRequest(u"/feeds/videos.xml"_s, 60000));
+    Q_EMIT m_main->player().playbackStarting();
+    QVERIFY(m_fav->isHidden());
+    QVERIFY(m_fav->updateCheckBusy());
+    waitIdle();
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).first(), u"2026/11/30\tM\t"_s + kMusic);
+    Q_EMIT m_main->player().playbackEnded();
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestFavourites)
