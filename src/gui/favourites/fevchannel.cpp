@@ -5,15 +5,18 @@
 #include "rules/newuploads.h"
 #include "site/feedscan.h"
 #include "ui/anchors.h"
+#include "ui/controls.h"
 #include "base/apperror.h"
 #include "ui/guard.h"
 #include "base/httpclient.h"
 #include "ui/messages.h"
+#include "ui/taborder.h"
 #include "base/textfile.h"
 #include "text/toolstd.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,14 +39,6 @@ QList<NewUploads::Channel> channelsOf(const QTreeWidget* list)
         channels.append({row->text(2), row->text(1), row->text(0)});
     }
     return channels;
-}
-
-QPushButton* button(const QString& caption, const char* name)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(QLatin1String(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
 }
 } // namespace
 
@@ -81,10 +76,10 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
 
     auto* strip = new AnchorPanel(QSize(664, 45));
     strip->setFixedHeight(45);
-    bChVeiw = button(QStringLiteral("選択チャンネルページ表示"), "bChVeiw");
-    bChsyosai = button(QStringLiteral("選択チャンネルRSS"), "bChsyosai");
-    bChRefresh = button(kRefreshCaption, "bChRefresh");
-    bChDel = button(QStringLiteral("選択チャンネル削除"), "bChDel");
+    bChVeiw = makeButton(QStringLiteral("選択チャンネルページ表示"), "bChVeiw");
+    bChsyosai = makeButton(QStringLiteral("選択チャンネルRSS"), "bChsyosai");
+    bChRefresh = makeButton(kRefreshCaption, "bChRefresh");
+    bChDel = makeButton(QStringLiteral("選択チャンネル削除"), "bChDel");
     strip->place(bChVeiw, QRect(0, 6, 145, 30));
     strip->place(bChsyosai, QRect(151, 6, 145, 30));
     strip->place(bChRefresh, QRect(302, 6, 145, 30));
@@ -99,7 +94,7 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
     lblIng->setObjectName(QStringLiteral("lblIng"));
     lblIng->setStyleSheet(QStringLiteral("color: #d00000;"));
     lblIng->adjustSize();
-    bClose = button(QStringLiteral("閉じる"), "bClose");
+    bClose = makeButton(QStringLiteral("閉じる"), "bClose");
     bottom->place(ProgressBar1, QRect(9, 6, 447, 17));
     bottom->place(lblIng, QRect(QPoint(10, 30), lblIng->sizeHint()));
     bottom->place(bClose, QRect(540, 11, 102, 32), A::Right | A::Bottom);
@@ -118,6 +113,7 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
     column->addWidget(StatusBar2);
     resize(664, 542);
     setMinimumSize(664, 542);
+    setTabChain({lvItiran, bChVeiw, bChsyosai, bChRefresh, bChDel, bClose});
 
     auto onClick = [this](QPushButton* b, void (TfrmFevChannel::*handler)()) { onClickGuarded(b, this, handler); };
     onClick(bChVeiw, &TfrmFevChannel::bChVeiwClick);
@@ -274,6 +270,16 @@ void TfrmFevChannel::bChDelClick()
 void TfrmFevChannel::bCloseClick()
 {
     close();
+}
+
+void TfrmFevChannel::keyPressEvent(QKeyEvent* event)
+{
+    // Escape does what the close box does, as in a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TfrmFevChannel::closeEvent(QCloseEvent* event)

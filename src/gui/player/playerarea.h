@@ -2,6 +2,7 @@
 
 #include "config/playlistfile.h"
 
+#include <QList>
 #include <QObject>
 
 class InputOverlay;
@@ -38,6 +39,9 @@ public:
     QWidget* bMvCeck() const;
     QWidget* Label5() const;
     QWidget* NkTransparent1() const;
+    // Its keyboard stops (not the overlay, which only takes the mouse), for the window's Tab order (which reads them by
+    // where they are shown).
+    QList<QWidget*> tabChain() const;
 
     void b1Click();
     void b2Click();

@@ -9,6 +9,7 @@
 #include "config/playlistfile.h"
 #include "settings/settingswindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -54,6 +55,10 @@ private Q_SLOTS:
     void checkWithoutAnAnswer();
     void withoutKeySearchAndAddOpenTheKeys_data();
     void withoutKeySearchAndAddOpenTheKeys();
+    void tabOrder_data();
+    void tabOrder();
+    void keysOnTheFocusedControl_data();
+    void keysOnTheFocusedControl();
 
 private:
     void start();
@@ -61,6 +66,8 @@ private:
     void setEntries(const QStringList& keys);
     QStringList verdicts() const;
     QStringList checkedKeys() const;
+    // Opens the window shown and active, the focus on the first key.
+    SettingsWindow& openActive();
     QByteArray deployIni() const { return m_folder->read(u"etc/deploy.ini"_s); }
 
     std::unique_ptr<FakeSite> m_site;
@@ -504,6 +511,80 @@ void TestSettings::withoutKeySearchAndAddOpenTheKeys()
             u"goodkey1"_s);
         QCOMPARE(control<QTreeWidget>(*m_window, "lvItiran")->topLevelItemCount(), 1);
     }
+}
+
+SettingsWindow& TestSettings::openActive()
+{
+    SettingsWindow& w = open();
+    [&] { QVERIFY(QTest::qWaitForWindowActive(&w)); }();
+    control<QLineEdit>(w, "eApiKey1")->setFocus();
+    return w;
+}
+
+void TestSettings::tabOrder_data()
+{
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<QStringList>("expected");
+    // The keys, their two buttons, the switches group by group, then save
+    // and cancel, and round again.
+    QTest::newRow("forward") << false
+                             << QStringList{u"eApiKey2"_s,      u"eApiKey3"_s,     u"bShowKeys"_s,    u"bCheckKeys"_s,
+                                            u"chkFollowEnd"_s,  u"chkSkipErrors"_s, u"chkMediaKeys"_s, u"chkNotify"_s,
+                                            u"bSetteiOK"_s,     u"bSetteiCancel"_s, u"eApiKey1"_s};
+    QTest::newRow("back") << true << QStringList{u"bSetteiCancel"_s, u"bSetteiOK"_s, u"chkNotify"_s};
+}
+
+void TestSettings::tabOrder()
+{
+    QFETCH(bool, back);
+    QFETCH(QStringList, expected);
+    start();
+    openActive();
+    QStringList seen;
+    for (int i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab);
+        seen << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(seen, expected);
+}
+
+void TestSettings::keysOnTheFocusedControl_data()
+{
+    QTest::addColumn<int>("tabs"); // from the first key
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("shownAfter");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("keysShown");
+    // Space or Enter presses the button that has the focus; Enter in a key
+    // box saves, as the default button does.
+    QTest::newRow("Space on show") << 3 << int(Qt::Key_Space) << true << false << false << true;
+    QTest::newRow("Space on check") << 4 << int(Qt::Key_Space) << true << false << true << false;
+    QTest::newRow("Enter on check") << 4 << int(Qt::Key_Return) << true << false << true << false;
+    QTest::newRow("Enter on cancel") << 10 << int(Qt::Key_Return) << false << false << false << false;
+    QTest::newRow("Space on save") << 9 << int(Qt::Key_Space) << false << true << false << false;
+    QTest::newRow("Enter in a key box") << 0 << int(Qt::Key_Return) << false << true << false << false;
+}
+
+void TestSettings::keysOnTheFocusedControl()
+{
+    QFETCH(int, tabs);
+    QFETCH(int, key);
+    QFETCH(bool, shownAfter);
+    QFETCH(bool, saved);
+    QFETCH(bool, checked);
+    QFETCH(bool, keysShown);
+    start();
+    SettingsWindow& w = openActive();
+    // A change a save would write.
+    control<QCheckBox>(w, "chkNotify")->setChecked(false);
+    for (int i = 0; i < tabs; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTRY_COMPARE_WITH_TIMEOUT(w.isVisible(), shownAfter, 60000);
+    QCOMPARE(QFileInfo::exists(m_folder->file(u"etc/config.ini"_s)), saved);
+    QCOMPARE(!verdicts().first().isEmpty(), checked);
+    QCOMPARE(control<QLineEdit>(w, "eApiKey1")->echoMode() == QLineEdit::Normal, keysShown);
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestSettings)
