@@ -387,12 +387,12 @@ void TestMainWindow::tabOrder_data()
                        u"bCLS"_s,      u"bUP"_s,      u"bDown"_s,     u"rdo1"_s,     u"chkRepeat"_s, u"b1"_s,
                        u"bSettei"_s,   u"lblVer"_s,   u"bBack"_s,     u"bGo"_s,      u"eURL"_s,      u"bRef"_s,
                        u"bStop"_s,     u"bFevCh"_s,   u"bHaifuCh"_s,  u"WebBrowser1"_s};
-    // The bottom bar last, then round to the keyword; the advertisement
-    // picture, hidden without an advertisement, is passed over.
+    // The bottom bar last (the pictures, the advertisement among them, and
+    // the quit button), then round to the keyword.
     QTest::newRow("bottom bar, round to the start")
-        << u"ImgAd2"_s << false << QStringList{u"imgLPLink"_s, u"bEnd"_s, u"eKwd"_s, u"bYkensaku"_s};
+        << u"ImgAd2"_s << false << QStringList{u"imgLPLink"_s, u"ImgKokoku1"_s, u"bEnd"_s, u"eKwd"_s, u"bYkensaku"_s};
     QTest::newRow("back from the start")
-        << u"eKwd"_s << true << QStringList{u"bEnd"_s, u"imgLPLink"_s, u"ImgAd2"_s, u"WebBrowser1"_s};
+        << u"eKwd"_s << true << QStringList{u"bEnd"_s, u"ImgKokoku1"_s, u"imgLPLink"_s, u"ImgAd2"_s, u"WebBrowser1"_s};
     QTest::newRow("back from the top bar")
         << u"bBack"_s << true << QStringList{u"lblVer"_s, u"bSettei"_s, u"b1"_s, u"chkRepeat"_s, u"rdo1"_s, u"bDown"_s};
 }
@@ -441,9 +441,9 @@ void TestMainWindow::tabOrderFollowsTheState()
     QCOMPARE(walk("bDown", Qt::Key_Tab, 6),
              (QStringList{u"rdo2"_s, u"chkRepeat"_s, u"b1"_s, u"b2"_s, u"TrackBar1"_s, u"bSettei"_s}));
     QCOMPARE(walk("cboCate", Qt::Key_Backtab, 2), (QStringList{u"bAddList"_s, u"bMvCeck"_s}));
-    // The advertisement, once shown, is a stop of the bottom bar.
-    control<QWidget>(*w, "ImgKokoku1")->show();
-    QCOMPARE(walk("imgLPLink", Qt::Key_Tab, 2), (QStringList{u"ImgKokoku1"_s, u"bEnd"_s}));
+    // Without an advertisement its hidden picture is passed over.
+    control<QWidget>(*w, "ImgKokoku1")->hide();
+    QCOMPARE(walk("imgLPLink", Qt::Key_Tab, 2), (QStringList{u"bEnd"_s, u"eKwd"_s}));
 }
 
 void TestMainWindow::spacePressesTheFocusedButton()

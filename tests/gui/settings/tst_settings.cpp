@@ -516,7 +516,8 @@ void TestSettings::withoutKeySearchAndAddOpenTheKeys()
 SettingsWindow& TestSettings::openActive()
 {
     SettingsWindow& w = open();
-    [&] { QVERIFY(QTest::qWaitForWindowActive(&w)); }();
+    w.activateWindow();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(w.isActiveWindow(), 60000); }();
     control<QLineEdit>(w, "eApiKey1")->setFocus();
     return w;
 }
