@@ -54,7 +54,7 @@ QByteArray takeoutCsv(const QList<ChannelEntry>& list)
 
 void importChannels(benchmark::State& state, const QString& path)
 {
-    g_favourites->openFileHook = [path](const QString&) { return path; };
+    g_favourites->openFileHook = [path](const FileOffer&) { return path; };
     for (auto _ : state) {
         state.PauseTiming();
         g_favourites->lvItiran->clear();
@@ -93,7 +93,7 @@ BENCHMARK(BM_ImportChannels_FreeTube)->Unit(benchmark::kMillisecond);
 void BM_ImportFreeTubeList10000(benchmark::State& state)
 {
     const QString path = g_files->filePath(QStringLiteral("playlists.db"));
-    g_window->playlist().openFileHook = [path](const QString&) { return path; };
+    g_window->playlist().openFileHook = [path](const FileOffer&) { return path; };
     for (auto _ : state) {
         state.PauseTiming();
         g_window->playlist().bCLSClick();

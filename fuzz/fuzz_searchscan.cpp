@@ -1,7 +1,10 @@
 // The search reply scan and the request it leads to.
 #include "fuzzsupport.h"
 
+#include "config/playlistfile.h"
+#include "site/resultline.h"
 #include "site/searchscan.h"
+#include "site/siteaddress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -28,5 +31,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            (c >= u'0' && c <= u'9') || QStringLiteral("*@._-$!'()+%").contains(c);
         FUZZ_CHECK(plain);
     }
+    // The drop-down's second line is one line, whatever the replies hold.
+    const auto snippets = ResultLine::readSearchReply(reply);
+    const auto lengths = ResultLine::readLengths(reply);
+    for (auto it = lengths.cbegin(); it != lengths.cend(); ++it)
+        FUZZ_CHECK(it.value() >= 0 && it.value() <= kLongestLength);
+    for (auto it = snippets.cbegin(); it != snippets.cend(); ++it) {
+        const QString line = ResultLine::secondLine(it->channel, lengths.value(it.key(), -1), it->published);
+        for (const QChar c : line)
+            FUZZ_CHECK(c.unicode() >= 0x20);
+    }
+
+    // The lengths request keeps its own parameters whatever IDs the scan found.
+    QStringList ids;
+    for (const QString& record : std::as_const(records))
+        ids << record.section(u'\t', -1);
+    const QString lengthsAddress =
+        SiteAddress(QStringLiteral("h"), QStringLiteral("h"), QStringLiteral("api")).apiVideoLengths(ids, QStringLiteral("k"));
+    FUZZ_CHECK(lengthsAddress.count(u'&') == 2 && !lengthsAddress.contains(u'#'));
     return 0;
 }

@@ -182,7 +182,7 @@ void TestDataSafetyWindow::saveOnAFullDisk()
                 R"("author":"誰か","authorId":"UCzzzzzzzzzzzzzzzzzzzzzz","lengthSeconds":61}]})"
                 "\n");
         f.close();
-        m_main->playlist().openFileHook = [path](const QString&) { return path; };
+        m_main->playlist().openFileHook = [path](const FileOffer&) { return path; };
         control<QTreeWidget>(*m_main, "lvItiran")->actions().at(0)->trigger();
         break;
     }
@@ -228,7 +228,7 @@ void TestDataSafetyWindow::runFavouriteAction(FavouriteAction action)
                 "xmlUrl=\"https://www.youtube.com/feeds/videos.xml?channel_id=" +
                 kNewChannel.toLatin1() + "\"/></body></opml>");
         f.close();
-        m_fav->openFileHook = [path](const QString&) { return path; };
+        m_fav->openFileHook = [path](const FileOffer&) { return path; };
         m_fav->actImport->trigger();
         break;
     }

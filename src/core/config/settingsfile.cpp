@@ -75,4 +75,24 @@ void saveAppSettings(const QString& path, const AppSettings& settings)
     ini.save(path);
 }
 
+bool isFirstStart(const QString& path)
+{
+    PrivateProfile ini;
+    try {
+        ini = PrivateProfile::load(path);
+    } catch (const AppError&) {
+        // A file that is there was written by some start.
+        return false;
+    }
+    return !ini.value(kSection, u"MODE") && !ini.value(kSection, u"REPEAT") &&
+           !ini.value(kAppSection, u"STARTED");
+}
+
+void markStarted(const QString& path)
+{
+    PrivateProfile ini = PrivateProfile::load(path);
+    ini.setValue(kAppSection, u"STARTED", u"1");
+    ini.save(path);
+}
+
 } // namespace SettingsFile

@@ -39,4 +39,10 @@ void save(const QString& path, const PlaySettings& settings);
 AppSettings readAppSettings(const QString& path);
 void saveAppSettings(const QString& path, const AppSettings& settings);
 
+// The first start of a copy: the file holds no sign of an earlier one (no
+// ENV choice, which every end saves, and no STARTED mark in [pocoplay]).
+bool isFirstStart(const QString& path);
+// Sets [pocoplay] STARTED=1; raises as save() does.
+void markStarted(const QString& path);
+
 } // namespace SettingsFile

@@ -253,7 +253,8 @@ QByteArray writeCsv(const QList<VideoRow>& rows)
     for (const VideoRow& r : rows)
         out += Csv::line({r.videoId, csvText(r.title), csvText(r.channelName), r.channelId, r.duration}) +
                QStringLiteral("\r\n");
-    return out.toUtf8();
+    // With its mark, a spreadsheet reads the Japanese as UTF-8.
+    return "\xEF\xBB\xBF" + out.toUtf8();
 }
 
 Merge merge(const QStringList& existingIds, const QList<ListEntry>& entries)

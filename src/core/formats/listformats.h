@@ -50,7 +50,7 @@ enum class ExportFormat { FreeTube, Csv };
 std::optional<ExportFormat> exportFormatOf(const QString& fileName);
 // One line: the category as a FreeTube play list, `nowMs` its time.
 QByteArray writeFreeTube(const QString& name, const QList<VideoRow>& rows, qint64 nowMs);
-// "Video ID,Title,Channel,Channel ID,Seconds", UTF-8, CR LF.
+// "Video ID,Title,Channel,Channel ID,Seconds", UTF-8 with its byte-order mark, CR LF.
 QByteArray writeCsv(const QList<VideoRow>& rows);
 
 // What an import adds to a category holding `existingIds`: each video once,

@@ -73,6 +73,28 @@ bool reportBelongs(const PlayerReport& report, const QString& videoId, const QSt
            report.token == pageToken;
 }
 
+QString clockText(int seconds)
+{
+    const int s = std::max(seconds, 0);
+    const QString minSec = QStringLiteral("%1:%2").arg(s / 60 % 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    if (s < 3600)
+        return minSec;
+    return QStringLiteral("%1:").arg(s / 3600) + minSec.rightJustified(5, QLatin1Char('0'));
+}
+
+QString timeBarText(int elapsed, int total)
+{
+    return clockText(std::min(elapsed, total)) + QStringLiteral(" / ") + clockText(total);
+}
+
+int shownTotal(const QString& lengthText, int barMaximum)
+{
+    const std::optional<int> length = parseWholeNumberHeld(trimText(lengthText));
+    if (!length || barMaximum != slotTicks(lengthText))
+        return barMaximum;
+    return std::max(barMaximum - 3, 0);
+}
+
 QString errorText(int code)
 {
     switch (code) {

@@ -46,6 +46,16 @@ std::optional<PlayerReport> parsePlayerReport(const QString& json);
 // answer, or one of a page that names no video or mark, belongs to no row.
 bool reportBelongs(const PlayerReport& report, const QString& videoId, const QString& pageToken);
 
+// A time as the time bar's label shows it: m:ss under an hour, h:mm:ss from
+// an hour on (hours not folded into days); a negative time shows as 0:00.
+QString clockText(int seconds);
+// The label beside the bar: "elapsed / total", each as clockText; the
+// elapsed time never shows past the total.
+QString timeBarText(int elapsed, int total);
+// The total the label names: a row's fixed slot runs 3 s past the video, so
+// while the bar spans that slot the label names the video's own length.
+int shownTotal(const QString& lengthText, int barMaximum);
+
 // Why a video cannot play, for the row's tool tip.
 QString errorText(int code);
 

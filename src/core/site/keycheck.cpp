@@ -57,4 +57,9 @@ QString text(Verdict verdict, int status)
     return status > 0 ? u"確認できませんでした: HTTP %1"_s.arg(status) : u"確認できませんでした"_s;
 }
 
+bool isRefusal(Verdict verdict)
+{
+    return verdict == Verdict::KeyInvalid || verdict == Verdict::ApiNotEnabled || verdict == Verdict::KeyRestricted;
+}
+
 } // namespace KeyCheck

@@ -24,5 +24,8 @@ Verdict ofReply(const QString& body);
 Verdict ofFailure(int status, const QString& body);
 // What the window shows beside the key; status names an unknown refusal.
 QString text(Verdict verdict, int status = 0);
+// The API said no to the key itself: a search with it would fail. A spent
+// quota is not that (the key works again the next day), nor no answer.
+bool isRefusal(Verdict verdict);
 
 } // namespace KeyCheck

@@ -84,6 +84,18 @@ QString SiteAddress::apiPlaylistItems(const QString& playlistId, const QString& 
     return a + QStringLiteral("&key=") + apiKey;
 }
 
+QString SiteAddress::apiVideoLengths(const QStringList& videoIds, const QString& apiKey) const
+{
+    // A real ID is letters, digits, "-" and "_", unchanged by the encoding;
+    // an odd one from an odd reply stays inside its own parameter.
+    QStringList ids;
+    ids.reserve(videoIds.size());
+    for (const QString& id : videoIds)
+        ids << QString::fromLatin1(QUrl::toPercentEncoding(id));
+    return QStringLiteral("https://") + m_apiHost + QStringLiteral("/youtube/v3/videos?part=contentDetails&id=") +
+           ids.join(QStringLiteral("%2C")) + QStringLiteral("&key=") + apiKey;
+}
+
 QString SiteAddress::apiVideoIdOnly(const QString& videoId, const QString& apiKey) const
 {
     return QStringLiteral("https://") + m_apiHost + QStringLiteral("/youtube/v3/videos?part=id&id=") + videoId +

@@ -36,6 +36,9 @@ public:
     // One page of 50 entries of a site play list; an empty token: the first.
     // The IDs and the key must be checked by the caller; the token is encoded here.
     QString apiPlaylistItems(const QString& playlistId, const QString& pageToken, const QString& apiKey) const;
+    // The lengths of up to 50 videos (part=contentDetails, one unit of
+    // quota); each ID is encoded here.
+    QString apiVideoLengths(const QStringList& videoIds, const QString& apiKey) const;
     // The cheapest videos request (part=id, one unit of quota), to check a key.
     QString apiVideoIdOnly(const QString& videoId, const QString& apiKey) const;
 

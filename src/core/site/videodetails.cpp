@@ -31,6 +31,18 @@ QString durationSeconds(const QString& iso)
     QString text = StrReplaceAll(iso, QStringLiteral("PT"), QString());
     text = StrReplaceAll(text, QStringLiteral(" "), QString());
     qint64 total = 0;
+    // A video longer than a day: "P1DT2H3M4S". Only that leading form counts
+    // its days, so every other text reads as it always has.
+    if (text.startsWith(u'P')) {
+        qsizetype end = 1;
+        qint64 days = 0;
+        while (end < text.size() && text.at(end) >= u'0' && text.at(end) <= u'9') {
+            days = std::min<qint64>(days * 10 + (text.at(end).unicode() - u'0'), kLongestLength);
+            ++end;
+        }
+        if (end > 1 && end < text.size() && text.at(end) == u'D')
+            total = std::min<qint64>(days * 86400, kLongestLength);
+    }
     for (const auto& [letter, multiplier] : {std::pair{u'H', 3600}, std::pair{u'M', 60}, std::pair{u'S', 1}}) {
         const qsizetype at = text.indexOf(QChar(letter));
         if (at < 0)

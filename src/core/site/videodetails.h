@@ -16,9 +16,10 @@ namespace VideoDetailsScan {
 
 VideoDetails scanReply(const QString& reply);
 
-// ISO 8601 hours, minutes and seconds ("PT4M13S") as whole seconds ("253");
-// a day part is not counted; a letter without digits before it gives empty;
-// a total past kLongestLength is held at it.
+// ISO 8601 days, hours, minutes and seconds ("PT4M13S", "P1DT2H3M4S") as
+// whole seconds ("253", "93784"); days count only as the leading "P<n>D";
+// a letter H, M or S without digits before it gives empty; a total past
+// kLongestLength is held at it.
 QString durationSeconds(const QString& iso);
 
 } // namespace VideoDetailsScan

@@ -21,6 +21,7 @@
 #include "ui/messages.h"
 #include "ui/taborder.h"
 #include "base/textfile.h"
+#include "text/toolstd.h"
 #include "player/playerarea.h"
 #include "playlist/playlistarea.h"
 #include "search/searchbox.h"
@@ -191,6 +192,13 @@ void TfrmMain::buildWindow()
     m_statusPanel->setTextFormat(Qt::PlainText);
     m_statusPanel->setMinimumWidth(50);
     m_statusBar->addWidget(m_statusPanel, 1);
+    // A panel of its own, so the count of the results and the playing row's
+    // title never take each other's place.
+    m_searchStatus = new QLabel;
+    m_searchStatus->setObjectName(QStringLiteral("StatusPanel1"));
+    m_searchStatus->setTextFormat(Qt::PlainText); // it shows the keyword as typed
+    m_searchStatus->setMaximumWidth(360);
+    m_statusBar->addPermanentWidget(m_searchStatus);
     setStatusBar(m_statusBar);
 
     resize(kClientSize);
@@ -280,7 +288,8 @@ void TfrmMain::buildLeftPane()
     p->place(r.b1(), QRect(14, 510, 88, 29), LB);
     p->place(r.b2(), QRect(114, 510, 73, 29), LB);
     p->place(r.bSKIP(), QRect(193, 510, 73, 29), LB);
-    p->place(r.TrackBar1(), QRect(8, 538, 366, 26), LB | A::Right);
+    p->place(r.TrackBar1(), QRect(8, 538, 254, 26), LB | A::Right);
+    p->place(r.lblTime(), QRect(266, 538, 108, 26), A::Right | A::Bottom);
 }
 
 void TfrmMain::buildRightPane()
@@ -346,6 +355,7 @@ void TfrmMain::connectAreas()
             close();
     });
     connect(m_player.get(), &PlayerArea::statusChanged, m_statusPanel, &QLabel::setText);
+    connect(m_search.get(), &SearchBox::statusChanged, m_searchStatus, &QLabel::setText);
     connect(m_playlist.get(), &PlaylistArea::videoAdded, this, [this](const QString& name, const QString& id) {
         if (m_favouriteWindow)
             m_favouriteWindow->offerChannelRegistration(name, id);
@@ -354,6 +364,7 @@ void TfrmMain::connectAreas()
         m_closeRequested = true;
         close();
     });
+    connect(m_banner.get(), &BannerBar::supportFinished, this, [this] { guarded([&] { firstStartKeys(); }); });
 }
 
 void TfrmMain::setFavouriteWindow(TfrmFevChannel* window)
@@ -380,6 +391,7 @@ void TfrmMain::setPlaybackLocked(bool playing)
     m_playlist->setLocked(playing);
     m_player->setLocked(playing);
     m_navigator->setLocked(playing);
+    m_banner->setLocked(playing);
     m_bFevCh->setEnabled(!playing);
     m_bSettei->setEnabled(!playing);
 }
@@ -482,6 +494,7 @@ void TfrmMain::Read_ini()
     // The program's own switches, from the same file; edited by hand they
     // take effect at the next start.
     m_context->settings = SettingsFile::readAppSettings(QString::fromLatin1(kConfigIniPath));
+    m_firstStart = SettingsFile::isFirstStart(QString::fromLatin1(kConfigIniPath));
 }
 
 void TfrmMain::Save_ini()
@@ -546,4 +559,21 @@ void TfrmMain::openSettings(bool atKeys)
     m_settings->setFont(font());
     m_settings->setWindowIcon(windowIcon());
     m_settings->run(atKeys ? SettingsWindow::Section::Keys : SettingsWindow::Section::All);
+}
+
+void TfrmMain::firstStartKeys()
+{
+    if (!m_firstStart || !trimText(m_context->mstrGApiKey).isEmpty())
+        return;
+    m_firstStart = false;
+    // Marked before the window shows, as the greeting is: a program ended
+    // meanwhile does not ask again. A file that cannot take the mark only
+    // means the word comes once more.
+    try {
+        SettingsFile::markStarted(QString::fromLatin1(kConfigIniPath));
+    } catch (const AppError&) {
+    }
+    m_settings->setFont(font());
+    m_settings->setWindowIcon(windowIcon());
+    m_settings->run(SettingsWindow::Section::FirstStart);
 }

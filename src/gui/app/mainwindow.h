@@ -65,6 +65,9 @@ public:
     // add found none.
     void bSetteiClick();
     void openSettings(bool atKeys);
+    // After the support routine of a copy's first start without a key: the
+    // settings window at its keys, with a word for the new user. Once only.
+    void firstStartKeys();
 
     // The favourite channel window: its button, the offer after an add, and
     // the lock while it checks for uploads run through here.
@@ -135,8 +138,10 @@ private:
     SettingsWindow* m_settings = nullptr;
     QStatusBar* m_statusBar = nullptr;  // StatusBar1
     QLabel* m_statusPanel = nullptr;    // StatusPanel0
+    QLabel* m_searchStatus = nullptr;   // StatusPanel1: what the last search found
 
     bool m_created = false;
+    bool m_firstStart = false; // config.ini showed no earlier start
     bool m_startRefused = false;
     bool m_wasMaximized = false;
     bool m_closeRequested = false;

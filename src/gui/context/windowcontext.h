@@ -30,7 +30,8 @@ public:
     std::unique_ptr<HttpClient> IdHTTP2; // plain http only, the maker's services
 
     // The shared stop request: set by the stop button and a page wait that
-    // cannot start; cleared when a search or playback starts.
+    // cannot start; cleared when a search or playback starts, and when
+    // playback ends (a stop belongs to the playback it ended).
     bool CancelF = false;
     QString mstrGApiKey;
     // The program's own switches from etc/config.ini, read at start.

@@ -73,6 +73,11 @@ void BannerBar::reset()
     m_ImgKokoku1->hide();
 }
 
+void BannerBar::setLocked(bool playing)
+{
+    m_bHaifuCh->setEnabled(!playing);
+}
+
 void BannerBar::dsp_Kokoku()
 {
     m_adImageUrl = m_context.deploy().adImageUrl;

@@ -52,6 +52,8 @@ public:
 
     // The start state of the controls.
     void reset();
+    // Playback locks the channel button: its page would replace the player's.
+    void setLocked(bool playing);
 
     // Opens an address in the user's web browser (http and https only);
     // tests catch it here.
@@ -63,6 +65,8 @@ public:
 Q_SIGNALS:
     // The user accepted an update and the updater runs: the program ends.
     void updaterStarted();
+    // The support routine has run, the greeting (on a first run) closed.
+    void supportFinished();
 
 private:
     bool startUpdater(const QString& program, const QStringList& arguments, const QString& folder);

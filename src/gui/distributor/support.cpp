@@ -49,6 +49,7 @@ void BannerBar::timerSupTimer()
     store.beginGroup(QStringLiteral("setting"));
     if (DistributorRules::isLaterRun(store.value(QStringLiteral("first")).toString())) {
         m_navigator.Navigate(m_context.site().homePage());
+        Q_EMIT supportFinished();
         return;
     }
     // Marked before the greeting, so a program ended meanwhile greets no more.
@@ -56,6 +57,7 @@ void BannerBar::timerSupTimer()
     store.sync();
     Messages::notice(DistributorRules::welcomeText(applicationTitle()));
     m_navigator.Navigate(m_context.site().subscribePrompt(m_context.mstrChId));
+    Q_EMIT supportFinished();
 }
 
 void BannerBar::lblVerClick()

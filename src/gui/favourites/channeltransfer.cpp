@@ -10,6 +10,7 @@
 #include "base/textfile.h"
 
 #include <QAction>
+#include <QDate>
 #include <QFileInfo>
 #include <QTreeWidget>
 
@@ -34,8 +35,11 @@ void TfrmFevChannel::setUpTransferMenu()
 void TfrmFevChannel::importChannels()
 {
     const QString path = FileChoice::open(
-        this, QStringLiteral("チャンネルをインポート"),
-        QStringLiteral("登録チャンネル (*.opml *.xml *.json *.csv *.zip *.db);;すべてのファイル (*)"), openFileHook);
+        this,
+        FileChoice::importOffer(
+            QStringLiteral("チャンネルをインポート"),
+            QStringLiteral("登録チャンネル (*.opml *.xml *.json *.csv *.zip *.db);;すべてのファイル (*)")),
+        openFileHook);
     if (path.isEmpty())
         return;
     QByteArray bytes;
@@ -82,9 +86,14 @@ void TfrmFevChannel::exportChannels()
         Messages::notice(QStringLiteral("お気に入りチャンネルがありません."));
         return;
     }
-    const QString path =
-        FileChoice::save(this, QStringLiteral("チャンネルをエクスポート"),
-                         QStringLiteral("OPML (*.opml *.xml);;NewPipe (*.json);;FreeTube (*.db)"), saveFileHook);
+    const QDate today = QDate::currentDate();
+    const QString path = FileChoice::save(
+        this,
+        FileChoice::exportOffer(QStringLiteral("チャンネルをエクスポート"),
+                                QStringLiteral("OPML (*.opml *.xml);;NewPipe (*.json);;FreeTube (*.db)"),
+                                FileChoices::Export::Channels, QStringLiteral("opml"),
+                                [&](const QString& ext) { return FileChoices::channelExportName(today, ext); }),
+        saveFileHook);
     if (path.isEmpty())
         return;
     const std::optional<ChannelFormats::ExportFormat> format = ChannelFormats::exportFormatOf(path);
@@ -98,5 +107,6 @@ void TfrmFevChannel::exportChannels()
         Messages::notice(QStringLiteral("エクスポートできませんでした.\r") + e.message());
         return;
     }
+    FileChoice::rememberExport(FileChoices::Export::Channels, path);
     Messages::notice(QStringLiteral("%1 件のチャンネルをエクスポートしました.").arg(channels.size()));
 }

@@ -12,6 +12,7 @@
 #include "base/pendinganswer.h"
 #include "rules/playbackplan.h"
 #include "site/displayedvideo.h"
+#include "player/timebar.h"
 #include "playlist/playlistarea.h"
 #include "text/toolstd.h"
 
@@ -38,7 +39,8 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
       m_b1(makeButton(QStringLiteral("■再生開始"), "b1")),
       m_b2(makeButton(QStringLiteral("停止"), "b2")),
       m_bSKIP(makeButton(QStringLiteral("SKIP"), "bSKIP")),
-      m_TrackBar1(new QSlider(Qt::Horizontal)),
+      m_TrackBar1(new TimeBar),
+      m_lblTime(makeLabel(QString(), "lblTime")),
       m_bMvCeck(new QPushButton),
       m_Label5(makeLabel(QStringLiteral("プレイヤーモード再生可能な動画かチェックします"), "Label5")),
       m_NkTransparent1(new InputOverlay)
@@ -54,6 +56,9 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
     m_TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
     m_TrackBar1->setRange(0, 100);
     m_TrackBar1->setTickPosition(QSlider::TicksBelow);
+    // On the groove's line: the ticks take the bar's lower half.
+    m_lblTime->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_lblTime->setText(PlaybackPlan::timeBarText(0, 0));
     m_bMvCeck->setObjectName(QStringLiteral("bMvCeck"));
     m_bMvCeck->setIcon(QIcon(QStringLiteral(":/images/binoculars.png")));
     m_bMvCeck->setIconSize(QSize(24, 24));
@@ -70,6 +75,8 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
     onClick(m_bSKIP, &PlayerArea::bSKIPClick);
     onClick(m_bMvCeck, &PlayerArea::bMvCeckClick);
     connect(m_TrackBar1, &QSlider::valueChanged, this, [this] { guarded([&] { TrackBar1Change(); }); });
+    // The user's move shows its time at once, before the tick takes it.
+    connect(m_TrackBar1, &QSlider::valueChanged, this, &PlayerArea::showTime);
 }
 
 QWidget* PlayerArea::GroupBox1() const { return m_GroupBox1; }
@@ -81,6 +88,7 @@ QWidget* PlayerArea::b1() const { return m_b1; }
 QWidget* PlayerArea::b2() const { return m_b2; }
 QWidget* PlayerArea::bSKIP() const { return m_bSKIP; }
 QWidget* PlayerArea::TrackBar1() const { return m_TrackBar1; }
+QWidget* PlayerArea::lblTime() const { return m_lblTime; }
 QWidget* PlayerArea::bMvCeck() const { return m_bMvCeck; }
 QWidget* PlayerArea::Label5() const { return m_Label5; }
 QWidget* PlayerArea::NkTransparent1() const { return m_NkTransparent1; }
@@ -156,6 +164,13 @@ void PlayerArea::setTimeBar(int maximum, int position)
     m_TrackBar1->setMinimum(0);
     m_TrackBar1->setMaximum(maximum);
     m_TrackBar1->setValue(position);
+    showTime();
+}
+
+void PlayerArea::showTime()
+{
+    const int total = PlaybackPlan::shownTotal(m_rowLength, m_TrackBar1->maximum());
+    m_lblTime->setText(PlaybackPlan::timeBarText(m_TrackBar1->value(), total));
 }
 
 void PlayerArea::b1Click()
@@ -179,6 +194,9 @@ void PlayerArea::b1Click()
 
     main_proc2();
 
+    // A stop ends this playback and nothing after it: left set, it would
+    // end the next page wait (the download button's) before its page came.
+    m_context.CancelF = false;
     m_playing = false;
     m_NkTransparent1->setGeometry(QRect(m_navigator.WebBrowser1()->geometry().topLeft(), QSize(0, 0)));
     m_NkTransparent1->hide();
@@ -226,6 +244,7 @@ void PlayerArea::main_proc2()
             m_playlist.showPlaying(i);
 
             const int slot = PlaybackPlan::slotTicks(row.duration);
+            m_rowLength = row.duration;
             setTimeBar(slot, 0);
             PlaybackPlan::RowSchedule schedule(slot, m_context.settings.followEnd, m_context.settings.skipErrors);
             Q_EMIT statusChanged(row.title);

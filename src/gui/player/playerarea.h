@@ -13,8 +13,8 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QSlider;
 class QWidget;
+class TimeBar;
 class WindowContext;
 
 // Player mode: the mode choice, repeat, start, stop, skip, the time bar and
@@ -36,6 +36,8 @@ public:
     QWidget* b2() const;
     QWidget* bSKIP() const;
     QWidget* TrackBar1() const;
+    // Elapsed and total time of the bar, beside it.
+    QWidget* lblTime() const;
     QWidget* bMvCeck() const;
     QWidget* Label5() const;
     QWidget* NkTransparent1() const;
@@ -91,6 +93,7 @@ Q_SIGNALS:
 
 private:
     void setTimeBar(int maximum, int position);
+    void showTime();
 
     WindowContext& m_context;
     Navigator& m_navigator;
@@ -103,7 +106,10 @@ private:
     QPushButton* m_b1;
     QPushButton* m_b2;
     QPushButton* m_bSKIP;
-    QSlider* m_TrackBar1;
+    TimeBar* m_TrackBar1;
+    // The playing row's length as its list holds it, for the time label.
+    QString m_rowLength;
+    QLabel* m_lblTime;
     QPushButton* m_bMvCeck;
     QLabel* m_Label5;
     InputOverlay* m_NkTransparent1;

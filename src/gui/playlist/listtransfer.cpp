@@ -76,9 +76,11 @@ void PlaylistArea::importPlaylistFile()
         return;
     }
     PlaylistFile::requireOwnListFile(m_cboCate->currentText());
-    const QString path =
-        FileChoice::open(m_lvItiran->window(), QStringLiteral("再生リストをインポート"),
-                         QStringLiteral("再生リスト (*.db *.csv);;すべてのファイル (*)"), openFileHook);
+    const QString path = FileChoice::open(
+        m_lvItiran->window(),
+        FileChoice::importOffer(QStringLiteral("再生リストをインポート"),
+                                QStringLiteral("再生リスト (*.db *.csv);;すべてのファイル (*)")),
+        openFileHook);
     if (path.isEmpty())
         return;
     QByteArray bytes;
@@ -197,8 +199,14 @@ void PlaylistArea::exportCategory()
         Messages::notice(QStringLiteral("このカテゴリには動画がありません."));
         return;
     }
-    const QString path = FileChoice::save(m_lvItiran->window(), QStringLiteral("このカテゴリをエクスポート"),
-                                          QStringLiteral("FreeTube (*.db);;CSV (*.csv)"), saveFileHook);
+    // A spreadsheet opens the CSV: the first choice until another is made.
+    const QString category = m_cboCate->currentText();
+    const QString path = FileChoice::save(
+        m_lvItiran->window(),
+        FileChoice::exportOffer(QStringLiteral("このカテゴリをエクスポート"), QStringLiteral("FreeTube (*.db);;CSV (*.csv)"),
+                                FileChoices::Export::List, QStringLiteral("csv"),
+                                [&](const QString& ext) { return FileChoices::listExportName(category, ext); }),
+        saveFileHook);
     if (path.isEmpty())
         return;
     const std::optional<ListFormats::ExportFormat> format = ListFormats::exportFormatOf(path);
@@ -216,5 +224,6 @@ void PlaylistArea::exportCategory()
         Messages::notice(QStringLiteral("エクスポートできませんでした.\r") + e.message());
         return;
     }
+    FileChoice::rememberExport(FileChoices::Export::List, path);
     Messages::notice(QStringLiteral("%1 件の動画をエクスポートしました.").arg(rows.size()));
 }

@@ -1,6 +1,8 @@
 // The keyword search through the Data API and the result box.
 #include "search/searchbox.h"
 
+#include "search/resultdelegate.h"
+
 #include "browser/navigator.h"
 #include "context/windowcontext.h"
 #include "base/apperror.h"
@@ -10,13 +12,19 @@
 #include "ui/keyedit.h"
 #include "ui/messages.h"
 #include "site/apirefusal.h"
+#include "site/resultline.h"
 #include "site/searchscan.h"
 #include "site/siteaddress.h"
 #include "text/toolstd.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
+
+namespace {
+constexpr qsizetype kIdsPerRequest = 50;
+} // namespace
 
 SearchBox::SearchBox(WindowContext& context, Navigator& navigator, QObject* parent)
     : QObject(parent),
@@ -40,6 +48,9 @@ SearchBox::SearchBox(WindowContext& context, Navigator& navigator, QObject* pare
     m_cboLength->setObjectName(QStringLiteral("cboLength"));
     m_cboLength->addItems({QStringLiteral("全て"), QStringLiteral("短い（4 分以内）"), QStringLiteral("長い（20 分以上）")});
     m_cboMv->setObjectName(QStringLiteral("cboMv"));
+    // Two videos of one title told apart in the drop-down by their channel,
+    // length and date; the box itself keeps the title alone.
+    m_cboMv->setItemDelegate(new ResultDelegate(m_cboMv));
 
     onClickGuarded(m_bYkensaku, this, &SearchBox::bYkensakuClick);
     connect(m_eKwd, &KeyEdit::keyPressed, this, [this](QChar key) { guarded([&] { eKwdKeyPress(key); }); });
@@ -107,6 +118,8 @@ void SearchBox::eKwdKeyPress(QChar key)
 void SearchBox::GetMv()
 {
     m_cboMv->clear();
+    Q_EMIT statusChanged(QString());
+    const QString typed = trimText(m_eKwd->text());
     const QString keyword = SearchScan::joinKeyword(m_eKwd->text());
     const QString order = SearchScan::orderValue(m_cboOrder->currentIndex());
     const QString duration = SearchScan::durationValue(m_cboLength->currentIndex());
@@ -129,6 +142,8 @@ void SearchBox::GetMv()
         return;
     }
     m_videoList.clear();
+    QHash<QString, ResultLine::Snippet> snippets;
+    QHash<QString, qint64> lengths;
     // A server that keeps naming a next page without giving results would
     // hold the window in this loop for good: a token seen before, or more
     // pages than 200 results can need, ends it.
@@ -138,7 +153,10 @@ void SearchBox::GetMv()
         if (m_context.CancelF)
             break;
         const QString token = SearchScan::nextPageToken(reply);
+        const qsizetype before = m_videoList.size();
         SearchScan::scanReply(reply, m_videoList);
+        snippets.insert(ResultLine::readSearchReply(reply));
+        readLengths(m_videoList.mid(before), lengths);
         if (m_videoList.size() >= SearchScan::kMaxRecords || token.isEmpty() ||
             tokens.contains(token) || page >= SearchScan::kMaxPages)
             break;
@@ -152,11 +170,38 @@ void SearchBox::GetMv()
     processMessages();
     if (m_context.CancelF)
         return;
-    for (const QString& record : std::as_const(m_videoList))
+    for (const QString& record : std::as_const(m_videoList)) {
+        const int row = m_cboMv->count();
         m_cboMv->addItem(GetTabItem(record, 1));
+        const QString id = GetTabItem(record, 2);
+        if (const auto s = snippets.constFind(id); s != snippets.cend()) {
+            m_cboMv->setItemData(row, s->channel, ResultDelegate::ChannelRole);
+            m_cboMv->setItemData(row, s->published, ResultDelegate::PublishedRole);
+        }
+        if (const auto l = lengths.constFind(id); l != lengths.cend())
+            m_cboMv->setItemData(row, *l, ResultDelegate::SecondsRole);
+    }
+    Q_EMIT statusChanged(ResultLine::outcome(m_cboMv->count(), typed));
     if (m_cboMv->count() > 0) {
         m_cboMv->setCurrentIndex(0);
         cboMvChange();
+    }
+}
+
+void SearchBox::readLengths(const QStringList& records, QHash<QString, qint64>& lengths)
+{
+    QStringList ids;
+    for (const QString& record : records)
+        ids << GetTabItem(record, 2);
+    // A page holds 50; a server that sends more still gets the API's limit
+    // of 50 IDs a request.
+    for (qsizetype from = 0; from < ids.size(); from += kIdsPerRequest) {
+        try {
+            lengths.insert(ResultLine::readLengths(m_context.IdHTTPG->get(
+                m_context.site().apiVideoLengths(ids.mid(from, kIdsPerRequest), trimText(m_context.mstrGApiKey)))));
+        } catch (const AppError&) {
+            // Only the lengths are missing then.
+        }
     }
 }
 

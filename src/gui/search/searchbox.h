@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -49,8 +50,15 @@ public:
 Q_SIGNALS:
     // A search was asked for without an API key; the user was told.
     void apiKeyMissing();
+    // What the last search found, for the status bar: its count, or that it
+    // found nothing; empty while a search runs and after one that failed.
+    void statusChanged(const QString& text);
 
 private:
+    // The lengths of one page's results, from one videos request; a failure
+    // leaves them out and nothing else.
+    void readLengths(const QStringList& records, QHash<QString, qint64>& lengths);
+
     WindowContext& m_context;
     Navigator& m_navigator;
     QLabel* m_Label1;

@@ -14,17 +14,22 @@
 #include "text/toolstd.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Where a project's key is made, with the API switched on first.
+const QString kKeyPage = u"https://console.cloud.google.com/apis/library/youtube.googleapis.com"_s;
 
 SettingsWindow::Runner& runner()
 {
@@ -63,11 +68,20 @@ QCheckBox* makeSwitch(const QString& caption, const char* name)
 
 SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
     : QDialog(parent), m_context(context), m_gbApiKeys(new QGroupBox(u"YouTube Data API キー"_s)),
+      m_lblFirstStart(makeText(
+          u"ようこそ. はじめに API キーを設定してください. API キーは Google が無料で発行する、"
+          u"YouTube のデータを読むための利用者ごとの鍵で、これがないと動画の検索と追加ができません."_s,
+          "lblFirstStart")),
       m_lblKeyHelp(makeText(
           u"検索と動画の追加には YouTube Data API のキーが要ります. キーは Google の開発者向け"
           u"コンソール (Google Cloud コンソール) で、プロジェクトの「YouTube Data API v3」を"
           u"有効にしてから「認証情報」で作ります. 3つまで、1行に1つずつ入力します."_s,
           "lblKeyHelp")),
+      m_eKeyPage(new QLineEdit(kKeyPage)),
+      m_bOpenKeyPage(makeDialogButton(u"ブラウザで開く"_s, "bOpenKeyPage")),
+      m_lblQuota(makeText(u"1回の検索は 4 ページまでで、1ページ 100 単位と再生時間の取得 1 単位、合わせて 404 単位を使います. "
+                          u"1つのキーで使えるのは1日 10,000 単位 (検索およそ 24 回) までです."_s,
+                          "lblQuota")),
       m_bShowKeys(makeDialogButton(u"表示"_s, "bShowKeys")),
       m_bCheckKeys(makeDialogButton(u"確認"_s, "bCheckKeys")),
       m_lblKeyNote(makeText(u"保存したキーはすぐに使われます (起動ごとに1つを選んで使います)."_s,
@@ -87,6 +101,15 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
     m_gbApiKeys->setObjectName(u"gbApiKeys"_s);
     m_gbPlayer->setObjectName(u"gbPlayer"_s);
     m_gbDesktop->setObjectName(u"gbDesktop"_s);
+
+    // As text to copy as well: the key may be made in a browser elsewhere.
+    m_eKeyPage->setObjectName(u"eKeyPage"_s);
+    m_eKeyPage->setReadOnly(true);
+    m_eKeyPage->setCursorPosition(0);
+    auto* keyPage = new QHBoxLayout;
+    keyPage->addWidget(m_eKeyPage, 1);
+    keyPage->addWidget(m_bOpenKeyPage);
+    m_lblFirstStart->hide();
 
     auto* keys = new QGridLayout;
     keys->setVerticalSpacing(6);
@@ -109,7 +132,10 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
     keyButtons->addWidget(m_bCheckKeys);
     keyButtons->addStretch(1);
     auto* keyColumn = new QVBoxLayout(m_gbApiKeys);
+    keyColumn->addWidget(m_lblFirstStart);
     keyColumn->addWidget(m_lblKeyHelp);
+    keyColumn->addLayout(keyPage);
+    keyColumn->addWidget(m_lblQuota);
     keyColumn->addLayout(keys);
     keyColumn->addLayout(keyButtons);
     keyColumn->addWidget(m_lblKeyNote);
@@ -134,12 +160,13 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
     column->addStretch(1);
     column->addLayout(buttons);
     setKeysShown(false);
-    setTabChain({m_eApiKey[0], m_eApiKey[1], m_eApiKey[2], m_bShowKeys, m_bCheckKeys, m_chkFollowEnd,
-                 m_chkSkipErrors, m_chkMediaKeys, m_chkNotify, m_bOK, m_bCancel});
+    setTabChain({m_eKeyPage, m_bOpenKeyPage, m_eApiKey[0], m_eApiKey[1], m_eApiKey[2], m_bShowKeys, m_bCheckKeys,
+                 m_chkFollowEnd, m_chkSkipErrors, m_chkMediaKeys, m_chkNotify, m_bOK, m_bCancel});
 
     onClickGuarded(m_bShowKeys, this, &SettingsWindow::bShowKeysClick);
     onClickGuarded(m_bCheckKeys, this, &SettingsWindow::bCheckKeysClick);
     onClickGuarded(m_bOK, this, &SettingsWindow::bOKClick);
+    onClickGuarded(m_bOpenKeyPage, this, &SettingsWindow::bOpenKeyPageClick);
     connect(m_bCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -151,11 +178,18 @@ void SettingsWindow::setRunner(Runner r)
 void SettingsWindow::run(Section section)
 {
     load();
-    // Sized for the font the main window gave it.
+    m_lblFirstStart->setVisible(section == Section::FirstStart);
+    // Sized for the font the main window gave it, and for the lines shown.
     setMinimumWidth(620);
+    layout()->activate();
     adjustSize();
+    // adjustSize holds a window to two thirds of the screen's height, which
+    // squeezes the key entries on a laptop's screen: the lines shown decide.
+    const int needed = layout()->totalHeightForWidth(width());
+    if (height() < needed)
+        resize(width(), needed);
     QLineEdit* first = m_eApiKey[0];
-    if (section == Section::Keys) {
+    if (section != Section::All) {
         // The first empty entry, where a new key goes.
         for (QLineEdit* e : m_eApiKey) {
             if (trimText(e->text()).isEmpty()) {
@@ -188,6 +222,7 @@ void SettingsWindow::load()
         m_lblCheck[i]->clear();
     }
     setKeysShown(false);
+    m_refusedKeys.clear();
     m_loadedSettings = m_context.settings;
     m_chkFollowEnd->setChecked(m_loadedSettings.followEnd);
     m_chkSkipErrors->setChecked(m_loadedSettings.skipErrors);
@@ -246,6 +281,9 @@ void SettingsWindow::bCheckKeysClick()
             v = KeyCheck::Verdict::Unanswered;
         }
         verdict->setText(KeyCheck::text(v, status));
+        m_refusedKeys.removeAll(key);
+        if (KeyCheck::isRefusal(v))
+            m_refusedKeys.append(key);
     }
     if (!any)
         Messages::notice(u"確認するキーが入力されていません."_s);
@@ -260,6 +298,17 @@ void SettingsWindow::bOKClick()
         return;
     }
     if (typed.keys != m_loadedKeys) {
+        // A refused key saved without a word fails the searches of every run
+        // that draws it.
+        QStringList refused;
+        for (int i = 0; i < 3; ++i) {
+            if (m_refusedKeys.contains(trimText(m_eApiKey[i]->text())))
+                refused.append(u"キー%1"_s.arg(i + 1));
+        }
+        if (!refused.isEmpty() &&
+            !Messages::askYesNo(u"%1 は「確認」で拒否されました. このまま保存しますか？"_s.arg(refused.join(u", "_s)),
+                                Messages::Icon::Warning))
+            return;
         ApiKeys::save(QString::fromLatin1(kDeployIniPath), typed.keys);
         m_loadedKeys = typed.keys;
         Q_EMIT apiKeysSaved(typed.keys);
@@ -276,4 +325,13 @@ void SettingsWindow::bOKClick()
         Q_EMIT appSettingsSaved(s);
     }
     accept();
+}
+
+void SettingsWindow::bOpenKeyPageClick()
+{
+    if (openUrlHook) {
+        openUrlHook(kKeyPage);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(kKeyPage));
 }

@@ -22,7 +22,8 @@ class SettingsWindow final : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Section { All, Keys };
+    // FirstStart: at the keys, with a word for a new user on top.
+    enum class Section { All, Keys, FirstStart };
 
     SettingsWindow(WindowContext& context, QWidget* parent);
 
@@ -33,6 +34,10 @@ public:
     void bShowKeysClick();
     void bCheckKeysClick();
     void bOKClick();
+    // Opens the page where keys are made in the user's web browser.
+    void bOpenKeyPageClick();
+    // Tests catch the address here instead of a browser opening.
+    std::function<void(const QString&)> openUrlHook;
 
     // Tests cannot answer a modal loop: with a runner set, run() hands the
     // filled window over instead, not shown and not modal.
@@ -54,9 +59,14 @@ private:
     QStringList m_loadedKeys;
     AppSettings m_loadedSettings;
     bool m_keysShown = false;
+    QStringList m_refusedKeys; // the API refused them at this opening's checks
 
     QGroupBox* m_gbApiKeys;
+    QLabel* m_lblFirstStart;
     QLabel* m_lblKeyHelp;
+    QLineEdit* m_eKeyPage;
+    QPushButton* m_bOpenKeyPage;
+    QLabel* m_lblQuota;
     std::array<QLineEdit*, 3> m_eApiKey{};
     std::array<QLabel*, 3> m_lblCheck{};
     QPushButton* m_bShowKeys;

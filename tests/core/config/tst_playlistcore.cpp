@@ -239,7 +239,17 @@ void TestPlaylistCore::duration_data()
     QTest::newRow("PT45S") << "PT45S" << "45";
     QTest::newRow("PT2H") << "PT2H" << "7200";
     QTest::newRow("PT0S") << "PT0S" << "0";
-    QTest::newRow("days not counted") << "P1DT2H3M4S" << "7384";
+    QTest::newRow("days counted") << "P1DT2H3M4S" << "93784";
+    QTest::newRow("a whole day") << "P1D" << "86400";
+    QTest::newRow("days and seconds") << "P3DT0S" << "259200";
+    QTest::newRow("days, blanks between") << " P 2 D T 1 S " << "172801";
+    QTest::newRow("days, held at the longest") << "P99999999999DT5S" << "2147483644";
+    // Every other form reads as it always has.
+    QTest::newRow("weeks not counted") << "P1W" << "0";
+    QTest::newRow("weeks and days not counted") << "P1W2D" << "0";
+    QTest::newRow("D after the T") << "PT5D" << "0";
+    QTest::newRow("D without digits") << "PDT5S" << "5";
+    QTest::newRow("days, a letter without digits") << "P1DTM5S" << "";
     QTest::newRow("none given") << "" << "0";
     QTest::newRow("letter without digits") << "PTM5S" << "";
     // Too long for a real video, yet a length: held at the longest, so it

@@ -2,6 +2,7 @@
 #include "base/apperror.h"
 #include "base/textfile.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void saveFailureNamesTheFile();
     void appSettings_data();
     void appSettings();
+    void firstStart_data();
+    void firstStart();
 
 private:
     QTemporaryDir m_dir;
@@ -301,6 +304,46 @@ void TestSettingsFile::appSettings()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().startsWith(file.left(file.indexOf('\n') + 1))); // the first line kept
+}
+
+void TestSettingsFile::firstStart_data()
+{
+    QTest::addColumn<QByteArray>("file"); // "-": no file
+    QTest::addColumn<bool>("first");
+    QTest::newRow("no file") << QByteArray("-") << true;
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("other sections only") << QByteArray("; mine\r\n[OTHER]\r\nMODE=2\r\n") << true;
+    QTest::newRow("a choice saved at an end") << QByteArray("[ENV]\r\nMODE=2\r\n") << false;
+    QTest::newRow("repeat alone") << QByteArray("[env]\r\nrepeat=0\r\n") << false;
+    QTest::newRow("marked, nothing saved since") << QByteArray("[pocoplay]\r\nSTARTED=1\r\n") << false;
+    QTest::newRow("a folder where the file should be") << QByteArray("/") << false;
+}
+
+// A first start is told by what the file holds; the mark keeps every other byte.
+void TestSettingsFile::firstStart()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, first);
+    const QString path = m_dir.filePath(u"first/config.ini"_s);
+    QDir(m_dir.path()).mkpath(u"first"_s);
+    QDir(path).removeRecursively();
+    QFile::remove(path);
+    if (file == "/")
+        QVERIFY(QDir().mkpath(path));
+    else if (file != "-")
+        writeBytes(path, file);
+    QCOMPARE(SettingsFile::isFirstStart(path), first);
+    if (!first)
+        return;
+    SettingsFile::markStarted(path);
+    QVERIFY(!SettingsFile::isFirstStart(path));
+    const QByteArray before = file == "-" ? QByteArray() : file;
+    const QByteArray after = readBytes(path);
+    QVERIFY2(after.startsWith(before), after.constData());
+    QVERIFY2(after.mid(before.size()) == "[pocoplay]\r\nSTARTED=1\r\n", after.constData());
+    // The choices read as they did.
+    QCOMPARE(SettingsFile::read(path).mode, 1);
+    QCOMPARE(SettingsFile::readAppSettings(path), AppSettings{});
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

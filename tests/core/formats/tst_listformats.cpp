@@ -339,15 +339,17 @@ void TestListFormats::exportCsv()
     const QList<VideoRow> rows{{u"歌, その1 \"A\""_s, u"fsMusic0001"_s, u"ポコポコ"_s, u"UCfakesiteMusic000000001"_s, u"253"_s},
                                {u"=HYPERLINK(\"x\")"_s, u"-bcdefghijk"_s, u"@ch"_s, u"UCx"_s, u""_s}};
     const QByteArray bytes = ListFormats::writeCsv(rows);
-    QVERIFY(bytes.startsWith("Video ID,Title,Channel,Channel ID,Seconds\r\n"));
-    const QList<Csv::Record> records = Csv::parse(QString::fromUtf8(bytes));
+    // The mark first: a spreadsheet reads the file as UTF-8 only with it.
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBFVideo ID,Title,Channel,Channel ID,Seconds\r\n"));
+    const QList<Csv::Record> records = Csv::parse(QString::fromUtf8(bytes.mid(3)));
     QCOMPARE(records.size(), 3);
     QCOMPARE(records.at(1).fields, (QStringList{u"fsMusic0001"_s, u"歌, その1 \"A\""_s, u"ポコポコ"_s,
                                                 u"UCfakesiteMusic000000001"_s, u"253"_s}));
     // A text a spreadsheet would run as a formula stays text; IDs stay as they are.
     QCOMPARE(records.at(2).fields, (QStringList{u"-bcdefghijk"_s, u"'=HYPERLINK(\"x\")"_s, u"'@ch"_s, u"UCx"_s, u""_s}));
-    // Read back as a takeout list: the IDs, in order.
+    // Read back, mark and all, as a takeout list: the IDs, in order.
     const ListFile back = ListFormats::read(bytes);
+    QCOMPARE(back.error, QString());
     QCOMPARE(back.entries.size(), 2);
     QCOMPARE(back.entries.at(1).row.videoId, u"-bcdefghijk"_s);
     QVERIFY(back.needsDetails);

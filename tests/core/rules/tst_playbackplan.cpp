@@ -74,6 +74,10 @@ private Q_SLOTS:
     void playerReport();
     void reportBelongs_data();
     void reportBelongs();
+    void timeBarText_data();
+    void timeBarText();
+    void shownTotal_data();
+    void shownTotal();
 };
 
 void TestPlaybackPlan::firstPass_data()
@@ -236,6 +240,52 @@ void TestPlaybackPlan::reportBelongs()
     const std::optional<PlayerReport> r = PlaybackPlan::parsePlayerReport(json);
     QVERIFY(r);
     QCOMPARE(PlaybackPlan::reportBelongs(*r, videoId, token), belongs);
+}
+
+void TestPlaybackPlan::timeBarText_data()
+{
+    QTest::addColumn<int>("elapsed");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing yet") << 0 << 0 << u"0:00 / 0:00"_s;
+    QTest::newRow("under an hour: m:ss") << 754 << 3599 << u"12:34 / 59:59"_s;
+    QTest::newRow("minutes keep no leading zero") << 65 << 600 << u"1:05 / 10:00"_s;
+    QTest::newRow("from an hour: h:mm:ss") << 754 << 3723 << u"12:34 / 1:02:03"_s;
+    QTest::newRow("the hour itself") << 3600 << 3600 << u"1:00:00 / 1:00:00"_s;
+    QTest::newRow("three hours and the slot's 3 seconds") << 9074 << 10803 << u"2:31:14 / 3:00:03"_s;
+    QTest::newRow("a day stays in hours") << 0 << 93784 << u"0:00 / 26:03:04"_s;
+    QTest::newRow("the longest slot") << 0 << 2147483647 << u"0:00 / 596523:14:07"_s;
+    QTest::newRow("a negative time shows as none") << -5 << 10 << u"0:00 / 0:10"_s;
+    QTest::newRow("the slot's last seconds show the total") << 255 << 253 << u"4:13 / 4:13"_s;
+}
+
+void TestPlaybackPlan::timeBarText()
+{
+    QFETCH(int, elapsed);
+    QFETCH(int, total);
+    QFETCH(QString, text);
+    QCOMPARE(PlaybackPlan::timeBarText(elapsed, total), text);
+}
+
+void TestPlaybackPlan::shownTotal_data()
+{
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<int>("barMaximum");
+    QTest::addColumn<int>("total");
+    QTest::newRow("the fixed slot names the video's length") << "253" << 256 << 253;
+    QTest::newRow("three hours, not 3:00:03") << "10800" << 10803 << 10800;
+    QTest::newRow("a followed player's own length") << "253" << 251 << 251;
+    QTest::newRow("an unknown length names the slot") << "" << 6 << 6;
+    QTest::newRow("no row") << "" << 0 << 0;
+    QTest::newRow("a zero length") << "0" << 3 << 0;
+}
+
+void TestPlaybackPlan::shownTotal()
+{
+    QFETCH(QString, length);
+    QFETCH(int, barMaximum);
+    QFETCH(int, total);
+    QCOMPARE(PlaybackPlan::shownTotal(length, barMaximum), total);
 }
 
 QTEST_GUILESS_MAIN(TestPlaybackPlan)

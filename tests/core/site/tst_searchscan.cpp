@@ -1,5 +1,8 @@
+#include "site/resultline.h"
 #include "site/searchscan.h"
 #include "site/siteaddress.h"
+
+#include "config/playlistfile.h"
 
 #include <QtTest>
 
@@ -49,6 +52,12 @@ private Q_SLOTS:
     void pageToken_data();
     void pageToken();
     void addresses();
+    void resultSnippets();
+    void resultLengths_data();
+    void resultLengths();
+    void secondLine_data();
+    void secondLine();
+    void outcome();
 };
 
 void TestSearchScan::keyword_data()
@@ -178,6 +187,115 @@ void TestSearchScan::addresses()
     QCOMPARE(a.apiSearch(u"q=x"_s), u"https://api.example.jp/youtube/v3/search?q=x"_s);
     QCOMPARE(a.apiVideos(u"abc"_s, u"K"_s),
              u"https://api.example.jp/youtube/v3/videos?part=id%2Csnippet%2CcontentDetails%2Cstatistics%2Cstatus&id=abc&key=K"_s);
+    QCOMPARE(a.apiVideoLengths({u"abc"_s, u"d-e_F"_s}, u"K"_s),
+             u"https://api.example.jp/youtube/v3/videos?part=contentDetails&id=abc%2Cd-e_F&key=K"_s);
+    // An odd ID from an odd reply cannot add a parameter.
+    QCOMPARE(a.apiVideoLengths({u"a&key=x"_s}, u"K"_s),
+             u"https://api.example.jp/youtube/v3/videos?part=contentDetails&id=a%26key%3Dx&key=K"_s);
+}
+
+void TestSearchScan::resultSnippets()
+{
+    const QString text = uR"({
+ "kind": "youtube#searchListResponse",
+ "items": [
+  {
+   "kind": "youtube#searchResult",
+   "id": { "kind": "youtube#video", "videoId": " id1 " },
+   "snippet": {
+    "publishedAt": "2026-11-30T09:00:01Z",
+    "channelId": "UC1",
+    "title": "a",
+    "channelTitle": "料理 &amp; くらし &#39;1&#x27; &lt;b&gt; &bogus; &#0;"
+   }
+  },
+  {
+   "kind": "youtube#searchResult",
+   "id": { "kind": "youtube#video", "videoId": "id2" },
+   "snippet": { "title": "b", "channelTitle": "line\nbreak\tand tab " }
+  },
+  { "kind": "youtube#searchResult", "id": { "kind": "youtube#channel", "channelId": "UC9" } }
+ ]
+})"_s;
+    const auto found = ResultLine::readSearchReply(text);
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.value(u"id1"_s).channel, u"料理 & くらし '1' <b> &bogus; &#0;"_s);
+    QCOMPARE(found.value(u"id1"_s).published, QDateTime(QDate(2026, 11, 30), QTime(9, 0, 1), Qt::UTC));
+    QCOMPARE(found.value(u"id2"_s).channel, u"line break and tab"_s);
+    QVERIFY(!found.value(u"id2"_s).published.isValid());
+
+    // Replies the marker scan may still take something from give nothing here.
+    QVERIFY(ResultLine::readSearchReply(u"{ \"items\": [ { \"id\": { \"videoId\": \"x\" "_s).isEmpty());
+    QVERIFY(ResultLine::readSearchReply(u"<html>maintenance</html>"_s).isEmpty());
+    QVERIFY(ResultLine::readSearchReply(u"{ \"error\": { \"code\": 403 } }"_s).isEmpty());
+    const QString one = uR"({ "items": [ { "id": { "videoId": "x" }, "snippet": { "channelTitle": "c" } } ], "pad": "%1" })"_s;
+    QCOMPARE(ResultLine::readSearchReply(one.arg(u"a"_s)).size(), 1);
+    QVERIFY(ResultLine::readSearchReply(one.arg(QString(ResultLine::kMaxReplyChars, u'a'))).isEmpty());
+}
+
+void TestSearchScan::resultLengths_data()
+{
+    QTest::addColumn<QString>("items");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<qint64>("seconds"); // -1: left out
+    const QString item = uR"({ "kind": "youtube#video", "id": "v1", "contentDetails": { "duration": "%1" } })"_s;
+    QTest::newRow("minutes and seconds") << item.arg(u"PT4M13S"_s) << "v1" << qint64(253);
+    QTest::newRow("days count") << item.arg(u"P1DT2H3M4S"_s) << "v1" << qint64(93784);
+    QTest::newRow("a live stream") << item.arg(u"P0D"_s) << "v1" << qint64(0);
+    QTest::newRow("unreadable length") << item.arg(u"PTM5S"_s) << "v1" << qint64(-1);
+    QTest::newRow("no contentDetails") << uR"({ "kind": "youtube#video", "id": "v1" })"_s << "v1" << qint64(-1);
+    QTest::newRow("the second of two")
+        << item.arg(u"PT1S"_s) + u", "_s + QString(item).replace(u"v1"_s, u"v2"_s).arg(u"PT3H"_s) << "v2"
+        << qint64(10800);
+    QTest::newRow("held at the longest") << item.arg(u"PT99999999999S"_s) << "v1" << qint64(kLongestLength);
+}
+
+void TestSearchScan::resultLengths()
+{
+    QFETCH(QString, items);
+    QFETCH(QString, id);
+    QFETCH(qint64, seconds);
+    const auto found = ResultLine::readLengths(u"{ \"kind\": \"youtube#videoListResponse\", \"items\": [ "_s + items + u" ] }"_s);
+    QCOMPARE(found.value(id, -1), seconds);
+}
+
+void TestSearchScan::secondLine_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<QDateTime>("published");
+    QTest::addColumn<QString>("line");
+    const QDateTime day(QDate(2026, 11, 30), QTime(9, 0), Qt::LocalTime);
+    QTest::newRow("all three") << u"ポコポコ音楽チャンネル"_s << qint64(253) << day
+                               << u"ポコポコ音楽チャンネル・0:04:13・2026/11/30"_s;
+    QTest::newRow("hours") << u"c"_s << qint64(3723) << day << u"c・1:02:03・2026/11/30"_s;
+    QTest::newRow("past a day") << u"c"_s << qint64(93784) << day << u"c・26:03:04・2026/11/30"_s;
+    QTest::newRow("just under an hour") << u"c"_s << qint64(3599) << day << u"c・0:59:59・2026/11/30"_s;
+    QTest::newRow("length not known") << u"c"_s << qint64(-1) << day << u"c・2026/11/30"_s;
+    QTest::newRow("nothing to count") << u"c"_s << qint64(0) << day << u"c・2026/11/30"_s;
+    QTest::newRow("no channel") << QString() << qint64(45) << day << u"0:00:45・2026/11/30"_s;
+    QTest::newRow("no date") << u"c"_s << qint64(45) << QDateTime() << u"c・0:00:45"_s;
+    QTest::newRow("nothing") << QString() << qint64(-1) << QDateTime() << QString();
+    // The user's own day: a UTC time shows as the local date.
+    const QDateTime utc(QDate(2026, 11, 30), QTime(23, 30), Qt::UTC);
+    QTest::newRow("a UTC time") << u"c"_s << qint64(-1) << utc
+                                << u"c・"_s + utc.toLocalTime().date().toString(u"yyyy/MM/dd"_s);
+}
+
+void TestSearchScan::secondLine()
+{
+    QFETCH(QString, channel);
+    QFETCH(qint64, seconds);
+    QFETCH(QDateTime, published);
+    QFETCH(QString, line);
+    QCOMPARE(ResultLine::secondLine(channel, seconds, published), line);
+}
+
+void TestSearchScan::outcome()
+{
+    QCOMPARE(ResultLine::outcome(200, u"ピアノ"_s), u"200 件"_s);
+    QCOMPARE(ResultLine::outcome(1, u"ピアノ"_s), u"1 件"_s);
+    QCOMPARE(ResultLine::outcome(0, u"春の歌　ピアノ"_s), u"見つかりませんでした: 春の歌　ピアノ"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSearchScan)

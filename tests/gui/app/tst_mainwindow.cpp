@@ -285,7 +285,8 @@ void TestMainWindow::layoutAtDesignSize_data()
     QTest::newRow("b1") << "b1" << QRect(14, 510, 88, 29);
     QTest::newRow("b2") << "b2" << QRect(114, 510, 73, 29);
     QTest::newRow("bSKIP") << "bSKIP" << QRect(193, 510, 73, 29);
-    QTest::newRow("TrackBar1") << "TrackBar1" << QRect(8, 538, 366, 26);
+    QTest::newRow("TrackBar1") << "TrackBar1" << QRect(8, 538, 254, 26);
+    QTest::newRow("lblTime") << "lblTime" << QRect(266, 538, 108, 26);
     QTest::newRow("bFevCh") << "bFevCh" << QRect(5, 7, 132, 25);
     QTest::newRow("bHaifuCh") << "bHaifuCh" << QRect(143, 7, 132, 25);
     QTest::newRow("ImgAd2") << "ImgAd2" << QRect(21, 5, 325, 50);
@@ -323,7 +324,8 @@ void TestMainWindow::anchorsFollowTheWindow_data()
     QTest::newRow("bBack stays") << "bBack" << QRect(403, 33, 25, 24);
     QTest::newRow("list grows down") << "lvItiran" << QRect(14, 224, 369, 298);
     QTest::newRow("bDel moves down") << "bDel" << QRect(14, 528, 103, 32);
-    QTest::newRow("time bar moves down") << "TrackBar1" << QRect(8, 638, 366, 26);
+    QTest::newRow("time bar moves down") << "TrackBar1" << QRect(8, 638, 254, 26);
+    QTest::newRow("its time moves down") << "lblTime" << QRect(266, 638, 108, 26);
     QTest::newRow("bEnd moves right") << "bEnd" << QRect(1307, 16, 102, 38);
     QTest::newRow("pane grows") << "WebBrowser1" << QRect(0, 41, 1020, 624);
     QTest::newRow("hidden overlay stays") << "NkTransparent1" << QRect(3, 39, 576, 485);

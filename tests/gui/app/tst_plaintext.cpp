@@ -153,7 +153,7 @@ QString TestPlainText::shown(Place place)
         // A folder under a file's name cannot be read.
         const QString path = m_folder->file(kOutside + u".csv"_s);
         QDir().mkpath(path);
-        m_window->playlist().openFileHook = [path](const QString&) { return path; };
+        m_window->playlist().openFileHook = [path](const FileOffer&) { return path; };
         const QStringList boxes =
             boxesOf([this] { control<QAction>(*m_window, "actListImport")->trigger(); });
         m_window->playlist().openFileHook = {};
@@ -164,7 +164,7 @@ QString TestPlainText::shown(Place place)
         if (!m_fav->containsChannel(u"UCaaaaaaaaaaaaaaaaaaaaaa"_s))
             m_fav->addChannel(u"2024/01/01"_s, kOutside, u"UCaaaaaaaaaaaaaaaaaaaaaa"_s);
         const QString path = m_folder->file(u"missing/"_s + kOutside + u".opml"_s);
-        m_fav->saveFileHook = [path](const QString&) { return path; };
+        m_fav->saveFileHook = [path](const FileOffer&) { return path; };
         const QStringList boxes = boxesOf([this] { m_fav->actExport->trigger(); });
         m_fav->saveFileHook = {};
         return boxes.value(0, failure);

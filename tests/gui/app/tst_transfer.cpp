@@ -18,6 +18,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -84,8 +86,22 @@ private Q_SLOTS:
     void exportCategory_data();
     void exportCategory();
 
+    void dialogsOpenInTheUsualFolder_data();
+    void dialogsOpenInTheUsualFolder();
+    void dialogsOpenInTheFolderLastUsed_data();
+    void dialogsOpenInTheFolderLastUsed();
+    void exportsSuggestANameAndTheLastFormat();
+
 private:
+    enum class Dialog { ListImport, ListExport, ChannelImport, ChannelExport };
     void start();
+    // Something for every dialog to work on: a row, a channel.
+    void startWithRowsAndChannels();
+    // The user's documents and downloads folders, as the desktop names them.
+    void setUserFolders(const QString& documents, const QString& downloads) const;
+    // What the dialog was opened with; `answer` is what the user picks.
+    FileOffer offerOf(Dialog dialog, const QString& answer);
+    QString configIni() const { return QString::fromLatin1(m_folder->read(u"etc/config.ini"_s)); }
     void writeChannels(const QStringList& lines) const;
     QStringList channelLines() const;
     QStringList listLines() const;
@@ -97,6 +113,7 @@ private:
     std::unique_ptr<TfrmFevChannel> m_fav;
     QList<Messages::Reply> m_answers;
     QString m_savedCwd;
+    QTemporaryDir m_user; // stands for the user's own folders
 };
 
 void TestTransfer::initTestCase()
@@ -120,6 +137,7 @@ void TestTransfer::init()
 
 void TestTransfer::cleanup()
 {
+    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + u"/user-dirs.dirs"_s);
     if (m_main)
         m_main->setFavouriteWindow(nullptr);
     m_fav.reset();
@@ -197,8 +215,8 @@ void TestTransfer::importChannels()
     writeChannels({u"2020/01/01\tもとから\t"_s + A});
     start();
     QString filter;
-    m_fav->openFileHook = [&](const QString& f) {
-        filter = f;
+    m_fav->openFileHook = [&](const FileOffer& f) {
+        filter = f.filter;
         return channelFixture(file);
     };
     m_fav->actImport->trigger();
@@ -232,7 +250,7 @@ void TestTransfer::unreadableChannelFileChangesNothing()
     f.close();
     for (const QString& path : {broken, m_folder->file(u"missing.csv"_s)}) {
         Messages::clearHistory();
-        m_fav->openFileHook = [&](const QString&) { return path; };
+        m_fav->openFileHook = [&](const FileOffer&) { return path; };
         m_fav->importChannels();
         QCOMPARE(Messages::history().size(), 1);
         QVERIFY2(lastNotice().startsWith(u"ファイルを読み込めませんでした.\r"_s), qPrintable(lastNotice()));
@@ -241,7 +259,7 @@ void TestTransfer::unreadableChannelFileChangesNothing()
     }
     // Cancelled: nothing at all.
     Messages::clearHistory();
-    m_fav->openFileHook = [](const QString&) { return QString(); };
+    m_fav->openFileHook = [](const FileOffer&) { return QString(); };
     m_fav->importChannels();
     QVERIFY(Messages::history().isEmpty());
 }
@@ -265,8 +283,8 @@ void TestTransfer::exportChannels()
     start();
     const QString path = m_folder->file(name);
     QString filter;
-    m_fav->saveFileHook = [&](const QString& f) {
-        filter = f;
+    m_fav->saveFileHook = [&](const FileOffer& f) {
+        filter = f.filter;
         return path;
     };
     m_fav->actExport->trigger();
@@ -307,7 +325,7 @@ void TestTransfer::importFreeTubeList()
     TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)),
                          {u"京都\tfsTrip00001\t旅\tUCfakesiteTravel00000004\t3723"_s});
     start();
-    m_main->playlist().openFileHook = [](const QString&) { return listFixture(u"freetube-playlists.db"_s); };
+    m_main->playlist().openFileHook = [](const FileOffer&) { return listFixture(u"freetube-playlists.db"_s); };
     control<QTreeWidget>(*m_main, "lvItiran")->actions().at(0)->trigger();
     QCOMPARE(lastNotice(), u"3 件を追加しました.\r2 件はすでにありました.\r2 件は読み込めませんでした.\r"
                            u"(2 行目: 動画 ID がありません)"_s);
@@ -322,7 +340,7 @@ void TestTransfer::importFreeTubeList()
 void TestTransfer::importTakeoutList()
 {
     start();
-    m_main->playlist().openFileHook = [](const QString&) { return listFixture(u"takeout-old.csv"_s); };
+    m_main->playlist().openFileHook = [](const FileOffer&) { return listFixture(u"takeout-old.csv"_s); };
     m_main->playlist().importPlaylistFile();
     QCOMPARE(lastNotice(), u"2 件を追加しました.\r0 件はすでにありました.\r2 件は読み込めませんでした.\r"
                            u"(8 行目: 動画 ID がありません)"_s);
@@ -335,7 +353,7 @@ void TestTransfer::importTakeoutList()
 
     // The newer form, into a list that holds one of them already.
     Messages::clearHistory();
-    m_main->playlist().openFileHook = [](const QString&) { return listFixture(u"takeout-new.csv"_s); };
+    m_main->playlist().openFileHook = [](const FileOffer&) { return listFixture(u"takeout-new.csv"_s); };
     m_main->playlist().importPlaylistFile();
     QCOMPARE(lastNotice(), u"2 件を追加しました.\r1 件はすでにありました.\r0 件は読み込めませんでした."_s);
     QCOMPARE(listLines().mid(2), (QStringList{rowOf(u"fsCook00001"_s), rowOf(u"fsMusic0002"_s)}));
@@ -345,7 +363,7 @@ void TestTransfer::listImportsNeedAKeyForTheSite()
 {
     start();
     m_main->context().mstrGApiKey = u"  "_s;
-    m_main->playlist().openFileHook = [](const QString&) { return listFixture(u"takeout-new.csv"_s); };
+    m_main->playlist().openFileHook = [](const FileOffer&) { return listFixture(u"takeout-new.csv"_s); };
     m_main->playlist().importPlaylistFile();
     m_answers = {{true, u"https://www.youtube.com/playlist?list=PLfakesiteMixed0000000001"_s}};
     m_main->playlist().addSitePlaylist();
@@ -358,7 +376,7 @@ void TestTransfer::listImportsNeedAKeyForTheSite()
     QCOMPARE(listLines(), QStringList{u"<no file>"_s});
     QVERIFY(m_site->requests().isEmpty());
     // A FreeTube list needs no key.
-    m_main->playlist().openFileHook = [](const QString&) { return listFixture(u"freetube-deleted.db"_s); };
+    m_main->playlist().openFileHook = [](const FileOffer&) { return listFixture(u"freetube-deleted.db"_s); };
     m_main->playlist().importPlaylistFile();
     QCOMPARE(listLines().size(), 1);
 }
@@ -372,7 +390,7 @@ void TestTransfer::unreadableListFileChangesNothing()
     for (const QString& file : {channelFixture(u"newpipe.json"_s), channelFixture(u"takeout-ja.zip"_s),
                                 m_folder->file(u"missing.db"_s)}) {
         Messages::clearHistory();
-        m_main->playlist().openFileHook = [&](const QString&) { return file; };
+        m_main->playlist().openFileHook = [&](const FileOffer&) { return file; };
         m_main->playlist().importPlaylistFile();
         QCOMPARE(Messages::history().size(), 1);
         QVERIFY2(lastNotice().startsWith(u"ファイルを読み込めませんでした.\r"_s), qPrintable(lastNotice()));
@@ -508,7 +526,7 @@ void TestTransfer::exportCategory()
     TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), rows);
     start();
     const QString path = m_folder->file(name);
-    m_main->playlist().saveFileHook = [&](const QString&) { return path; };
+    m_main->playlist().saveFileHook = [&](const FileOffer&) { return path; };
     control<QTreeWidget>(*m_main, "lvItiran")->actions().at(2)->trigger();
     QFile f(path);
     if (name.endsWith(u".txt"_s)) {
@@ -529,14 +547,187 @@ void TestTransfer::exportCategory()
         QCOMPARE(videos.at(1)[u"videoId"].toString(), u"fsTrip00002"_s);
         // What FreeTube takes back, this program takes back too.
         m_main->playlist().bCLSClick();
-        m_main->playlist().openFileHook = [&](const QString&) { return path; };
+        m_main->playlist().openFileHook = [&](const FileOffer&) { return path; };
         m_main->playlist().importPlaylistFile();
         QCOMPARE(listLines(), (QStringList{rows.at(0), rows.at(1) + u'0'}));
     } else {
-        QCOMPARE(bytes, "Video ID,Title,Channel,Channel ID,Seconds\r\n"
+        // The mark first, or a spreadsheet shows the Japanese garbled.
+        QCOMPARE(bytes, "\xEF\xBB\xBFVideo ID,Title,Channel,Channel ID,Seconds\r\n"
                         "fsMusic0001,\"春の歌, ピアノ\",ポコポコ,UCfakesiteMusic000000001,253\r\n"
                         "fsTrip00002,長さなし,旅,UCfakesiteTravel00000004,\r\n"_ba);
+        // And the import takes it back, mark and all.
+        m_main->playlist().bCLSClick();
+        m_main->playlist().openFileHook = [&](const FileOffer&) { return path; };
+        m_main->playlist().importPlaylistFile();
+        QCOMPARE(lastNotice(), u"2 件を追加しました.\r0 件はすでにありました.\r0 件は読み込めませんでした."_s);
+        QCOMPARE(listLines(), (QStringList{rowOf(u"fsMusic0001"_s), rowOf(u"fsTrip00002"_s)}));
     }
+}
+
+void TestTransfer::startWithRowsAndChannels()
+{
+    QDir(m_folder->path()).mkpath(u"etc/list"_s);
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)),
+                         {u"春の歌\tfsMusic0001\tポコポコ\tUCfakesiteMusic000000001\t253"_s});
+    writeChannels({u"2020/01/01\tもとから\t"_s + A});
+    start();
+}
+
+void TestTransfer::setUserFolders(const QString& documents, const QString& downloads) const
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::ConfigLocation);
+    QDir().mkpath(config);
+    QFile f(config + u"/user-dirs.dirs"_s);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(("XDG_DOCUMENTS_DIR=\"" + documents + "\"\nXDG_DOWNLOAD_DIR=\"" + downloads + "\"\n").toUtf8());
+    f.close();
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
+}
+
+FileOffer TestTransfer::offerOf(Dialog dialog, const QString& answer)
+{
+    FileOffer seen;
+    seen.caption = u"<not opened>"_s;
+    const FileChoiceHook hook = [&](const FileOffer& offer) {
+        seen = offer;
+        return answer;
+    };
+    PlaylistArea& list = m_main->playlist();
+    switch (dialog) {
+    case Dialog::ListImport:
+        list.openFileHook = hook;
+        list.importPlaylistFile();
+        break;
+    case Dialog::ListExport:
+        list.saveFileHook = hook;
+        list.exportCategory();
+        break;
+    case Dialog::ChannelImport:
+        m_fav->openFileHook = hook;
+        m_fav->importChannels();
+        break;
+    case Dialog::ChannelExport:
+        m_fav->saveFileHook = hook;
+        m_fav->exportChannels();
+        break;
+    }
+    list.openFileHook = list.saveFileHook = m_fav->openFileHook = m_fav->saveFileHook = {};
+    return seen;
+}
+
+void TestTransfer::dialogsOpenInTheUsualFolder_data()
+{
+    QTest::addColumn<bool>("documents"); // the folders are there
+    QTest::addColumn<bool>("downloads");
+    QTest::addColumn<QString>("expected"); // "home": the user's home folder
+    QTest::newRow("documents") << true << true << u"文書"_s;
+    QTest::newRow("no documents: downloads") << false << true << u"ダウンロード"_s;
+    QTest::newRow("neither: home") << false << false << u"home"_s;
+}
+
+void TestTransfer::dialogsOpenInTheUsualFolder()
+{
+    QFETCH(bool, documents);
+    QFETCH(bool, downloads);
+    QFETCH(QString, expected);
+    const QString base = m_user.path() + u"/usual-"_s + QString::fromLatin1(QTest::currentDataTag()).left(2);
+    setUserFolders(base + u"/文書"_s, base + u"/ダウンロード"_s);
+    if (documents)
+        QVERIFY(QDir().mkpath(base + u"/文書"_s));
+    if (downloads)
+        QVERIFY(QDir().mkpath(base + u"/ダウンロード"_s));
+    startWithRowsAndChannels();
+    const QString folder = expected == u"home"_s ? QDir::homePath() : base + u'/' + expected;
+    for (Dialog d : {Dialog::ListImport, Dialog::ListExport, Dialog::ChannelImport, Dialog::ChannelExport}) {
+        const FileOffer offer = offerOf(d, QString()); // cancelled
+        QCOMPARE(offer.folder, folder);
+        // Never the program's own folder, where the dialogs used to open.
+        QVERIFY(QDir(offer.folder) != QDir(m_folder->path()));
+    }
+    // A dialog cancelled remembers nothing.
+    QVERIFY2(!configIni().contains(u"LASTFOLDER"_s), qPrintable(configIni()));
+}
+
+void TestTransfer::dialogsOpenInTheFolderLastUsed_data()
+{
+    QTest::addColumn<int>("first"); // the dialog the folder is chosen in
+    QTest::newRow("a list imported") << int(Dialog::ListImport);
+    QTest::newRow("a list exported") << int(Dialog::ListExport);
+    QTest::newRow("channels imported") << int(Dialog::ChannelImport);
+    QTest::newRow("channels exported") << int(Dialog::ChannelExport);
+}
+
+void TestTransfer::dialogsOpenInTheFolderLastUsed()
+{
+    QFETCH(int, first);
+    const QString documents = m_user.path() + u"/documents"_s;
+    QVERIFY(QDir().mkpath(documents));
+    setUserFolders(documents, documents);
+    // A name code page 932 cannot hold, where config.ini is kept.
+    const QString used = m_user.path() + u"/使った 😀 %1"_s.arg(first);
+    QVERIFY(QDir().mkpath(used));
+    QVERIFY(QFile::copy(listFixture(u"freetube-playlists.db"_s), used + u"/list.db"_s));
+    QVERIFY(QFile::copy(channelFixture(u"site.opml"_s), used + u"/subs.opml"_s));
+    const QString answers[] = {used + u"/list.db"_s, used + u"/out.csv"_s, used + u"/subs.opml"_s,
+                               used + u"/out.opml"_s};
+    startWithRowsAndChannels();
+    const auto dialog = Dialog(first);
+    QCOMPARE(offerOf(dialog, answers[first]).folder, documents);
+    QVERIFY(QFileInfo(answers[first]).isFile());
+    const QList<Dialog> all{Dialog::ListImport, Dialog::ListExport, Dialog::ChannelImport, Dialog::ChannelExport};
+    for (Dialog d : all)
+        QCOMPARE(offerOf(d, QString()).folder, used);
+    QVERIFY2(configIni().contains(u"[pocoplay]"_s) && configIni().contains(u"LASTFOLDER="_s), qPrintable(configIni()));
+
+    // Kept for the next run.
+    m_main->FormDestroy();
+    m_main->setFavouriteWindow(nullptr);
+    m_fav.reset();
+    m_main.reset();
+    startWithRowsAndChannels();
+    QCOMPARE(offerOf(Dialog(3 - first), QString()).folder, used);
+    // Gone since: the usual folder again.
+    QVERIFY(QDir(used).removeRecursively());
+    QCOMPARE(offerOf(Dialog(first), QString()).folder, documents);
+}
+
+void TestTransfer::exportsSuggestANameAndTheLastFormat()
+{
+    const QString documents = m_user.path() + u"/formats"_s;
+    QVERIFY(QDir().mkpath(documents));
+    setUserFolders(documents, documents);
+    startWithRowsAndChannels();
+    auto dated = [](const QString& ext) {
+        return u"お気に入りチャンネル_"_s + QDate::currentDate().toString(u"yyyy-MM-dd") + u'.' + ext;
+    };
+    // A new user: the CSV a spreadsheet opens, and the channels' OPML.
+    FileOffer list = offerOf(Dialog::ListExport, documents + u"/mine.db"_s);
+    QCOMPARE(list.name, u"未分類.csv"_s);
+    QCOMPARE(list.selectedFilter, u"CSV (*.csv)"_s);
+    QCOMPARE(list.caption, u"このカテゴリをエクスポート"_s);
+    QVERIFY(QFileInfo(documents + u"/mine.db"_s).isFile());
+    const QString name = dated(u"opml"_s);
+    FileOffer channels = offerOf(Dialog::ChannelExport, documents + u"/subs.json"_s);
+    // Made just before midnight, the name may carry the day before.
+    QVERIFY2(channels.name == name || channels.name == dated(u"opml"_s), qPrintable(channels.name));
+    QCOMPARE(channels.selectedFilter, u"OPML (*.opml *.xml)"_s);
+
+    // Each export starts on the format last chosen for it.
+    list = offerOf(Dialog::ListExport, documents + u"/mine.txt"_s); // refused: not remembered
+    QCOMPARE(list.name, u"未分類.db"_s);
+    QCOMPARE(list.selectedFilter, u"FreeTube (*.db)"_s);
+    QCOMPARE(lastNotice(), u"ファイル名の拡張子で形式を選んでください (.db .csv)."_s);
+    channels = offerOf(Dialog::ChannelExport, QString());
+    QVERIFY2(channels.name.endsWith(u".json"_s), qPrintable(channels.name));
+    QCOMPARE(channels.selectedFilter, u"NewPipe (*.json)"_s);
+    QVERIFY2(configIni().contains(u"LISTEXPORT=db\r\n"_s) && configIni().contains(u"CHANNELEXPORT=json\r\n"_s),
+             qPrintable(configIni()));
+
+    // An import suggests no name and keeps the formats.
+    const FileOffer import = offerOf(Dialog::ListImport, QString());
+    QCOMPARE(import.name, QString());
+    QCOMPARE(import.folder, documents);
+    QCOMPARE(offerOf(Dialog::ListExport, QString()).selectedFilter, u"FreeTube (*.db)"_s);
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestTransfer)

@@ -3,6 +3,9 @@
 #include "fakesite.h"
 #include "guitest.h"
 #include "ui/messages.h"
+#include "base/textfile.h"
+#include "config/playlistfile.h"
+#include "text/toolstd.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +32,7 @@ private Q_SLOTS:
     void noDocumentMatchesNothing();
     void lateAnswerOfABusyPageIsDropped();
     void attributesComparedAsWritten();
+    void afterAStoppedPlayback();
 
 private:
     void show(const QString& address);
@@ -188,6 +192,60 @@ void TestDownload::attributesComparedAsWritten()
     QVERIFY(!m_window->navigator().AutoInputCheck(u"input"_s, u"TEXT"_s, u"track"_s, u"v"_s));
     // A missing type reads as empty text.
     QVERIFY(m_window->navigator().AutoInputCheck(u"input"_s, u""_s, u"track"_s, u""_s));
+}
+
+// A stop ends its playback and nothing after it: another result picked
+// then is handed over as after a fresh start. The service's page comes
+// later than a pass's check, so a wait that gives up at once shows.
+void TestDownload::afterAStoppedPlayback()
+{
+    m_window->context().mstrGApiKey = u"testkey"_s;
+    control<KeyEdit>(*m_window, "eKwd")->setText(u"ゲーム"_s);
+    m_window->searchBox().bYkensakuClick();
+    auto* results = control<QComboBox>(*m_window, "cboMv");
+    QVERIFY(results->count() >= 2);
+    const auto watchOf = [&](int result) {
+        return m_site->httpsBase() + u"/watch?v="_s + GetTabItem(m_window->searchBox().mlstVideoList().at(result), 2);
+    };
+    // The first result's page settles (it is loaded once more) before the list plays.
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), watchOf(0), 60000);
+
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), {u"動画1\tv1\tch\tUC\t100"_s});
+    m_window->playlist().Read_MovieList();
+    m_window->player().playbackTickMs = 50;
+    QTimer stop;
+    stop.setInterval(5);
+    connect(&stop, &QTimer::timeout, this, [&] {
+        if (control<QSlider>(*m_window, "TrackBar1")->value() >= 1)
+            control<QPushButton>(*m_window, "b2")->click();
+    });
+    stop.start();
+    control<QPushButton>(*m_window, "b1")->click();
+    stop.stop();
+    QVERIFY(control<QPushButton>(*m_window, "b1")->isEnabled());
+
+    results->setCurrentIndex(1);
+    Q_EMIT results->activated(1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), watchOf(1), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), watchOf(1), 60000);
+
+    const QString service = QUrl(m_site->downloadServiceUrl()).path();
+    FakeBehaviour slow;
+    slow.useBuiltIn = true;
+    slow.delayMs = 3000;
+    m_site->setBehaviour(service, slow);
+    m_site->clearRequests();
+    Messages::clearHistory();
+    m_window->navigator().bMP3Click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), m_site->downloadServiceUrl(), 60000);
+    const QString values = evaluateInPage(m_window->navigator().WebBrowser1(),
+                                          u"['track1','track2'].map(function (i) {"
+                                          u" return document.getElementById(i).value; }).join('|')"_s)
+                               .toString();
+    const QString watch = watchOf(1);
+    QCOMPARE(values, watch + u'|' + watch);
+    QCOMPARE(m_site->requestsTo(service).size(), 1); // no reload
+    QVERIFY(Messages::history().isEmpty());
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestDownload)

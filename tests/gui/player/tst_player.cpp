@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void skipOnTheLastRow();
     void seekReloadsAtTheChosenPositionPlusOne();
     void dragToTheEndMovesOn();
+    void clickOnTheGrooveJumpsThere();
+    void timeBesideTheBar();
     void programChangesOfTheBarAreNoSeek();
     void controlsWhilePlayingAndAfter();
     void refusals_data();
@@ -264,6 +268,70 @@ void TestPlayer::dragToTheEndMovesOn()
              qPrintable(ids.join(u',')));
 }
 
+// A click on the groove of a long video's bar goes where it points, as a
+// drag there does; a page of the bar would be a few seconds of it.
+void TestPlayer::clickOnTheGrooveJumpsThere()
+{
+    loadRows({u"10800"_s});
+    auto* bar = control<QSlider>(*m_window, "TrackBar1");
+    // On the groove's line, as the style draws it (the ticks lie below).
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.tickPosition = bar->tickPosition();
+    option.subControls = QStyle::SC_All;
+    const int grooveY = bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, bar).center().y();
+    bool clicked = false;
+    QString timeAfterClick;
+    int lastValue = -1, ticksAfterClick = 0;
+    play([&] {
+        if (!clicked && bar->maximum() == 10803 && bar->value() >= 1) {
+            clicked = true;
+            QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(qRound(bar->width() * 0.84), grooveY));
+            timeAfterClick = control<QLabel>(*m_window, "lblTime")->text();
+            lastValue = bar->value();
+        }
+        if (clicked && bar->value() != lastValue) {
+            lastValue = bar->value();
+            ++ticksAfterClick;
+        }
+        // The seek is due at the end of the click's tick.
+        if (clicked && (playedIds().size() >= 2 || ticksAfterClick >= 5))
+            m_window->player().b2Click();
+    });
+    QVERIFY(clicked);
+    const QStringList ids = playedIds();
+    QCOMPARE(ids.size(), 2);
+    QVERIFY2(ids.at(1).startsWith(u"v1@"_s), qPrintable(ids.join(u',')));
+    const int start = ids.at(1).mid(3).toInt();
+    QVERIFY2(start > 10803 * 0.80 && start < 10803 * 0.88, qPrintable(ids.at(1)));
+    // The label shows the chosen time at once, before the tick takes it.
+    QVERIFY2(timeAfterClick.startsWith(u"2:"_s) && timeAfterClick.endsWith(u" / 3:00:00"_s),
+             qPrintable(timeAfterClick));
+}
+
+// Elapsed and total time of each row beside the bar, and none after. The
+// total is the video's own length, not the slot's 3 s more.
+void TestPlayer::timeBesideTheBar()
+{
+    loadRows({u"600"_s, u"3600"_s});
+    auto* bar = control<QSlider>(*m_window, "TrackBar1");
+    auto* time = control<QLabel>(*m_window, "lblTime");
+    QMap<int, QPair<int, QString>> seen; // the bar's maximum: its first moving second and the text then
+    play([&] {
+        if (bar->value() >= 1 && !seen.contains(bar->maximum()))
+            seen.insert(bar->maximum(), {bar->value(), time->text()});
+        if (seen.contains(3603))
+            m_window->player().b2Click();
+    });
+    QCOMPARE(seen.keys(), (QList<int>{603, 3603}));
+    const auto [short1, shortText] = seen.value(603);
+    QCOMPARE(shortText, u"0:%1 / 10:00"_s.arg(short1, 2, 10, QLatin1Char('0')));
+    const auto [long1, longText] = seen.value(3603);
+    QCOMPARE(longText, u"0:%1 / 1:00:00"_s.arg(long1, 2, 10, QLatin1Char('0')));
+    QCOMPARE(time->text(), u"0:00 / 0:00"_s);
+}
+
 void TestPlayer::programChangesOfTheBarAreNoSeek()
 {
     loadRows({u"0"_s, u"1"_s});
@@ -288,9 +356,9 @@ void TestPlayer::controlsWhilePlayingAndAfter()
                            control<QComboBox>(*m_window, "cboLength"), control<QPushButton>(*m_window, "bAddList"), control<QComboBox>(*m_window, "cboCate"), control<QPushButton>(*m_window, "bCateAdd"),
                            control<QPushButton>(*m_window, "bCateDel"), control<QToolButton>(*m_window, "bBack"), control<QToolButton>(*m_window, "bGo"), control<QToolButton>(*m_window, "bRef"),
                            control<QToolButton>(*m_window, "bStop"), control<QPushButton>(*m_window, "bFevCh"),
-                           control<QPushButton>(*m_window, "bSettei")};
+                           control<QPushButton>(*m_window, "bSettei"), control<QPushButton>(*m_window, "bHaifuCh")};
     QList<QWidget*> unlocked{control<QPushButton>(*m_window, "b2"), control<QPushButton>(*m_window, "bSKIP"), control<QSlider>(*m_window, "TrackBar1")};
-    QList<QWidget*> untouched{control<KeyEdit>(*m_window, "eKwd"), control<QTreeWidget>(*m_window, "lvItiran"), control<KeyEdit>(*m_window, "eURL"), control<QPushButton>(*m_window, "bEnd"), control<QPushButton>(*m_window, "bHaifuCh")};
+    QList<QWidget*> untouched{control<KeyEdit>(*m_window, "eKwd"), control<QTreeWidget>(*m_window, "lvItiran"), control<KeyEdit>(*m_window, "eURL"), control<QPushButton>(*m_window, "bEnd")};
     bool checked = false;
     bool overlayOnPane = false;
     bool favHidden = false;

@@ -141,7 +141,7 @@ void TestPlaylist::addShownVideo_data()
         << u"春の歌 ピアノ演奏\tfsMusic0001\tポコポコ音楽チャンネル\tUCfakesiteMusic000000001\t253"_s;
     QTest::newRow("player page")
         << "http://%1/embed/fsGames0003?rel=0&autoplay=1"
-        << u"24時間耐久ゲーム配信\tfsGames0003\tゲーム実況ちゃんねる\tUCfakesiteGames000000002\t7384"_s;
+        << u"24時間耐久ゲーム配信\tfsGames0003\tゲーム実況ちゃんねる\tUCfakesiteGames000000002\t93784"_s;
     QTest::newRow("title with an escaped quote is cut before it")
         << "https://%1/watch?v=fsMusic0002"
         << u"名曲 \\\tfsMusic0002\tポコポコ音楽チャンネル\tUCfakesiteMusic000000001\t185"_s;

@@ -5,6 +5,7 @@
 #include "base/httpclient.h"
 #include "ui/keyedit.h"
 #include "ui/messages.h"
+#include "search/resultdelegate.h"
 #include "settings/settingswindow.h"
 #include "text/toolstd.h"
 
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -45,6 +47,12 @@ private Q_SLOTS:
     void enterWhileSearchingStartsNothing();
     void pickingAnEntryOpensIt();
     void keywordCommittedByAnInputMethod();
+    void rowsCarryChannelLengthAndDate_data();
+    void rowsCarryChannelLengthAndDate();
+    void lengthsLeftOutWhenVideosFails_data();
+    void lengthsLeftOutWhenVideosFails();
+    void countOrNoHitInTheStatusBar_data();
+    void countOrNoHitInTheStatusBar();
 
 private:
     QString firstTarget() const;
@@ -365,6 +373,160 @@ void TestSearch::keywordCommittedByAnInputMethod()
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(firstTarget(), u"/youtube/v3/search?part=id%2Csnippet&q=%E7%8C%AB%E3%81%AE%E5%8B%95%E7%94%BB"
                             u"&key=testkey&order=relevance&videoDuration=any&type=video&maxResults=50"_s);
+}
+
+namespace {
+QList<FakeRequest> apiRequests(const FakeSite& site)
+{
+    QList<FakeRequest> api;
+    for (const FakeRequest& r : site.requests()) {
+        if (r.path.startsWith(u"/youtube/v3/"_s))
+            api << r;
+    }
+    return api;
+}
+} // namespace
+
+void TestSearch::rowsCarryChannelLengthAndDate_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("four pages") << FakeSite::pagingWord() << 4;
+    QTest::newRow("an escaped channel name") << u"カレー"_s << 1;
+    QTest::newRow("longer than a day") << u"24時間耐久"_s << 1;
+}
+
+void TestSearch::rowsCarryChannelLengthAndDate()
+{
+    QFETCH(QString, keyword);
+    QFETCH(int, pages);
+    search(keyword);
+    auto* box = control<QComboBox>(*m_window, "cboMv");
+    const QStringList records = m_window->searchBox().mlstVideoList();
+    QVERIFY(!records.isEmpty());
+    QCOMPARE(box->count(), records.size());
+
+    // Each page's search, then one videos request for that page's results.
+    const auto api = apiRequests(*m_site);
+    QCOMPARE(api.size(), 2 * pages);
+    for (int page = 0; page < pages; ++page) {
+        QCOMPARE(api[2 * page].path, u"/youtube/v3/search"_s);
+        const FakeRequest& videos = api[2 * page + 1];
+        QCOMPARE(videos.path, u"/youtube/v3/videos"_s);
+        QVERIFY(videos.tls);
+        QStringList ids;
+        for (const QString& record : records.mid(page * 50, 50))
+            ids << GetTabItem(record, 2);
+        QCOMPARE(videos.target, u"/youtube/v3/videos?part=contentDetails&id=%1&key=testkey"_s.arg(ids.join(u"%2C"_s)));
+    }
+
+    QHash<QString, FakeVideo> catalog;
+    for (const FakeVideo& v : FakeSite::catalogVideos())
+        catalog.insert(v.id, v);
+    for (int i = 0; i < box->count(); ++i) {
+        const FakeVideo v = catalog.value(GetTabItem(records.at(i), 2));
+        QVERIFY(!v.id.isEmpty());
+        QCOMPARE(box->itemData(i, ResultDelegate::ChannelRole).toString(), v.channelTitle);
+        QCOMPARE(box->itemData(i, ResultDelegate::PublishedRole).toDateTime(), v.publishedAt);
+        QCOMPARE(box->itemData(i, ResultDelegate::SecondsRole).toLongLong(), v.seconds);
+        const QString line = ResultDelegate::secondLineOf(box->model()->index(i, 0));
+        QVERIFY2(line.startsWith(v.channelTitle + u"・"_s), qPrintable(line));
+        QVERIFY2(line.contains(u"%1:%2:%3"_s.arg(v.seconds / 3600)
+                                   .arg(v.seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                                   .arg(v.seconds % 60, 2, 10, QLatin1Char('0'))),
+                 qPrintable(line));
+    }
+    // The box itself shows the first title alone; its rows are two lines high.
+    QCOMPARE(box->currentIndex(), 0);
+    QCOMPARE(box->currentText(), GetTabItem(records.first(), 1));
+    QStyleOptionViewItem option;
+    option.initFrom(box->view());
+    option.font = box->view()->font();
+    const int rowHeight = box->view()->itemDelegate()->sizeHint(option, box->model()->index(0, 0)).height();
+    QVERIFY2(rowHeight > QFontMetrics(option.font).height() * 3 / 2, qPrintable(QString::number(rowHeight)));
+}
+
+void TestSearch::lengthsLeftOutWhenVideosFails_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("stall");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("status 500") << 500 << false << QByteArray();
+    QTest::newRow("quota refused") << 403 << false << QByteArray(R"({ "error": { "code": 403 } })");
+    QTest::newRow("stalled") << 200 << true << QByteArray();
+    QTest::newRow("connection refused") << 0 << false << QByteArray();
+    QTest::newRow("not JSON") << 200 << false << QByteArray("<html>maintenance</html>");
+}
+
+void TestSearch::lengthsLeftOutWhenVideosFails()
+{
+    QFETCH(int, status);
+    QFETCH(bool, stall);
+    QFETCH(QByteArray, body);
+    FakeBehaviour fail;
+    fail.status = status == 0 ? 200 : status;
+    fail.refuse = status == 0;
+    fail.stall = stall;
+    fail.body = body;
+    m_site->setBehaviour(u"/youtube/v3/videos"_s, fail);
+    // Long enough for every search reply on a loaded machine; each stalled
+    // videos request gives up after it.
+    if (stall)
+        m_window->context().IdHTTPG->setReadTimeout(2000);
+    search(FakeSite::pagingWord());
+    auto* box = control<QComboBox>(*m_window, "cboMv");
+    // One request a page (a connection closed unanswered is tried again
+    // on a fresh one by the client, so the log may hold it twice).
+    QSet<QString> asked;
+    for (const FakeRequest& r : m_site->requestsTo(u"/youtube/v3/videos"_s))
+        asked.insert(r.target);
+    QCOMPARE(asked.size(), 4);
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 4);
+    QCOMPARE(box->count(), 200);
+    for (int i = 0; i < box->count(); ++i) {
+        QVERIFY(!box->itemData(i, ResultDelegate::SecondsRole).isValid());
+        QVERIFY(!box->itemData(i, ResultDelegate::ChannelRole).toString().isEmpty());
+        QVERIFY(box->itemData(i, ResultDelegate::PublishedRole).toDateTime().isValid());
+    }
+    QVERIFY(Messages::history().isEmpty());
+    QCOMPARE(control<QLabel>(*m_window, "StatusPanel1")->text(), u"200 件"_s);
+    QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(),
+             u"https://%1/watch?v=%2"_s.arg(m_site->hostPort(), GetTabItem(m_window->searchBox().mlstVideoList().first(), 2)));
+}
+
+void TestSearch::countOrNoHitInTheStatusBar_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("status"); // "%1": the count
+    QTest::newRow("four pages") << FakeSite::pagingWord() << u"200 件"_s;
+    QTest::newRow("one page") << u"ピアノ"_s << u"%1 件"_s;
+    QTest::newRow("no hits") << u"  見当たらない　言葉 "_s << u"見つかりませんでした: 見当たらない　言葉"_s;
+}
+
+void TestSearch::countOrNoHitInTheStatusBar()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, status);
+    auto* panel = control<QLabel>(*m_window, "StatusPanel1");
+    // What the player says stays where it is.
+    auto* playing = control<QLabel>(*m_window, "StatusPanel0");
+    playing->setText(u"再生中の動画"_s);
+    search(keyword);
+    const int count = control<QComboBox>(*m_window, "cboMv")->count();
+    QCOMPARE(panel->text(), status.contains(u"%1"_s) ? status.arg(count) : status);
+    QCOMPARE(playing->text(), u"再生中の動画"_s);
+    QVERIFY(Messages::history().isEmpty());
+    if (count == 0)
+        QVERIFY(m_site->requestsTo(u"/youtube/v3/videos"_s).isEmpty());
+    playing->clear();
+
+    // A search that fails leaves no count of a list that is gone.
+    FakeBehaviour fail;
+    fail.status = 500;
+    m_site->setBehaviour(u"/youtube/v3/search"_s, fail);
+    search(keyword);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
+    QCOMPARE(panel->text(), QString());
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestSearch)

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -55,6 +56,11 @@ private Q_SLOTS:
     void checkWithoutAnAnswer();
     void withoutKeySearchAndAddOpenTheKeys_data();
     void withoutKeySearchAndAddOpenTheKeys();
+    void keyHelpSaysWhereAndWhatASearchCosts();
+    void firstStartOpensTheKeysOnce_data();
+    void firstStartOpensTheKeysOnce();
+    void savingARefusedKeyAsks_data();
+    void savingARefusedKeyAsks();
     void tabOrder_data();
     void tabOrder();
     void keysOnTheFocusedControl_data();
@@ -69,11 +75,15 @@ private:
     // Opens the window shown and active, the focus on the first key.
     SettingsWindow& openActive();
     QByteArray deployIni() const { return m_folder->read(u"etc/deploy.ini"_s); }
+    // The test service's file without its keys, as the program ships.
+    QByteArray removeKeys();
 
     std::unique_ptr<FakeSite> m_site;
     std::unique_ptr<ProgramFolder> m_folder;
     std::unique_ptr<TfrmMain> m_window;
     QStringList m_openings; // the control with the focus at each opening
+    QList<int> m_boxesAtOpening; // how many boxes had been shown by then
+    QList<Messages::Reply> m_answers;
     QString m_savedCwd;
 };
 
@@ -81,10 +91,13 @@ void TestSettings::initTestCase()
 {
     m_site = std::make_unique<FakeSite>();
     m_savedCwd = QDir::currentPath();
-    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+    Messages::setResponder([this](const Messages::Request&) {
+        return m_answers.isEmpty() ? Messages::Reply{} : m_answers.takeFirst();
+    });
     // Shown without a modal loop, as the user would see it; the test drives it.
     SettingsWindow::setRunner([this](SettingsWindow& w) {
         m_openings << (w.focusWidget() ? w.focusWidget()->objectName() : QString());
+        m_boxesAtOpening << int(Messages::history().size());
         w.show();
     });
 }
@@ -97,6 +110,8 @@ void TestSettings::init()
     m_site->clearRequests();
     Messages::clearHistory();
     m_openings.clear();
+    m_boxesAtOpening.clear();
+    m_answers.clear();
 }
 
 void TestSettings::cleanup()
@@ -513,6 +528,163 @@ void TestSettings::withoutKeySearchAndAddOpenTheKeys()
     }
 }
 
+QByteArray TestSettings::removeKeys()
+{
+    QByteArray noKeys = deployIni();
+    noKeys.replace(kServiceKeysLine + "\r\n", "");
+    writeBytes(m_folder->file(u"etc/deploy.ini"_s), noKeys);
+    return noKeys;
+}
+
+void TestSettings::keyHelpSaysWhereAndWhatASearchCosts()
+{
+    start();
+    SettingsWindow& w = open();
+    QString opened = u"<nothing>"_s;
+    w.openUrlHook = [&](const QString& address) { opened = address; };
+    // The address as text to copy, and a button that hands it to the browser.
+    auto* address = control<QLineEdit>(w, "eKeyPage");
+    QVERIFY(address->isVisible());
+    QVERIFY(address->isReadOnly());
+    QVERIFY(address->text().startsWith(u"https://console.cloud.google.com/"_s));
+    address->selectAll();
+    QCOMPARE(address->selectedText(), address->text());
+    control<QPushButton>(w, "bOpenKeyPage")->click();
+    QCOMPARE(opened, address->text());
+    const QString quota = control<QLabel>(w, "lblQuota")->text();
+    for (const QString& part : {u"4 ページ"_s, u"100 単位"_s, u"404 単位"_s, u"10,000 単位"_s})
+        QVERIFY2(quota.contains(part), qPrintable(quota));
+    // The word for a new user is for the first start only.
+    QVERIFY(!control<QLabel>(w, "lblFirstStart")->isVisible());
+    QVERIFY(Messages::history().isEmpty());
+}
+
+void TestSettings::firstStartOpensTheKeysOnce_data()
+{
+    QTest::addColumn<bool>("keys");         // the copy comes with keys
+    QTest::addColumn<QByteArray>("config"); // etc/config.ini; "-": none
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("a new user without a key") << false << "-"_ba << true;
+    QTest::newRow("a copy with keys") << true << "-"_ba << false;
+    QTest::newRow("an earlier start saved its choices") << false << "[ENV]\r\nMODE=1\r\nREPEAT=1\r\n"_ba << false;
+}
+
+void TestSettings::firstStartOpensTheKeysOnce()
+{
+    QFETCH(bool, keys);
+    QFETCH(QByteArray, config);
+    QFETCH(bool, opens);
+    if (!keys)
+        removeKeys();
+    const QString configPath = m_folder->file(u"etc/config.ini"_s);
+    if (config != "-")
+        writeBytes(configPath, config);
+    // The distributor's first run, which greets.
+    QSettings(u"trvnk"_s, u"pcply"_s).remove(u"setting/first"_s);
+    start();
+    m_window->banner().timerSupTimer();
+    QCOMPARE(Messages::history().size(), 1);
+    QVERIFY(Messages::history().first().text.startsWith(u"このたびは"_s));
+    if (!opens) {
+        QVERIFY(m_openings.isEmpty());
+        QCOMPARE(m_folder->read(u"etc/config.ini"_s), config == "-" ? QByteArray() : config);
+        return;
+    }
+    // After the greeting, at the first key, with the word for a new user.
+    QCOMPARE(m_openings, QStringList{u"eApiKey1"_s});
+    QCOMPARE(m_boxesAtOpening, QList<int>{1});
+    SettingsWindow& w = m_window->settingsWindow();
+    QVERIFY(w.isVisible());
+    auto* word = control<QLabel>(w, "lblFirstStart");
+    QVERIFY(word->isVisible());
+    QVERIFY(word->text().contains(u"API キー"_s));
+    QCOMPARE(word->textFormat(), Qt::PlainText);
+    QVERIFY(control<QLineEdit>(w, "eKeyPage")->isVisible());
+    QVERIFY(control<QLabel>(w, "lblQuota")->isVisible());
+    // Taller than two thirds of this screen, where the toolkit would stop:
+    // the entries keep their height all the same.
+    for (int i = 1; i <= 3; ++i) {
+        const QLineEdit* e = control<QLineEdit>(w, qPrintable(u"eApiKey%1"_s.arg(i)));
+        QTRY_VERIFY_WITH_TIMEOUT(e->height() >= e->sizeHint().height(), 10000);
+    }
+    QCOMPARE(m_folder->read(u"etc/config.ini"_s), "[pocoplay]\r\nSTARTED=1\r\n"_ba);
+    control<QPushButton>(w, "bSetteiCancel")->click();
+
+    // The next start, still without a key, and even after a run that never
+    // reached its end (nothing saved but the mark): no more.
+    m_window.reset();
+    Messages::clearHistory();
+    start();
+    m_window->banner().timerSupTimer();
+    QCOMPARE(m_openings.size(), 1);
+    QVERIFY(!m_window->settingsWindow().isVisible());
+    QVERIFY(Messages::history().isEmpty());
+    // Opened by hand, the window has no word for a new user.
+    open();
+    QVERIFY(!control<QLabel>(m_window->settingsWindow(), "lblFirstStart")->isVisible());
+}
+
+void TestSettings::savingARefusedKeyAsks_data()
+{
+    QTest::addColumn<QStringList>("entries"); // as the check sees them
+    QTest::addColumn<QStringList>("saved");   // as the save sees them
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("question"); // empty: none
+    const QString one = u"キー2 は「確認」で拒否されました. このまま保存しますか？"_s;
+    const QStringList goodBad{u"goodkey1"_s, u"badkey1"_s};
+    QTest::newRow("refused, No keeps the window") << goodBad << goodBad << true << false << one;
+    QTest::newRow("refused, Yes saves") << goodBad << goodBad << true << true << one;
+    QTest::newRow("two refused, blanks around")
+        << QStringList{u" disabledkey1"_s, u"goodkey1"_s, u"blockedkey1 "_s}
+        << QStringList{u"disabledkey1"_s, u"goodkey1"_s, u"blockedkey1"_s} << true << false
+        << u"キー1, キー3 は「確認」で拒否されました. このまま保存しますか？"_s;
+    QTest::newRow("the refused one replaced") << goodBad << QStringList{u"goodkey1"_s, u"goodkey2"_s} << true
+                                              << false << QString();
+    QTest::newRow("a spent quota is no refusal") << QStringList{u"quotakey1"_s} << QStringList{u"quotakey1"_s}
+                                                 << true << false << QString();
+    QTest::newRow("not checked") << goodBad << goodBad << false << false << QString();
+}
+
+void TestSettings::savingARefusedKeyAsks()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, saved);
+    QFETCH(bool, check);
+    QFETCH(bool, yes);
+    QFETCH(QString, question);
+    const QByteArray before = deployIni();
+    start();
+    SettingsWindow& w = open();
+    setEntries(entries);
+    if (check)
+        control<QPushButton>(w, "bCheckKeys")->click();
+    if (saved != entries)
+        setEntries(saved);
+    m_answers = {{yes, {}}};
+    control<QPushButton>(w, "bSetteiOK")->click();
+    const QList<Messages::Request> shown = Messages::history();
+    const QString keysLine = u"keys="_s + saved.join(u',');
+    if (question.isEmpty()) {
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).text));
+        QVERIFY(!w.isVisible());
+        QVERIFY2(deployIni().contains(keysLine.toLatin1() + "\r\n"), deployIni().constData());
+        return;
+    }
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().kind, Messages::Kind::YesNo);
+    QCOMPARE(shown.first().text, question);
+    if (yes) {
+        QVERIFY(!w.isVisible());
+        QVERIFY2(deployIni().contains(keysLine.toLatin1() + "\r\n"), deployIni().constData());
+    } else {
+        // No, the default: nothing saved, the window open to put it right.
+        QVERIFY(w.isVisible());
+        QCOMPARE(deployIni(), before);
+        QCOMPARE(control<QLineEdit>(w, "eApiKey2")->text(), saved.value(1));
+    }
+}
+
 SettingsWindow& TestSettings::openActive()
 {
     SettingsWindow& w = open();
@@ -526,13 +698,16 @@ void TestSettings::tabOrder_data()
 {
     QTest::addColumn<bool>("back");
     QTest::addColumn<QStringList>("expected");
-    // The keys, their two buttons, the switches group by group, then save
-    // and cancel, and round again.
+    // The keys, their two buttons, the switches group by group, save and
+    // cancel, then round to the key page's address and its button above the
+    // keys.
     QTest::newRow("forward") << false
-                             << QStringList{u"eApiKey2"_s,      u"eApiKey3"_s,     u"bShowKeys"_s,    u"bCheckKeys"_s,
+                             << QStringList{u"eApiKey2"_s,      u"eApiKey3"_s,      u"bShowKeys"_s,    u"bCheckKeys"_s,
                                             u"chkFollowEnd"_s,  u"chkSkipErrors"_s, u"chkMediaKeys"_s, u"chkNotify"_s,
-                                            u"bSetteiOK"_s,     u"bSetteiCancel"_s, u"eApiKey1"_s};
-    QTest::newRow("back") << true << QStringList{u"bSetteiCancel"_s, u"bSetteiOK"_s, u"chkNotify"_s};
+                                            u"bSetteiOK"_s,     u"bSetteiCancel"_s, u"eKeyPage"_s,     u"bOpenKeyPage"_s,
+                                            u"eApiKey1"_s};
+    QTest::newRow("back") << true
+                          << QStringList{u"bOpenKeyPage"_s, u"eKeyPage"_s, u"bSetteiCancel"_s, u"bSetteiOK"_s};
 }
 
 void TestSettings::tabOrder()
