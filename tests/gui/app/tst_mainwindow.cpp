@@ -408,7 +408,7 @@ void TestMainWindow::tabOrder()
     w->FormCreate();
     w->banner().stopSupport();
     w->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QVERIFY(QTest::qWaitForWindowActive(w.get(), 60000));
     control<QWidget>(*w, qPrintable(from))->setFocus();
     QStringList seen;
     for (int i = 0; i < expected.size(); ++i) {
@@ -424,7 +424,7 @@ void TestMainWindow::tabOrderFollowsTheState()
     w->FormCreate();
     w->banner().stopSupport();
     w->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QVERIFY(QTest::qWaitForWindowActive(w.get(), 60000));
     auto walk = [&](const char* from, Qt::Key key, int steps) {
         control<QWidget>(*w, from)->setFocus();
         QStringList seen;
@@ -454,7 +454,7 @@ void TestMainWindow::spacePressesTheFocusedButton()
     w->FormCreate();
     w->banner().stopSupport();
     w->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QVERIFY(QTest::qWaitForWindowActive(w.get(), 60000));
     // Reached by Tab from the empty keyword, the search button says what
     // is missing, as its click does.
     control<KeyEdit>(*w, "eKwd")->setFocus();

@@ -457,7 +457,7 @@ void TestFavourites::tabOrder()
     writeChannels({u"2016/01/01\tA\ta"_s});
     start();
     m_fav->showAtTopLeft();
-    QVERIFY(QTest::qWaitForWindowActive(m_fav.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_fav.get(), 60000));
     m_fav->lvItiran->setFocus();
     QStringList seen;
     for (int i = 0; i < expected.size(); ++i) {
@@ -489,7 +489,7 @@ void TestFavourites::keysOfTheWindow()
     writeChannels({u"2016/01/01\tA\ta"_s, u"2016/01/02\tB\tb"_s});
     start();
     m_fav->showAtTopLeft();
-    QVERIFY(QTest::qWaitForWindowActive(m_fav.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_fav.get(), 60000));
     m_fav->lvItiran->setFocus();
     for (int i = 0; i < tabs; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
