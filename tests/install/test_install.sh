@@ -34,7 +34,9 @@ for f in ./usr/bin/pocoplay ./usr/bin/pocoplay-profile ./usr/share/pocoplay/etc/
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt6webenginewidgets6 || fail "package depends"
 dpkg-deb -f "$deb" Depends | grep -q libqt6dbus6 || fail "package depends on the bus library"
-dpkg-deb -f "$deb" Recommends | grep -qx fcitx5-frontend-qt6 || fail "package recommends the fcitx 5 plug-in"
+recommends=$(dpkg-deb -f "$deb" Recommends | tr -d ' ' | tr ',' '\n')
+grep -qx fcitx5-frontend-qt6 <<<"$recommends" || fail "package recommends the fcitx 5 plug-in"
+grep -qx fonts-noto-color-emoji <<<"$recommends" || fail "package recommends a colour emoji font"
 if dpkg-deb -f "$deb" Depends | grep -q fcitx; then fail "fcitx must be recommended, not required"; fi
 dpkg -x "$deb" "$work/root"
 

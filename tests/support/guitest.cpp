@@ -8,6 +8,7 @@
 #include "settings/settingswindow.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
@@ -121,6 +122,14 @@ int runGuiTest(int argc, char** argv, QObject* test)
 {
     Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("pocoplay"));
+    // The windows spread out with the font they get; at the design's own
+    // 11 pixels every control stands where the design puts it. A test of
+    // another font gives its own.
+    QFont font(QStringLiteral("Tahoma"));
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("sans-serif")});
+    font.setPixelSize(11);
+    QApplication::setFont(font);
     // A test that reaches the settings window by the way is not held in its
     // modal loop; the settings tests put a runner of their own.
     SettingsWindow::setRunner([](SettingsWindow&) {});

@@ -51,11 +51,8 @@ int runApplication(int argc, char** argv)
     // every window that does not end with it. The desktop entry names the
     // program to the desktop instead.
     QGuiApplication::setDesktopFileName(QStringLiteral("pocoplay"));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK JP"),
-                      QStringLiteral("IPAGothic"), QStringLiteral("sans-serif")});
-    font.setPixelSize(11);
-    QApplication::setFont(font);
+    // The desktop's font and size stand: Japanese on today's screens needs
+    // more than the design's 11 pixels, and the windows spread out to fit.
     // The toolkit's own buttons and dialogs speak Japanese too.
     for (const char* catalog : {"qtbase_ja", "qtwebengine_ja"}) {
         auto* translator = new QTranslator(&app);

@@ -5,6 +5,7 @@
 #include "config/deploysettings.h"
 #include "config/profile.h"
 #include "config/settingsfile.h"
+#include "config/windowplace.h"
 #include "browser/browserpane.h"
 #include "browser/navigator.h"
 #include "context/windowcontext.h"
@@ -29,6 +30,7 @@
 #include "settings/settingswindow.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -40,6 +42,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStandardPaths>
 #include <QSlider>
 #include <QSplitter>
@@ -50,6 +53,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
+
+#include <cmath>
 
 namespace {
 
@@ -64,14 +69,20 @@ constexpr int kRightPaneWidth = 1224 - kLeftPaneWidth - kSplitterWidth;
 
 // A label that would run under the control it names (Japanese text is wider
 // in the fonts here than the design's) ends just before that control instead.
+// A label keeps its own width at every font and the design's line of 14
+// pixels: the Japanese fonts' lines are taller than the design's, and the
+// control below starts there. The text, centred in it, stays whole.
 void placeLabel(AnchorPanel* panel, QWidget* label, int x, int y,
                 int anchors = AnchorPanel::Left | AnchorPanel::Top, int endBefore = 0)
 {
+    constexpr int kLine = 14;
     label->adjustSize();
     const QSize size = label->sizeHint();
-    if (endBefore > 0 && x + size.width() > endBefore - 3)
-        x = std::max(0, endBefore - 3 - size.width());
-    panel->place(label, QRect(QPoint(x, y), size), anchors);
+    // Its width in the design's units, rounded up, so the shift clears the control.
+    const int width = static_cast<int>(std::ceil(size.width() / designScale(panel->font())));
+    if (endBefore > 0 && x + width > endBefore - 3)
+        x = std::max(0, endBefore - 3 - width);
+    panel->place(label, QRect(x, y, size.width(), kLine), anchors | AnchorPanel::Natural);
 }
 
 // A file that is there but cannot be read (a folder of that name, no read
@@ -110,11 +121,7 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/images/icon-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK JP"),
-                      QStringLiteral("IPAGothic"), QStringLiteral("sans-serif")});
-    font.setPixelSize(11);
-    setFont(font);
+    // The desktop's font and size: the layout spreads out to fit it.
 
     m_context = std::make_unique<WindowContext>(deploySettingsIn(m_programFolder));
     m_navigator = std::make_unique<Navigator>(*m_context, nullptr);
@@ -175,7 +182,9 @@ void TfrmMain::buildWindow()
     m_splitter->addWidget(m_rightPane);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({kLeftPaneWidth, kRightPaneWidth});
+    const qreal k = designScale(font());
+    m_keptLeftPane = scaledLength(kLeftPaneWidth, k);
+    m_splitter->setSizes({m_keptLeftPane, scaledLength(kRightPaneWidth, k)});
 
     column->addWidget(m_topBar);
     column->addWidget(m_splitter, 1);
@@ -184,7 +193,7 @@ void TfrmMain::buildWindow()
 
     m_statusBar = new QStatusBar;
     m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
-    m_statusBar->setFixedHeight(kStatusBarHeight);
+    m_statusBar->setFixedHeight(scaledLength(kStatusBarHeight, k));
     m_statusBar->setSizeGripEnabled(true);
     m_statusPanel = new QLabel;
     m_statusPanel->setObjectName(QStringLiteral("StatusPanel0"));
@@ -201,12 +210,16 @@ void TfrmMain::buildWindow()
     m_statusBar->addPermanentWidget(m_searchStatus);
     setStatusBar(m_statusBar);
 
-    resize(kClientSize);
+    QSize client(scaledLength(kClientSize.width(), k), scaledLength(kClientSize.height(), k));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), kClientSize);
-        frame.moveCenter(screen->availableGeometry().center());
+        // A large font spreads the window out no further than the screen.
+        const QRect room = screen->availableGeometry();
+        client = client.boundedTo(room.size()).expandedTo(kClientSize).expandedTo(minimumSizeHint());
+        QRect frame(QPoint(0, 0), client);
+        frame.moveCenter(room.center());
         move(frame.topLeft());
     }
+    resize(client);
 }
 
 QList<QWidget*> TfrmMain::tabOrder() const
@@ -235,7 +248,7 @@ void TfrmMain::buildTopBar()
     using A = AnchorPanel;
     m_topBar = new AnchorPanel(QSize(kClientSize.width(), kTopBarHeight));
     m_topBar->setObjectName(QStringLiteral("Panel2"));
-    m_topBar->setFixedHeight(kTopBarHeight);
+    m_topBar->setFixedHeight(m_topBar->scaledDesignSize().height());
     const Navigator& n = *m_navigator;
     m_topBar->place(n.bBack(), QRect(403, 33, 25, 24));
     m_topBar->place(n.bGo(), QRect(427, 33, 25, 24));
@@ -253,7 +266,6 @@ void TfrmMain::buildLeftPane()
     constexpr int LB = A::Left | A::Bottom;
     m_leftPane = new AnchorPanel(QSize(kLeftPaneWidth, kPaneHeight));
     m_leftPane->setObjectName(QStringLiteral("Panel3"));
-    m_leftPane->setMinimumWidth(200);
     AnchorPanel* p = m_leftPane;
     const SearchBox& s = *m_search;
     const PlaylistArea& l = *m_playlist;
@@ -278,13 +290,16 @@ void TfrmMain::buildLeftPane()
     p->place(l.bCateDel(), QRect(298, 181, 66, 22));
     placeLabel(p, l.Label4(), 14, 210);
     p->place(l.lvItiran(), QRect(14, 224, 369, 198), A::Left | A::Top | A::Right | A::Bottom);
+    // However small the window, the play list shows its header and four rows.
+    auto* list = qobject_cast<QTreeWidget*>(l.lvItiran());
+    list->setMinimumHeight(list->header()->sizeHint().height() + 4 * list->fontMetrics().height() +
+                           2 * list->frameWidth());
     p->place(l.bDel(), QRect(14, 428, 103, 32), LB);
     p->place(l.bCLS(), QRect(128, 428, 103, 32), LB);
     p->place(l.bUP(), QRect(254, 428, 60, 32), LB);
     p->place(l.bDown(), QRect(320, 428, 60, 32), LB);
     p->place(r.GroupBox1(), QRect(16, 463, 364, 27), LB);
-    r.chkRepeat()->adjustSize();
-    p->place(r.chkRepeat(), QRect(QPoint(17, 491), r.chkRepeat()->sizeHint()), LB);
+    p->place(r.chkRepeat(), QRect(17, 491, 0, 0), LB | A::Natural);
     p->place(r.b1(), QRect(14, 510, 88, 29), LB);
     p->place(r.b2(), QRect(114, 510, 73, 29), LB);
     p->place(r.bSKIP(), QRect(193, 510, 73, 29), LB);
@@ -298,6 +313,7 @@ void TfrmMain::buildRightPane()
     m_rightPane = new AnchorPanel(QSize(kRightPaneWidth, kPaneHeight));
     m_rightPane->setObjectName(QStringLiteral("Panel4"));
     m_paneBar = new AnchorPanel(QSize(kRightPaneWidth, 41));
+    m_paneBar->setFixedHeight(m_paneBar->scaledDesignSize().height());
     m_paneBar->setObjectName(QStringLiteral("Panel5"));
     m_bFevCh = makeButton(QStringLiteral("お気に入りチャンネル"), "bFevCh");
     m_paneBar->place(m_bFevCh, QRect(5, 7, 132, 25));
@@ -307,7 +323,7 @@ void TfrmMain::buildRightPane()
     m_rightPane->place(m_navigator->WebBrowser1(), QRect(0, 41, kRightPaneWidth, kPaneHeight - 41),
                        A::Left | A::Top | A::Right | A::Bottom);
     QWidget* overlay = m_player->NkTransparent1();
-    m_rightPane->place(overlay, QRect(3, 39, 576, 485));
+    m_rightPane->place(overlay, QRect(3, 39, 576, 485), A::Left | A::Top | A::Loose);
     overlay->hide();
     overlay->raise();
 }
@@ -317,7 +333,10 @@ void TfrmMain::buildBottomBar()
     using A = AnchorPanel;
     m_bottomBar = new AnchorPanel(QSize(kClientSize.width(), kBottomBarHeight));
     m_bottomBar->setObjectName(QStringLiteral("Panel1"));
-    m_bottomBar->setFixedHeight(kBottomBarHeight);
+    // Banners are pictures of fixed size: spread out with a large font they
+    // would make the window wider than a screen.
+    m_bottomBar->setSpreadsWithFont(false);
+    m_bottomBar->setFixedHeight(m_bottomBar->scaledDesignSize().height());
     m_bEnd = makeButton(QStringLiteral("終了"), "bEnd");
     m_bottomBar->place(m_banner->ImgAd2(), QRect(QPoint(21, 5), QSize(325, 50)));
     m_bottomBar->place(m_banner->imgLPLink(), QRect(QPoint(395, 5), QSize(325, 50)));
@@ -356,6 +375,7 @@ void TfrmMain::connectAreas()
     });
     connect(m_player.get(), &PlayerArea::statusChanged, m_statusPanel, &QLabel::setText);
     connect(m_search.get(), &SearchBox::statusChanged, m_searchStatus, &QLabel::setText);
+    connect(m_playlist.get(), &PlaylistArea::statusChanged, m_statusPanel, &QLabel::setText);
     connect(m_playlist.get(), &PlaylistArea::videoAdded, this, [this](const QString& name, const QString& id) {
         if (m_favouriteWindow)
             m_favouriteWindow->offerChannelRegistration(name, id);
@@ -495,6 +515,56 @@ void TfrmMain::Read_ini()
     // take effect at the next start.
     m_context->settings = SettingsFile::readAppSettings(QString::fromLatin1(kConfigIniPath));
     m_firstStart = SettingsFile::isFirstStart(QString::fromLatin1(kConfigIniPath));
+    restorePlace(WindowPlaceFile::read(QString::fromLatin1(kConfigIniPath)));
+}
+
+void TfrmMain::restorePlace(const WindowPlace& place)
+{
+    QList<QRect> screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        screens.append(primary->availableGeometry());
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            screens.append(screen->availableGeometry());
+    }
+    // The least size as it is now: a banner may have come since the last layout.
+    if (QLayout* inner = centralWidget()->layout())
+        inner->invalidate();
+    if (layout()) {
+        layout()->invalidate();
+        layout()->activate();
+    }
+    if (const auto g = WindowFit::geometry(place.geometry, minimumSize().expandedTo(minimumSizeHint()), screens))
+        setGeometry(*g);
+    if (place.leftPane) {
+        m_keptLeftPane = *place.leftPane;
+        if (isVisible())
+            applyLeftPane();
+    }
+    if (place.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmMain::applyLeftPane()
+{
+    // The splitter shares out a change of its sizes by their weights; given
+    // both panes whole it takes them as they are.
+    const int whole = m_splitter->width() - m_splitter->handleWidth();
+    const int least = m_leftPane->minimumSizeHint().width();
+    const int most = whole - m_rightPane->minimumSizeHint().width();
+    const int left = WindowFit::leftPane(m_keptLeftPane, least, most);
+    m_splitter->setSizes({left, std::max(whole - left, 0)});
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Only now has the splitter its width, so the kept place can be set.
+    if (!m_leftPaneApplied) {
+        m_leftPaneApplied = true;
+        applyLeftPane();
+    }
 }
 
 void TfrmMain::Save_ini()
@@ -503,6 +573,14 @@ void TfrmMain::Save_ini()
     s.mode = m_player->playMode();
     s.repeat = m_player->repeat();
     SettingsFile::save(QString::fromLatin1(kConfigIniPath), s);
+
+    WindowPlace place;
+    place.maximized = isMaximized() || (isFullScreen() && m_wasMaximized);
+    place.geometry = place.maximized || isFullScreen() ? normalGeometry() : geometry();
+    // In full screen the left pane is hidden and has no width of its own.
+    const int shown = m_splitter->sizes().value(0);
+    place.leftPane = m_leftPane->isVisible() && shown > 0 ? shown : m_keptLeftPane;
+    WindowPlaceFile::save(QString::fromLatin1(kConfigIniPath), place);
 }
 
 void TfrmMain::FormDestroy()

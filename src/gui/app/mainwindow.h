@@ -24,6 +24,7 @@ class SearchBox;
 class SettingsWindow;
 class TfrmFevChannel;
 class WindowContext;
+struct WindowPlace;
 
 // The main window: lays out the areas (the search box, the play list, the
 // player, the navigator with the pane, the banner bar), wires them together,
@@ -96,6 +97,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -109,6 +111,9 @@ private:
     void startDesktop();
     void setPaneFullScreen(bool on);
     void setPlaybackLocked(bool playing);
+    // The window's kept place and size, and the left pane's width in it.
+    void restorePlace(const WindowPlace& place);
+    void applyLeftPane();
     bool busy() const;
     QList<QWidget*> tabOrder() const;
 
@@ -145,6 +150,8 @@ private:
     bool m_startRefused = false;
     bool m_wasMaximized = false;
     bool m_closeRequested = false;
+    int m_keptLeftPane = 0;       // the left pane's width to restore or keep
+    bool m_leftPaneApplied = false;
     QTimer* m_heldClose = nullptr; // closes a held close request once idle
     TfrmFevChannel* m_favouriteWindow = nullptr;
 };

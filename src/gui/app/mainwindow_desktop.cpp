@@ -9,6 +9,7 @@
 #include "desktop/notifier.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
+#include "playlist/playlistarea.h"
 #include "search/searchbox.h"
 
 #include <QDBusConnection>
@@ -59,12 +60,17 @@ void TfrmMain::buildShortcuts()
     bind(QKeySequence(Qt::ALT | Qt::Key_Left), whenEnabled(n.bBack(), [&n] { n.bBackClick(); }));
     bind(QKeySequence(Qt::ALT | Qt::Key_Right), whenEnabled(n.bGo(), [&n] { n.bGoClick(); }));
     bind(QKeySequence(Qt::Key_Escape), whenEnabled(n.bStop(), [&n] { n.bStopClick(); }));
+    // A line edit with the focus keeps Ctrl+Z for its own text.
+    PlaylistArea& l = *m_playlist;
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Z), whenEnabled(l.bCLS(), [&l] { l.undoLastChange(); }));
     tellShortcut(keyword, QStringLiteral("検索キーワード"), QStringLiteral("Ctrl+F"));
     tellShortcut(address, QStringLiteral("表示中のページのアドレス"), QStringLiteral("Ctrl+L, F6"));
     tellShortcut(n.bRef(), QStringLiteral("再読み込み"), QStringLiteral("F5"));
     tellShortcut(n.bBack(), QStringLiteral("戻る"), QStringLiteral("Alt+←"));
     tellShortcut(n.bGo(), QStringLiteral("進む"), QStringLiteral("Alt+→"));
     tellShortcut(n.bStop(), QStringLiteral("中止"), QStringLiteral("Esc"));
+    tellShortcut(l.bDel(), QStringLiteral("選択動画削除"), QStringLiteral("Delete, Ctrl+Z で元に戻す"));
+    tellShortcut(l.bCLS(), QStringLiteral("全動画削除"), QStringLiteral("Ctrl+Z で元に戻す"));
 
     // The media keys, while this window has the focus; elsewhere the desktop
     // hands them to the media player entry. The play key toggles, as the

@@ -51,20 +51,21 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("お気に入りチャンネルリスト"));
 
+    // Drawn for an 11-pixel font; a larger one spreads the window out.
+    const qreal k = designScale(font());
     auto* top = new AnchorPanel(QSize(664, 41));
-    top->setFixedHeight(41);
+    top->setFixedHeight(top->scaledDesignSize().height());
     Label2 = new QLabel(QStringLiteral("更新日付の新しい順に表示されています."));
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->adjustSize();
-    top->place(Label2, QRect(QPoint(10, 22), Label2->sizeHint()));
+    top->place(Label2, QRect(10, 22, 0, 0), A::Left | A::Top | A::Natural);
 
     lvItiran = new QTreeWidget;
     lvItiran->setObjectName(QStringLiteral("lvItiran"));
     lvItiran->setColumnCount(3);
     lvItiran->setHeaderLabels({QStringLiteral("更新日付"), QStringLiteral("チャンネル名"), QStringLiteral("チャンネルID")});
-    lvItiran->setColumnWidth(0, 100);
-    lvItiran->setColumnWidth(1, 300);
-    lvItiran->setColumnWidth(2, 250);
+    lvItiran->setColumnWidth(0, scaledLength(100, k));
+    lvItiran->setColumnWidth(1, scaledLength(300, k));
+    lvItiran->setColumnWidth(2, scaledLength(250, k));
     lvItiran->setRootIsDecorated(false);
     lvItiran->setItemsExpandable(false);
     lvItiran->setAllColumnsShowFocus(true);
@@ -75,7 +76,7 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
     keepSelectionVisible(lvItiran);
 
     auto* strip = new AnchorPanel(QSize(664, 45));
-    strip->setFixedHeight(45);
+    strip->setFixedHeight(strip->scaledDesignSize().height());
     bChVeiw = makeButton(QStringLiteral("選択チャンネルページ表示"), "bChVeiw");
     bChsyosai = makeButton(QStringLiteral("選択チャンネルRSS"), "bChsyosai");
     bChRefresh = makeButton(kRefreshCaption, "bChRefresh");
@@ -86,22 +87,21 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
     strip->place(bChDel, QRect(453, 6, 145, 30));
 
     auto* bottom = new AnchorPanel(QSize(664, 50));
-    bottom->setFixedHeight(50);
+    bottom->setFixedHeight(bottom->scaledDesignSize().height());
     ProgressBar1 = new QProgressBar;
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setTextVisible(false);
     lblIng = new QLabel(QStringLiteral("チャンネル情報更新中です.しばらくおまちください."));
     lblIng->setObjectName(QStringLiteral("lblIng"));
     lblIng->setStyleSheet(QStringLiteral("color: #d00000;"));
-    lblIng->adjustSize();
     bClose = makeButton(QStringLiteral("閉じる"), "bClose");
     bottom->place(ProgressBar1, QRect(9, 6, 447, 17));
-    bottom->place(lblIng, QRect(QPoint(10, 30), lblIng->sizeHint()));
+    bottom->place(lblIng, QRect(10, 30, 0, 0), A::Left | A::Top | A::Natural);
     bottom->place(bClose, QRect(540, 11, 102, 32), A::Right | A::Bottom);
 
     StatusBar2 = new QStatusBar;
     StatusBar2->setObjectName(QStringLiteral("StatusBar2"));
-    StatusBar2->setFixedHeight(19);
+    StatusBar2->setFixedHeight(scaledLength(19, k));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -111,8 +111,9 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
     column->addWidget(strip);
     column->addWidget(bottom);
     column->addWidget(StatusBar2);
-    resize(664, 542);
-    setMinimumSize(664, 542);
+    const QSize client(scaledLength(664, k), scaledLength(542, k));
+    resize(client);
+    setMinimumSize(client);
     setTabChain({lvItiran, bChVeiw, bChsyosai, bChRefresh, bChDel, bClose});
 
     auto onClick = [this](QPushButton* b, void (TfrmFevChannel::*handler)()) { onClickGuarded(b, this, handler); };

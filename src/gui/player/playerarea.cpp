@@ -2,6 +2,8 @@
 // trying the shown video in that player.
 #include "player/playerarea.h"
 
+#include "ui/anchors.h"
+
 #include "browser/browserpane.h"
 #include "browser/navigator.h"
 #include "context/windowcontext.h"
@@ -50,7 +52,9 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
                                   std::tuple{m_rdo3, 220, "rdo3"}}) {
         radio->setObjectName(QLatin1String(name));
         radio->adjustSize();
-        radio->move(x, 5);
+        // Spread out with the font, as the panel around the box is.
+        const qreal k = designScale(radio->font());
+        radio->move(scaledLength(x, k), scaledLength(5, k));
     }
     m_chkRepeat->setObjectName(QStringLiteral("chkRepeat"));
     m_TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
@@ -77,6 +81,7 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
     connect(m_TrackBar1, &QSlider::valueChanged, this, [this] { guarded([&] { TrackBar1Change(); }); });
     // The user's move shows its time at once, before the tick takes it.
     connect(m_TrackBar1, &QSlider::valueChanged, this, &PlayerArea::showTime);
+    connect(&m_playlist, &PlaylistArea::playFromRowRequested, this, &PlayerArea::playFromRow);
 }
 
 QWidget* PlayerArea::GroupBox1() const { return m_GroupBox1; }
@@ -173,13 +178,44 @@ void PlayerArea::showTime()
     m_lblTime->setText(PlaybackPlan::timeBarText(m_TrackBar1->value(), total));
 }
 
+bool PlayerArea::canStartNow() const
+{
+    // A page wait runs inside its own handler; a list started in it would
+    // play inside the wait.
+    return startEnabled() && !m_playing && !m_navigator.waiting();
+}
+
+void PlayerArea::playFromRow(int index)
+{
+    if (!canStartNow() || index < 0 || index >= m_playlist.rowCount())
+        return;
+    // The list plays inside the start handler; the key press or the click
+    // that asked must not wait for the whole list.
+    QMetaObject::invokeMethod(
+        this,
+        [this, index] {
+            if (!canStartNow() || index >= m_playlist.rowCount())
+                return;
+            guarded([&] {
+                m_playlist.showPlaying(index);
+                startPlayback(PlaybackPlan::Mode::FromSelected);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
 void PlayerArea::b1Click()
+{
+    startPlayback(static_cast<PlaybackPlan::Mode>(playMode()));
+}
+
+void PlayerArea::startPlayback(PlaybackPlan::Mode mode)
 {
     if (m_playlist.rowCount() == 0) {
         Messages::notice(QStringLiteral("動画再生リストが0件です."));
         return;
     }
-    if (m_rdo3->isChecked() && m_playlist.selectedRow() < 0) {
+    if (mode == PlaybackPlan::Mode::SelectedOnly && m_playlist.selectedRow() < 0) {
         Messages::notice(QStringLiteral("選択されていません."));
         return;
     }
@@ -188,6 +224,7 @@ void PlayerArea::b1Click()
     m_skip = false;
     m_moved = false;
     m_playing = true;
+    m_mode = mode;
     m_NkTransparent1->setGeometry(m_navigator.WebBrowser1()->geometry());
     m_NkTransparent1->show();
     m_NkTransparent1->raise();
@@ -221,7 +258,7 @@ void PlayerArea::TrackBar1Change()
 
 void PlayerArea::main_proc2()
 {
-    const auto mode = static_cast<PlaybackPlan::Mode>(playMode());
+    const PlaybackPlan::Mode mode = m_mode;
     const PlaybackPlan::Bounds bounds = PlaybackPlan::firstPass(mode, m_playlist.selectedRow(), m_playlist.rowCount());
     int first = bounds.first;
     const int last = bounds.last;

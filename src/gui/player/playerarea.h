@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/playlistfile.h"
+#include "rules/playbackplan.h"
 
 #include <QList>
 #include <QObject>
@@ -46,6 +47,9 @@ public:
     QList<QWidget*> tabChain() const;
 
     void b1Click();
+    // Enter or a double-click on a row: as the start button in the mode
+    // "選択動画から再生", from that row, where the button takes a click now.
+    void playFromRow(int index);
     void b2Click();
     void bSKIPClick();
     void TrackBar1Change();
@@ -94,6 +98,8 @@ Q_SIGNALS:
 private:
     void setTimeBar(int maximum, int position);
     void showTime();
+    bool canStartNow() const;
+    void startPlayback(PlaybackPlan::Mode mode);
 
     WindowContext& m_context;
     Navigator& m_navigator;
@@ -116,4 +122,5 @@ private:
     bool m_skip = false;    // mblnSKIP
     bool m_moved = false;   // mblnMoveFlg
     bool m_playing = false; // mblnMoveing
+    PlaybackPlan::Mode m_mode = PlaybackPlan::Mode::All; // of the list that plays
 };

@@ -101,6 +101,11 @@ void PlaylistArea::importPlaylistFile()
     appendImported(file, key);
 }
 
+namespace {
+// A watch address with its list (some 85 characters) shows whole.
+constexpr int kAddressWidth = 90;
+} // namespace
+
 void PlaylistArea::addSitePlaylist()
 {
     if (m_cboCate->currentIndex() < 0) {
@@ -117,7 +122,7 @@ void PlaylistArea::addSitePlaylist()
     const QString shown = m_navigator.LocationURL();
     const Messages::Reply answer =
         Messages::inputText(QStringLiteral("YouTube の再生リストを追加"), QStringLiteral("再生リストのアドレス"),
-                            SiteLists::playlistIdOf(shown) ? shown : QString());
+                            SiteLists::playlistIdOf(shown) ? shown : QString(), kAddressWidth);
     if (!answer.accepted || answer.text.trimmed().isEmpty())
         return;
     const std::optional<QString> id = SiteLists::playlistIdOf(answer.text);
@@ -173,13 +178,16 @@ void PlaylistArea::appendImported(const ListFile& file, const QString& apiKey)
         items.reserve(rows.size());
         for (const VideoRow& row : rows)
             items.append(itemOf(row));
+        const ListUndo earlier = m_undo;
+        rememberChange(ListUndo::Change::Add, int(rows.size()));
         m_lvItiran->addTopLevelItems(items);
         try {
             Save_MovieList();
         } catch (const AppError& e) {
             // The view shows what the file holds; one box says why and that
-            // nothing was added.
+            // nothing was added, so the last change is still the one before.
             Read_MovieList();
+            m_undo = earlier;
             Messages::notice(e.message() + u'\r' + ImportSummary::text(counts), Messages::Icon::Error);
             return;
         }

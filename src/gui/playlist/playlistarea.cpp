@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -100,6 +101,11 @@ PlaylistArea::PlaylistArea(WindowContext& context, Navigator& navigator, QObject
     connect(rows, &QAbstractItemModel::rowsInserted, this, &PlaylistArea::rowsChanged);
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &PlaylistArea::rowsChanged);
     connect(rows, &QAbstractItemModel::modelReset, this, &PlaylistArea::rowsChanged);
+    // The keys and the double-click of a row act as their buttons do.
+    m_lvItiran->installEventFilter(this);
+    connect(m_lvItiran, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        Q_EMIT playFromRowRequested(m_lvItiran->indexOfTopLevelItem(item));
+    });
     setUpTransferMenu();
 }
 
@@ -120,8 +126,32 @@ QList<QWidget*> PlaylistArea::tabChain() const
     return {m_bAddList, m_cboCate, m_bCateAdd, m_bCateDel, m_lvItiran, m_bDel, m_bCLS, m_bUP, m_bDown};
 }
 
+bool PlaylistArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_lvItiran || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Delete:
+        // The list stays usable while a list plays; its buttons do not.
+        if (m_bDel->isEnabled())
+            guarded([&] { bDelClick(); });
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (QTreeWidgetItem* item = m_lvItiran->currentItem())
+            Q_EMIT playFromRowRequested(m_lvItiran->indexOfTopLevelItem(item));
+        return true;
+    default:
+        return false;
+    }
+}
+
 void PlaylistArea::reset()
 {
+    m_undo.forget();
     m_cboCate->clear();
     m_lvItiran->clear();
 }
@@ -193,6 +223,7 @@ void PlaylistArea::showPlaylistRows(const QList<VideoRow>& rows)
 
 void PlaylistArea::Read_CategoryList()
 {
+    m_undo.forget();
     m_cboCate->clear();
     const QString path = QString::fromLatin1(kCategoryListPath);
     if (!QFileInfo::exists(path))
@@ -213,6 +244,12 @@ void PlaylistArea::Read_MovieList()
         return;
     m_lvItiran->clear();
     showPlaylistRows(PlaylistFile::readCategory(m_cboCate->currentText()));
+}
+
+void PlaylistArea::rememberChange(ListUndo::Change change, int count)
+{
+    if (m_cboCate->currentIndex() >= 0)
+        m_undo.remember(change, m_cboCate->currentText(), playlistRows(), selectedRow(), count);
 }
 
 void PlaylistArea::Save_MovieList()
@@ -261,6 +298,7 @@ void PlaylistArea::bAddListClick()
         Messages::notice(QStringLiteral("動画情報が取得できませんでした."));
         return;
     }
+    rememberChange(ListUndo::Change::Add, 1);
     m_lvItiran->addTopLevelItem(itemOf({d.title, d.videoId, d.channelTitle, d.channelId, d.duration}));
     Save_MovieList();
     Q_EMIT videoAdded(d.channelTitle, d.channelId);
@@ -273,6 +311,7 @@ void PlaylistArea::bDelClick()
         Messages::notice(QStringLiteral("選択されていません"));
         return;
     }
+    rememberChange(ListUndo::Change::Delete, 1);
     delete selected;
     m_lvItiran->clearSelection();
     m_lvItiran->setCurrentItem(nullptr);
@@ -281,6 +320,12 @@ void PlaylistArea::bDelClick()
 
 void PlaylistArea::bCLSClick()
 {
+    // An empty list has nothing to lose: it is written as it is.
+    if (const int count = rowCount(); count > 0) {
+        if (!Messages::askYesNo(QStringLiteral("このカテゴリの動画をすべて削除しますか？"), Messages::Icon::Warning))
+            return;
+        rememberChange(ListUndo::Change::Clear, count);
+    }
     m_lvItiran->clear();
     Save_MovieList();
 }
@@ -292,6 +337,9 @@ void PlaylistArea::moveSelectedRow(bool up)
         return;
     const int from = m_lvItiran->indexOfTopLevelItem(selected);
     const int to = PlaylistFile::movedIndex(from, m_lvItiran->topLevelItemCount(), up);
+    // A move that keeps the order is no change to undo.
+    if (to != from)
+        rememberChange(ListUndo::Change::Move, 1);
     m_lvItiran->setUpdatesEnabled(false);
     QTreeWidgetItem* item = m_lvItiran->takeTopLevelItem(from);
     m_lvItiran->insertTopLevelItem(to, item);
@@ -356,6 +404,7 @@ void PlaylistArea::bCateDelClick()
     // category.lst is no category's list: it is rewritten whole below.
     if (!shared && !PlaylistFile::collidesWithCategoryList(name) && QFileInfo::exists(path))
         QFile::remove(path);
+    m_undo.forget();
     m_cboCate->removeItem(index);
     m_cboCate->setCurrentIndex(-1);
     m_lvItiran->clear();
@@ -364,5 +413,23 @@ void PlaylistArea::bCateDelClick()
 
 void PlaylistArea::cboCateChange()
 {
+    // The undo belongs to the category it was made in.
+    m_undo.forget();
     Read_MovieList();
+}
+
+void PlaylistArea::undoLastChange()
+{
+    if (m_cboCate->currentIndex() < 0)
+        return;
+    const std::optional<ListUndo::Step> step = m_undo.take(m_cboCate->currentText());
+    if (!step)
+        return;
+    showPlaylistRows(step->rows);
+    if (QTreeWidgetItem* item = m_lvItiran->topLevelItem(step->selected)) {
+        m_lvItiran->setCurrentItem(item);
+        item->setSelected(true);
+    }
+    Save_MovieList();
+    Q_EMIT statusChanged(step->status);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/filechoice.h"
 #include "config/playlistfile.h"
+#include "rules/listundo.h"
 
 #include <QList>
 #include <QObject>
@@ -10,6 +11,7 @@ class Navigator;
 class QAction;
 struct ListFile;
 class QComboBox;
+class QEvent;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -53,6 +55,8 @@ public:
     void bCateAddClick();
     void bCateDelClick();
     void cboCateChange();
+    // Ctrl+Z: the shown category's rows as they were before its last change.
+    void undoLastChange();
 
     // The rows of the category shown, for the player.
     QList<VideoRow> playlistRows() const;
@@ -85,6 +89,13 @@ Q_SIGNALS:
     void rowsChanged();
     // An add was asked for without an API key; the user was told.
     void apiKeyMissing();
+    // A line for the status bar (what was undone).
+    void statusChanged(const QString& text);
+    // Enter or a double-click on a row: play the list from there.
+    void playFromRowRequested(int index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setUpTransferMenu();
@@ -92,6 +103,8 @@ private:
     void appendImported(const ListFile& file, const QString& apiKey);
     void showPlaylistRows(const QList<VideoRow>& rows);
     void moveSelectedRow(bool up);
+    // Before a change of the rows shown: what they are now, for the undo.
+    void rememberChange(ListUndo::Change change, int count);
 
     WindowContext& m_context;
     Navigator& m_navigator;
@@ -109,4 +122,5 @@ private:
     QAction* m_actImportList = nullptr;
     QAction* m_actAddSiteList = nullptr;
     QAction* m_actExportList = nullptr;
+    ListUndo m_undo;
 };

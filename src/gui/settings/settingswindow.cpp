@@ -4,6 +4,7 @@
 #include "config/deploysettings.h"
 #include "context/windowcontext.h"
 #include "base/apperror.h"
+#include "ui/anchors.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
 #include "base/httpclient.h"
@@ -119,10 +120,10 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
         auto* caption = new QLabel(u"キー%1"_s.arg(i + 1));
         m_eApiKey[i] = new QLineEdit;
         m_eApiKey[i]->setObjectName(u"eApiKey%1"_s.arg(i + 1));
-        m_eApiKey[i]->setMinimumWidth(260);
+        m_eApiKey[i]->setMinimumWidth(scaledLength(260, designScale(font())));
         caption->setBuddy(m_eApiKey[i]);
         m_lblCheck[i] = makeText({}, ("lblCheck" + QByteArray::number(i + 1)).constData());
-        m_lblCheck[i]->setMinimumWidth(180);
+        m_lblCheck[i]->setMinimumWidth(scaledLength(180, designScale(font())));
         keys->addWidget(caption, i, 0);
         keys->addWidget(m_eApiKey[i], i, 1);
         keys->addWidget(m_lblCheck[i], i, 2);
@@ -179,9 +180,12 @@ void SettingsWindow::run(Section section)
 {
     load();
     m_lblFirstStart->setVisible(section == Section::FirstStart);
-    // Sized for the font the main window gave it, and for the lines shown.
-    setMinimumWidth(620);
     layout()->activate();
+    // Sized for the font the main window gave it and for the lines shown, and
+    // never shorter than its wrapped texts need at its least width: the
+    // toolkit leaves a window with such texts free to shrink over them.
+    const int least = std::max(scaledLength(620, designScale(font())), layout()->totalMinimumSize().width());
+    setMinimumSize(least, layout()->totalHeightForWidth(least));
     adjustSize();
     // adjustSize holds a window to two thirds of the screen's height, which
     // squeezes the key entries on a laptop's screen: the lines shown decide.

@@ -1,12 +1,50 @@
 #include "ui/anchors.h"
 
-#include <QPointer>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QResizeEvent>
+
+#include <cmath>
+
+qreal designScale(const QFont& font)
+{
+    // Measured, not read from the font: a size in points depends on the
+    // screen's resolution, and the family may fall back for Japanese.
+    QFont design(font);
+    design.setPixelSize(11);
+    const qreal atDesign = QFontMetricsF(design).height();
+    if (atDesign <= 0)
+        return 1.0;
+    return std::max<qreal>(1.0, QFontMetricsF(font).height() / atDesign);
+}
+
+int scaledLength(int designLength, qreal scale)
+{
+    return static_cast<int>(std::lround(designLength * scale));
+}
 
 AnchorPanel::AnchorPanel(const QSize& designSize, QWidget* parent)
     : QFrame(parent), m_designSize(designSize)
 {
-    resize(designSize);
+    resize(scaledDesignSize());
+}
+
+qreal AnchorPanel::scale() const
+{
+    return m_spreads ? designScale(font()) : 1.0;
+}
+
+void AnchorPanel::setSpreadsWithFont(bool spreads)
+{
+    m_spreads = spreads;
+    follow();
+    updateGeometry();
+}
+
+QSize AnchorPanel::scaledDesignSize() const
+{
+    const qreal k = scale();
+    return {scaledLength(m_designSize.width(), k), scaledLength(m_designSize.height(), k)};
 }
 
 void AnchorPanel::place(QWidget* child, const QRect& design, int anchors)
@@ -14,13 +52,67 @@ void AnchorPanel::place(QWidget* child, const QRect& design, int anchors)
     child->setParent(this);
     m_items.append({child, design, anchors});
     child->setGeometry(geometryFor(m_items.last()));
+    // A child shown or hidden later (a banner that arrives) changes the minimum.
+    child->installEventFilter(this);
+    updateGeometry();
+}
+
+QRect AnchorPanel::scaledRect(const Item& item) const
+{
+    // Edges, not sizes, are scaled, so neighbours that met in the design
+    // still meet and never overlap.
+    const qreal k = scale();
+    const QRect& d = item.design;
+    const int left = scaledLength(d.x(), k);
+    const int top = scaledLength(d.y(), k);
+    QRect r(left, top, scaledLength(d.x() + d.width(), k) - left, scaledLength(d.y() + d.height(), k) - top);
+    if (item.anchors & Natural) {
+        const QSize hint = item.widget->sizeHint();
+        r.setWidth(hint.width());
+        if (d.height() <= 0)
+            r.setHeight(hint.height());
+    }
+    return r;
+}
+
+QSize AnchorPanel::minimumSizeHint() const
+{
+    const QSize designed = scaledDesignSize();
+    const int gap = scaledLength(6, scale());
+    // Per axis: the far edge of what is held to the near edge, the room of
+    // what is held to the far edge, and what stretches between the two.
+    auto need = [&](bool horizontal) {
+        const int near = horizontal ? Left : Top;
+        const int far = horizontal ? Right : Bottom;
+        const int whole = horizontal ? designed.width() : designed.height();
+        int nearNeed = 0, farNeed = 0, stretchNeed = 0;
+        for (const Item& item : m_items) {
+            if ((item.anchors & Loose) || item.widget->isHidden())
+                continue;
+            const QRect r = scaledRect(item);
+            const int start = horizontal ? r.left() : r.top();
+            const int length = horizontal ? r.width() : r.height();
+            if ((item.anchors & near) && (item.anchors & far)) {
+                const QSize least = item.widget->minimumSizeHint().expandedTo(item.widget->minimumSize());
+                const int own = std::min(length, horizontal ? least.width() : least.height());
+                stretchNeed = std::max(stretchNeed, whole - length + std::max(own, 0));
+            } else if (item.anchors & far) {
+                farNeed = std::max(farNeed, whole - start);
+            } else {
+                nearNeed = std::max(nearNeed, start + length);
+            }
+        }
+        return std::max(stretchNeed, nearNeed + farNeed + gap);
+    };
+    return {need(true), need(false)};
 }
 
 QRect AnchorPanel::geometryFor(const Item& item) const
 {
-    const int dw = width() - m_designSize.width();
-    const int dh = height() - m_designSize.height();
-    QRect r = item.design;
+    const QSize designed = scaledDesignSize();
+    const int dw = width() - designed.width();
+    const int dh = height() - designed.height();
+    QRect r = scaledRect(item);
     if (item.anchors & Right) {
         if (item.anchors & Left)
             r.setWidth(r.width() + dw);
@@ -38,12 +130,33 @@ QRect AnchorPanel::geometryFor(const Item& item) const
     return r;
 }
 
+void AnchorPanel::follow()
+{
+    for (const Item& item : std::as_const(m_items))
+        item.widget->setGeometry(geometryFor(item));
+}
+
 void AnchorPanel::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
-    for (const Item& item : std::as_const(m_items))
-        item.widget->setGeometry(geometryFor(item));
+    follow();
     Q_EMIT resized();
+}
+
+void AnchorPanel::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        follow();
+        updateGeometry();
+    }
+}
+
+bool AnchorPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+        updateGeometry();
+    return QFrame::eventFilter(watched, event);
 }
 
 void keepSelectionVisible(QWidget* widget)

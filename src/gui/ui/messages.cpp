@@ -2,6 +2,8 @@
 
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -67,6 +69,17 @@ Reply ask(Request request)
         dialog.setTextValue(request.inputDefault);
         for (QLabel* label : dialog.findChildren<QLabel*>())
             label->setTextFormat(Qt::PlainText);
+        if (request.inputWidth > 0) {
+            if (auto* edit = dialog.findChild<QLineEdit*>()) {
+                // Measured at the box's own font, with a character's room for
+                // the frame; never wider than the screen.
+                const QFontMetrics metrics(edit->font());
+                int width = metrics.averageCharWidth() * (request.inputWidth + 1);
+                if (const QScreen* screen = dialog.screen())
+                    width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+                edit->setMinimumWidth(width);
+            }
+        }
         const bool ok = dialog.exec() == QDialog::Accepted;
         return {ok, ok ? dialog.textValue() : QString()};
     }
@@ -88,17 +101,18 @@ Reply ask(Request request)
 
 void notice(const QString& text, Icon icon)
 {
-    ask({Kind::Notice, {}, text, icon, {}, {}});
+    ask({Kind::Notice, {}, text, icon, {}, {}, 0});
 }
 
 bool askYesNo(const QString& text, Icon icon)
 {
-    return ask({Kind::YesNo, {}, text, icon, {}, {}}).accepted;
+    return ask({Kind::YesNo, {}, text, icon, {}, {}, 0}).accepted;
 }
 
-Reply inputText(const QString& title, const QString& prompt, const QString& defaultText)
+Reply inputText(const QString& title, const QString& prompt, const QString& defaultText,
+                int widthInCharacters)
 {
-    return ask({Kind::Input, {}, prompt, Icon::None, title, defaultText});
+    return ask({Kind::Input, {}, prompt, Icon::None, title, defaultText, widthInCharacters});
 }
 
 void setCaption(const QString& caption)

@@ -24,6 +24,7 @@ struct Request
     Icon icon = Icon::None;
     QString inputTitle;   // Input only
     QString inputDefault; // Input only
+    int inputWidth = 0;   // Input only: characters the box shows whole, 0 the toolkit's width
 };
 
 struct Reply
@@ -35,8 +36,10 @@ struct Reply
 void notice(const QString& text, Icon icon = Icon::None);
 // True when the user answered Yes.
 bool askYesNo(const QString& text, Icon icon);
-// The text typed, or false in `accepted` when the dialog was cancelled.
-Reply inputText(const QString& title, const QString& prompt, const QString& defaultText);
+// The text typed, or false in `accepted` when the dialog was cancelled. A
+// box meant for long texts (addresses) is `widthInCharacters` wide.
+Reply inputText(const QString& title, const QString& prompt, const QString& defaultText,
+                int widthInCharacters = 0);
 
 // The caption of every box: the application title, given by the shell.
 void setCaption(const QString& caption);

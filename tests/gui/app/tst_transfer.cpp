@@ -546,6 +546,7 @@ void TestTransfer::exportCategory()
         QCOMPARE(videos.at(0)[u"lengthSeconds"].toInt(), 253);
         QCOMPARE(videos.at(1)[u"videoId"].toString(), u"fsTrip00002"_s);
         // What FreeTube takes back, this program takes back too.
+        m_answers = {{true, {}}}; // はい to clearing the list
         m_main->playlist().bCLSClick();
         m_main->playlist().openFileHook = [&](const FileOffer&) { return path; };
         m_main->playlist().importPlaylistFile();
@@ -556,6 +557,7 @@ void TestTransfer::exportCategory()
                         "fsMusic0001,\"春の歌, ピアノ\",ポコポコ,UCfakesiteMusic000000001,253\r\n"
                         "fsTrip00002,長さなし,旅,UCfakesiteTravel00000004,\r\n"_ba);
         // And the import takes it back, mark and all.
+        m_answers = {{true, {}}}; // はい to clearing the list
         m_main->playlist().bCLSClick();
         m_main->playlist().openFileHook = [&](const FileOffer&) { return path; };
         m_main->playlist().importPlaylistFile();

@@ -389,6 +389,7 @@ void TestDesktop::describesItselfOnTheBus()
     // An empty list cannot be played; the change is announced.
     m_signals.changes.clear();
     m_window->playlist().bCLSClick();
+    Messages::clearHistory(); // the question before the rows go
     QCOMPARE(client().property(kPlayer, u"CanPlay"_s), QVariant(false));
     QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"CanPlay"_s), QVariantList{false}, 60000);
     // Then Play does nothing, and the desktop gets no message box.

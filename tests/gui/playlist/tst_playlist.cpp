@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -42,12 +44,26 @@ private Q_SLOTS:
     void failedSaveIsReported();
     void categoryListIsNeverAVideoList();
     void blankCategoryKeepsItsEdits();
+    void clearAsksFirst_data();
+    void clearAsksFirst();
+    void undoRestoresRowsAndFile_data();
+    void undoRestoresRowsAndFile();
+    void undoIsOnceAndOnlyWhileItsCategoryIsShown();
+    void failedUndoSaveIsReported();
+    void rowKeysActAsTheirButtons();
+    void rowKeysDoNothingWhileTheStartIsLocked_data();
+    void rowKeysDoNothingWhileTheStartIsLocked();
 
 private:
     std::unique_ptr<TfrmMain> start();
     void show(TfrmMain& w, const QString& address);
     QStringList listLines(const QString& category) const;
     void writeList(const QString& category, const QStringList& lines) const;
+    // Shown and active, so the window's shortcuts take their keys.
+    void showActive(TfrmMain& w);
+    void select(TfrmMain& w, int row);
+    QString shownTitles(TfrmMain& w);
+    void pressUndo(TfrmMain& w);
 
     std::unique_ptr<FakeSite> m_site;
     std::unique_ptr<ProgramFolder> m_folder;
@@ -101,6 +117,36 @@ void TestPlaylist::writeList(const QString& category, const QStringList& lines) 
 {
     QDir(m_folder->path()).mkpath(u"etc/list"_s);
     TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(category)), lines);
+}
+
+void TestPlaylist::showActive(TfrmMain& w)
+{
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+}
+
+void TestPlaylist::select(TfrmMain& w, int row)
+{
+    auto* view = control<QTreeWidget>(w, "lvItiran");
+    view->clearSelection();
+    view->setCurrentItem(view->topLevelItem(row));
+    view->topLevelItem(row)->setSelected(true);
+}
+
+QString TestPlaylist::shownTitles(TfrmMain& w)
+{
+    QString t;
+    for (const VideoRow& row : w.playlist().playlistRows())
+        t += row.title + u' ';
+    return t.trimmed();
+}
+
+void TestPlaylist::pressUndo(TfrmMain& w)
+{
+    control<QTreeWidget>(w, "lvItiran")->setFocus();
+    QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
 }
 
 void TestPlaylist::startLoadsCategoriesAndTheFirstList()
@@ -397,11 +443,11 @@ void TestPlaylist::failedSaveIsReported()
     control<QComboBox>(*w, "cboCate")->setCurrentIndex(1);
     Q_EMIT control<QComboBox>(*w, "cboCate")->activated(1);
     QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), hasFile ? 1 : 0);
-    control<QPushButton>(*w, "bCLS")->click();
+    control<QPushButton>(*w, "bCLS")->click(); // a list with rows asks first, answered はい
     const auto shown = Messages::history();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].icon, Messages::Icon::Error);
-    QCOMPARE(shown[0].text, u"ファイル %1 に保存できません: ファイル名が長すぎます"_s.arg(path));
+    QCOMPARE(shown.size(), hasFile ? 2 : 1);
+    QCOMPARE(shown.last().icon, Messages::Icon::Error);
+    QCOMPARE(shown.last().text, u"ファイル %1 に保存できません: ファイル名が長すぎます"_s.arg(path));
     if (hasFile)
         QCOMPARE(m_folder->read(path), "A\ta\r\n"_ba);
 }
@@ -459,6 +505,279 @@ void TestPlaylist::blankCategoryKeepsItsEdits()
     QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItemCount(), 2);
     QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItem(1)->text(1), u"fsMusic0001"_s);
     QVERIFY(!QFileInfo::exists(m_folder->file(u"etc/list/未分類.lst"_s)));
+}
+
+void TestPlaylist::clearAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("いいえ keeps the rows") << false;
+    QTest::newRow("はい clears and saves") << true;
+}
+
+void TestPlaylist::clearAsksFirst()
+{
+    QFETCH(bool, yes);
+    writeList(u"未分類"_s, {u"A\ta"_s, u"B\tb"_s});
+    auto w = start();
+    m_answers = {{yes, {}}};
+    control<QPushButton>(*w, "bCLS")->click();
+    const auto asked = Messages::history();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].kind, Messages::Kind::YesNo); // いいえ is the default of every such box
+    QCOMPARE(asked[0].icon, Messages::Icon::Warning);
+    QCOMPARE(asked[0].text, u"このカテゴリの動画をすべて削除しますか？"_s);
+    if (yes) {
+        QCOMPARE(m_folder->read(PlaylistFile::listPathOf(u"未分類"_s)), QByteArray());
+        QCOMPARE(w->playlist().rowCount(), 0);
+    } else {
+        QCOMPARE(listLines(u"未分類"_s), (QStringList{u"A\ta"_s, u"B\tb"_s}));
+        QCOMPARE(w->playlist().rowCount(), 2);
+    }
+}
+
+void TestPlaylist::undoRestoresRowsAndFile_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<int>("selectedAfterUndo");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("delete") << "delete" << 2 << 1 << u"元に戻しました: 削除 (1 件)"_s;
+    QTest::newRow("clear") << "clear" << 0 << -1 << u"元に戻しました: 全動画削除 (3 件)"_s;
+    QTest::newRow("move up") << "up" << 3 << 1 << u"元に戻しました: 移動 (1 件)"_s;
+    QTest::newRow("move the top row to the bottom") << "top up" << 3 << 0 << u"元に戻しました: 移動 (1 件)"_s;
+    QTest::newRow("add button") << "add" << 4 << -1 << u"元に戻しました: 追加 (1 件)"_s;
+    QTest::newRow("import of a file") << "import" << 5 << -1 << u"元に戻しました: 追加 (2 件)"_s;
+    QTest::newRow("play list address") << "site list" << 7 << -1 << u"元に戻しました: 追加 (4 件)"_s;
+}
+
+void TestPlaylist::undoRestoresRowsAndFile()
+{
+    QFETCH(QString, change);
+    QFETCH(int, rowsAfter);
+    QFETCH(int, selectedAfterUndo);
+    QFETCH(QString, status);
+    const QStringList rows{u"A\tidA00000001\tch\tUC\t10"_s, u"B\tidB00000001\tch\tUC\t20"_s,
+                           u"C\tidC00000001\tch\tUC\t"_s};
+    writeList(u"未分類"_s, rows);
+    auto w = start();
+    showActive(*w);
+    if (change == u"delete"_s) {
+        select(*w, 1);
+        control<QPushButton>(*w, "bDel")->click();
+    } else if (change == u"clear"_s) {
+        m_answers = {{true, {}}};
+        control<QPushButton>(*w, "bCLS")->click();
+    } else if (change.endsWith(u"up"_s)) {
+        select(*w, change == u"up"_s ? 1 : 0);
+        control<QPushButton>(*w, "bUP")->click();
+    } else if (change == u"add"_s) {
+        show(*w, u"https://%1/watch?v=fsMusic0001"_s.arg(m_site->hostPort()));
+        control<QPushButton>(*w, "bAddList")->click();
+    } else if (change == u"import"_s) {
+        const QString path = m_folder->file(u"list.db"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"playlistName":"x","videos":[)"
+                R"({"videoId":"fsMusic0001","title":"春","author":"ch","authorId":"UC1","lengthSeconds":253},)"
+                R"({"videoId":"idA00000001","title":"A","author":"ch","authorId":"UC","lengthSeconds":10},)"
+                R"({"videoId":"fsGames0002","title":"遊","author":"ch","authorId":"UC2","lengthSeconds":45}]})"
+                "\n");
+        f.close();
+        w->playlist().openFileHook = [&](const FileOffer&) { return path; };
+        w->playlist().importPlaylistFile();
+    } else {
+        m_answers = {{true, u"https://www.youtube.com/playlist?list=PLfakesiteMixed0000000001"_s}};
+        w->playlist().addSitePlaylist();
+    }
+    QCOMPARE(w->playlist().rowCount(), rowsAfter);
+    QVERIFY(listLines(u"未分類"_s) != rows);
+    QCOMPARE(listLines(u"未分類"_s).size(), rowsAfter);
+
+    pressUndo(*w);
+    QCOMPARE(shownTitles(*w), u"A B C"_s);
+    QCOMPARE(listLines(u"未分類"_s), rows);
+    QCOMPARE(w->playlist().selectedRow(), selectedAfterUndo);
+    QCOMPARE(control<QLabel>(*w, "StatusPanel0")->text(), status);
+}
+
+void TestPlaylist::undoIsOnceAndOnlyWhileItsCategoryIsShown()
+{
+    writeList(u"category"_s, {u"未分類"_s, u"音楽"_s});
+    writeList(u"未分類"_s, {u"A\ta\t\t\t"_s, u"B\tb\t\t\t"_s});
+    writeList(u"音楽"_s, {u"M\tm\t\t\t"_s});
+    auto w = start();
+    showActive(*w);
+    auto pick = [&](int index) {
+        control<QComboBox>(*w, "cboCate")->setCurrentIndex(index);
+        Q_EMIT control<QComboBox>(*w, "cboCate")->activated(index);
+    };
+    auto* status = control<QLabel>(*w, "StatusPanel0");
+    pressUndo(*w); // nothing changed yet
+    QCOMPARE(shownTitles(*w), u"A B"_s);
+
+    select(*w, 0);
+    control<QPushButton>(*w, "bDel")->click();
+    pick(1);
+    pick(0);
+    pressUndo(*w);
+    QCOMPARE(shownTitles(*w), u"B"_s);
+    QCOMPARE(listLines(u"未分類"_s), QStringList{u"B\tb\t\t\t"_s});
+    QCOMPARE(listLines(u"音楽"_s), QStringList{u"M\tm\t\t\t"_s});
+    QCOMPARE(status->text(), QString());
+
+    // Locked while a list plays, as the edit buttons are.
+    select(*w, 0);
+    control<QPushButton>(*w, "bDel")->click();
+    w->playlist().setLocked(true);
+    pressUndo(*w);
+    QCOMPARE(shownTitles(*w), QString());
+    w->playlist().setLocked(false);
+
+    // A line edit with the focus keeps Ctrl+Z for its own text.
+    auto* keyword = control<KeyEdit>(*w, "eKwd");
+    keyword->setFocus();
+    QTest::keyClicks(keyword, u"abc"_s);
+    QTest::keyClick(keyword, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shownTitles(*w), QString());
+
+    // One level: the undo is undone by nothing.
+    pressUndo(*w);
+    QCOMPARE(shownTitles(*w), u"B"_s);
+    QCOMPARE(listLines(u"未分類"_s), QStringList{u"B\tb\t\t\t"_s});
+    pressUndo(*w);
+    QCOMPARE(shownTitles(*w), u"B"_s);
+    QCOMPARE(listLines(u"未分類"_s), QStringList{u"B\tb\t\t\t"_s});
+}
+
+void TestPlaylist::failedUndoSaveIsReported()
+{
+    writeList(u"未分類"_s, {u"A\ta"_s, u"B\tb"_s});
+    auto w = start();
+    showActive(*w);
+    select(*w, 0);
+    control<QPushButton>(*w, "bDel")->click();
+    // Where the list file was, a folder: no save can replace it.
+    const QString path = PlaylistFile::listPathOf(u"未分類"_s);
+    QVERIFY(QFile::remove(m_folder->file(path)));
+    QVERIFY(QDir().mkdir(m_folder->file(path)));
+    pressUndo(*w);
+    const auto shown = Messages::history();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, Messages::Icon::Error);
+    QVERIFY2(shown[0].text.startsWith(u"ファイル %1 に保存できません: "_s.arg(path)), qPrintable(shown[0].text));
+    QCOMPARE(control<QLabel>(*w, "StatusPanel0")->text(), QString());
+}
+
+namespace {
+// As a person does it, on the row's title (the row is wider than the view):
+// press, release, then the second press that is the double-click, release.
+void doubleClick(QTreeWidget* view, int row)
+{
+    const QPoint at = view->visualItemRect(view->topLevelItem(row)).topLeft() + QPoint(10, 5);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+}
+} // namespace
+
+void TestPlaylist::rowKeysActAsTheirButtons()
+{
+    writeList(u"未分類"_s, {u"A\ta\t\t\t0"_s, u"B\tb\t\t\t0"_s, u"C\tc\t\t\t0"_s, u"D\td\t\t\t0"_s});
+    auto w = start();
+    w->player().playbackTickMs = 20;
+    showActive(*w);
+    auto* view = control<QTreeWidget>(*w, "lvItiran");
+    view->setFocus();
+    select(*w, 1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(listLines(u"未分類"_s), (QStringList{u"A\ta\t\t\t0"_s, u"C\tc\t\t\t0"_s, u"D\td\t\t\t0"_s}));
+    QVERIFY(view->selectedItems().isEmpty());
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(Messages::history().value(0).text, u"選択されていません"_s);
+
+    // Each plays from its row, whatever mode the radio buttons name; each
+    // row that starts stops the list at once.
+    QList<int> started;
+    connect(&w->player(), &PlayerArea::rowStarted, this, [&](int index) {
+        started.append(index);
+        w->player().b2Click();
+    });
+    select(*w, 1);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() && w->player().startEnabled(), 60000);
+    QCOMPARE(started, QList<int>{1});
+    QCOMPARE(w->player().playMode(), 1);
+    QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(started.size() == 2 && w->player().startEnabled(), 60000);
+    QCOMPARE(started.last(), 1);
+    doubleClick(view, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(started.size() == 3 && w->player().startEnabled(), 60000);
+    QCOMPARE(started.last(), 2);
+    QCOMPARE(Messages::history().size(), 1);
+}
+
+void TestPlaylist::rowKeysDoNothingWhileTheStartIsLocked_data()
+{
+    QTest::addColumn<bool>("pageWait"); // else a list plays
+    QTest::newRow("a list plays") << false;
+    QTest::newRow("a page wait") << true;
+}
+
+void TestPlaylist::rowKeysDoNothingWhileTheStartIsLocked()
+{
+    QFETCH(bool, pageWait);
+    const QStringList rows{u"A\ta\t\t\t0"_s, u"B\tb\t\t\t0"_s, u"C\tc\t\t\t0"_s};
+    writeList(u"未分類"_s, rows);
+    auto w = start();
+    w->player().playbackTickMs = 20;
+    showActive(*w);
+    auto* view = control<QTreeWidget>(*w, "lvItiran");
+    QList<int> started;
+    // Whatever list starts ends at once, so a wrong start fails, not hangs.
+    connect(&w->player(), &PlayerArea::rowStarted, this, [&](int index) {
+        started.append(index);
+        w->context().CancelF = true;
+    });
+    bool pressed = false;
+    auto pressKeys = [&] {
+        pressed = true;
+        select(*w, 2);
+        QTest::keyClick(view, Qt::Key_Return);
+        doubleClick(view, 2);
+        select(*w, 1);
+        if (!pageWait)
+            QTest::keyClick(view, Qt::Key_Delete);
+        // What was asked for would be taken up here.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        w->context().CancelF = true; // the list, or the wait, ends
+    };
+    if (pageWait) {
+        FakeBehaviour stall;
+        stall.stall = true;
+        m_site->setBehaviour(u"/pages/never"_s, stall);
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!pressed && w->navigator().waiting())
+                pressKeys();
+        });
+        poll.start();
+        QVERIFY(!w->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/never"_s));
+    } else {
+        connect(&w->player(), &PlayerArea::rowStarted, this, [&] {
+            if (!pressed)
+                pressKeys();
+        });
+        w->player().b1Click();
+    }
+    QVERIFY(pressed);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(w->player().startEnabled());
+    QCOMPARE(started, pageWait ? QList<int>{} : QList<int>{0});
+    QCOMPARE(listLines(u"未分類"_s), rows);
+    QVERIFY(Messages::history().isEmpty());
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestPlaylist)

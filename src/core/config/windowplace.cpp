@@ -1,0 +1,104 @@
+#include "config/windowplace.h"
+
+#include "base/privateprofile.h"
+#include "base/apperror.h"
+#include "text/toolstd.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr QStringView kSection = u"pocoplay";
+constexpr QStringView kLeft = u"WINDOWLEFT";
+constexpr QStringView kTop = u"WINDOWTOP";
+constexpr QStringView kWidth = u"WINDOWWIDTH";
+constexpr QStringView kHeight = u"WINDOWHEIGHT";
+constexpr QStringView kMaximized = u"MAXIMIZED";
+constexpr QStringView kSplitter = u"SPLITTER";
+constexpr int kFar = 1 << 20;
+
+} // namespace
+
+namespace WindowPlaceFile {
+
+WindowPlace read(const QString& path)
+{
+    WindowPlace place;
+    PrivateProfile ini;
+    try {
+        ini = PrivateProfile::load(path);
+    } catch (const AppError&) {
+        return place;
+    }
+    // Held far inside what a rectangle's edges can count, whatever was written.
+    auto number = [&](QStringView key) -> std::optional<int> {
+        const auto v = parseWholeNumber(ini.value(kSection, key).value_or(QString()));
+        if (!v)
+            return std::nullopt;
+        return std::clamp(*v, -kFar, kFar);
+    };
+    const auto left = number(kLeft), top = number(kTop), width = number(kWidth), height = number(kHeight);
+    if (left && top && width && height)
+        place.geometry = QRect(*left, *top, *width, *height);
+    place.maximized = number(kMaximized).value_or(0) != 0;
+    place.leftPane = number(kSplitter);
+    return place;
+}
+
+void save(const QString& path, const WindowPlace& place)
+{
+    PrivateProfile ini = PrivateProfile::load(path);
+    if (const auto& g = place.geometry) {
+        ini.setValue(kSection, kLeft, QString::number(g->x()));
+        ini.setValue(kSection, kTop, QString::number(g->y()));
+        ini.setValue(kSection, kWidth, QString::number(g->width()));
+        ini.setValue(kSection, kHeight, QString::number(g->height()));
+    }
+    ini.setValue(kSection, kMaximized, place.maximized ? u"1" : u"0");
+    if (place.leftPane)
+        ini.setValue(kSection, kSplitter, QString::number(*place.leftPane));
+    ini.save(path);
+}
+
+} // namespace WindowPlaceFile
+
+namespace WindowFit {
+
+std::optional<QRect> geometry(const std::optional<QRect>& kept, const QSize& minimum, const QList<QRect>& screens)
+{
+    if (!kept || screens.isEmpty())
+        return std::nullopt;
+    // The screen that holds most of the kept place; none: the primary, centred.
+    const QRect* screen = nullptr;
+    qint64 most = 0;
+    for (const QRect& s : screens) {
+        const QRect common = s.intersected(kept->normalized());
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > most) {
+            most = area;
+            screen = &s;
+        }
+    }
+    const bool lost = !screen;
+    if (lost)
+        screen = &screens.first();
+    QSize size(std::max(kept->width(), 0), std::max(kept->height(), 0));
+    size = size.boundedTo(screen->size()).expandedTo(minimum);
+    QRect r(QPoint(0, 0), size);
+    if (lost) {
+        r.moveCenter(screen->center());
+    } else {
+        r.moveTopLeft(kept->topLeft());
+    }
+    // Wholly on the screen where it fits; its top left corner on it always.
+    r.moveLeft(std::max(screen->left(), std::min(r.left(), screen->right() + 1 - r.width())));
+    r.moveTop(std::max(screen->top(), std::min(r.top(), screen->bottom() + 1 - r.height())));
+    return r;
+}
+
+int leftPane(int kept, int least, int most)
+{
+    return std::clamp(kept, least, std::max(least, most));
+}
+
+} // namespace WindowFit

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+// Where the main window was left, kept in etc/config.ini, section "pocoplay",
+// beside the program's switches: the window's place and size (its inside,
+// without the desktop's frame), whether it filled the screen, and the left
+// pane's width at the splitter. Every value is a whole number of pixels.
+struct WindowPlace
+{
+    // WINDOWLEFT, WINDOWTOP, WINDOWWIDTH, WINDOWHEIGHT: all four, or none.
+    std::optional<QRect> geometry;
+    bool maximized = false;      // MAXIMIZED, 0 or 1
+    std::optional<int> leftPane; // SPLITTER
+
+    bool operator==(const WindowPlace&) const = default;
+};
+
+namespace WindowPlaceFile {
+
+// A key that is missing or not a number counts as not kept, a number beyond
+// a million pixels or so is held there; reading never creates the file and
+// never fails.
+WindowPlace read(const QString& path);
+// Writes every key that is kept and keeps every other byte of the file;
+// raises AppError naming the file when it cannot be read or written.
+void save(const QString& path, const WindowPlace& place);
+
+} // namespace WindowPlaceFile
+
+namespace WindowFit {
+
+// A kept place made to fit the screens there are now (their available
+// areas, the primary first): no smaller than `minimum`, no larger than the
+// screen it lands on, and wholly on it; a place on no screen any more is
+// centred on the primary. Without a kept place, or without screens, empty.
+std::optional<QRect> geometry(const std::optional<QRect>& kept, const QSize& minimum, const QList<QRect>& screens);
+
+// The left pane's kept width within what the splitter allows now.
+int leftPane(int kept, int least, int most);
+
+} // namespace WindowFit

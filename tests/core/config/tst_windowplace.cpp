@@ -1,0 +1,140 @@
+#include "config/windowplace.h"
+#include "base/apperror.h"
+#include "base/textfile.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestWindowPlace : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void read_data();
+    void read();
+    void saveRoundTripsAndKeepsOtherKeys();
+    void geometryFits_data();
+    void geometryFits();
+    void leftPaneClamped_data();
+    void leftPaneClamped();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestWindowPlace::read_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QRect>("geometry"); // null: not kept
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<int>("leftPane"); // -1: not kept
+
+    const QStringList all = {u"[pocoplay]"_s, u"WINDOWLEFT=10"_s, u"WINDOWTOP=20"_s, u"WINDOWWIDTH=1300"_s,
+                             u"WINDOWHEIGHT=800"_s, u"MAXIMIZED=1"_s, u"SPLITTER=450"_s};
+    QTest::newRow("all kept") << all << QRect(10, 20, 1300, 800) << true << 450;
+    QTest::newRow("no file keys") << QStringList{u"[ENV]"_s, u"MODE=2"_s} << QRect() << false << -1;
+    QStringList noHeight = all;
+    noHeight.removeAt(4);
+    QTest::newRow("three of four: no place") << noHeight << QRect() << true << 450;
+    QStringList words = all;
+    words[3] = u"WINDOWWIDTH=wide"_s;
+    words[6] = u"SPLITTER=12px"_s;
+    words[5] = u"MAXIMIZED=yes"_s;
+    QTest::newRow("not numbers") << words << QRect() << false << -1;
+    QStringList odd = all;
+    odd[1] = u"WINDOWLEFT=-5000"_s;
+    odd[3] = u"WINDOWWIDTH=0x10"_s;
+    odd[6] = u"SPLITTER=-3"_s;
+    QTest::newRow("numbers read as written") << odd << QRect(-5000, 20, 16, 800) << true << -3;
+    QStringList huge = all;
+    huge[1] = u"WINDOWLEFT=2147483647"_s;
+    huge[4] = u"WINDOWHEIGHT=-2147483648"_s;
+    huge[6] = u"SPLITTER=99999999999"_s;
+    QTest::newRow("huge numbers held") << huge << QRect(1 << 20, 20, 1300, -(1 << 20)) << true << -1;
+}
+
+void TestWindowPlace::read()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, maximized);
+    QFETCH(int, leftPane);
+    const QString path = m_dir.filePath(u"read.ini"_s);
+    TextFile::writeLines(path, lines);
+    const WindowPlace p = WindowPlaceFile::read(path);
+    QCOMPARE(p.geometry.value_or(QRect()), geometry);
+    QCOMPARE(p.maximized, maximized);
+    QCOMPARE(p.leftPane.value_or(-1), leftPane);
+    QCOMPARE(WindowPlaceFile::read(m_dir.filePath(u"missing.ini"_s)), WindowPlace{});
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(u"missing.ini"_s)));
+}
+
+void TestWindowPlace::saveRoundTripsAndKeepsOtherKeys()
+{
+    const QString path = m_dir.filePath(u"save.ini"_s);
+    TextFile::writeLines(path, {u"[ENV]"_s, u"MODE=2"_s, u"[pocoplay]"_s, u"NOTIFY=0"_s, u"SPLITTER=300"_s});
+    const WindowPlace place{QRect(-20, 30, 1400, 900), true, 520};
+    WindowPlaceFile::save(path, place);
+    QCOMPARE(WindowPlaceFile::read(path), place);
+    const QStringList lines = TextFile::readLines(path);
+    for (const QString& kept : {u"MODE=2"_s, u"NOTIFY=0"_s, u"WINDOWLEFT=-20"_s, u"WINDOWHEIGHT=900"_s, u"SPLITTER=520"_s})
+        QVERIFY2(lines.contains(kept), qPrintable(kept));
+    QCOMPARE(lines.count(u"[pocoplay]"_s), 1);
+
+    // A file that cannot be written is named and stays as it was.
+    const QString folder = m_dir.filePath(u"folder.ini"_s);
+    QDir().mkpath(folder);
+    try {
+        WindowPlaceFile::save(folder, place);
+        QFAIL("no error");
+    } catch (const AppError& e) {
+        QVERIFY(e.message().contains(u"folder.ini"_s));
+    }
+}
+
+void TestWindowPlace::geometryFits_data()
+{
+    QTest::addColumn<QRect>("kept");
+    QTest::addColumn<QRect>("fitted");
+    // Two screens side by side, the primary first; the minimum is 900 × 600.
+    QTest::newRow("as kept") << QRect(100, 50, 1200, 800) << QRect(100, 50, 1200, 800);
+    QTest::newRow("on the second screen") << QRect(1700, 50, 1000, 700) << QRect(1700, 50, 1000, 700);
+    QTest::newRow("too small: the minimum") << QRect(100, 50, 10, -40) << QRect(100, 50, 900, 600);
+    QTest::newRow("too large: the screen") << QRect(0, 0, 99999, 99999) << QRect(0, 0, 1600, 1000);
+    QTest::newRow("over the edge: pulled on") << QRect(1200, 700, 1000, 700) << QRect(600, 300, 1000, 700);
+    QTest::newRow("on no screen: centred") << QRect(-9000, -9000, 1000, 700) << QRect(300, 150, 1000, 700);
+    QTest::newRow("mostly on the second") << QRect(1400, 100, 1000, 700) << QRect(1600, 68, 1000, 700);
+}
+
+void TestWindowPlace::geometryFits()
+{
+    QFETCH(QRect, kept);
+    QFETCH(QRect, fitted);
+    const QList<QRect> screens = {QRect(0, 0, 1600, 1000), QRect(1600, 0, 1366, 768)};
+    QCOMPARE(WindowFit::geometry(kept, QSize(900, 600), screens), std::optional<QRect>(fitted));
+    QCOMPARE(WindowFit::geometry(std::nullopt, QSize(900, 600), screens), std::nullopt);
+    QCOMPARE(WindowFit::geometry(kept, QSize(900, 600), {}), std::nullopt);
+}
+
+void TestWindowPlace::leftPaneClamped_data()
+{
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("fitted");
+    QTest::newRow("within") << 500 << 500;
+    QTest::newRow("too narrow") << -7 << 390;
+    QTest::newRow("too wide") << 100000 << 800;
+}
+
+void TestWindowPlace::leftPaneClamped()
+{
+    QFETCH(int, kept);
+    QFETCH(int, fitted);
+    QCOMPARE(WindowFit::leftPane(kept, 390, 800), fitted);
+    // A window too narrow for both panes keeps the left one whole.
+    QCOMPARE(WindowFit::leftPane(kept, 390, 200), 390);
+}
+
+QTEST_GUILESS_MAIN(TestWindowPlace)
+#include "tst_windowplace.moc"
