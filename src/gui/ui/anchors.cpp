@@ -80,29 +80,53 @@ QSize AnchorPanel::minimumSizeHint() const
     const QSize designed = scaledDesignSize();
     const int gap = scaledLength(6, scale());
     // Per axis: the far edge of what is held to the near edge, the room of
-    // what is held to the far edge, and what stretches between the two.
+    // what is held to the far edge, and what stretches between the two. A
+    // control held to the far edge must clear only those beside it across
+    // the other axis: a label at the bottom right does not meet a button at
+    // the top.
     auto need = [&](bool horizontal) {
         const int near = horizontal ? Left : Top;
         const int far = horizontal ? Right : Bottom;
         const int whole = horizontal ? designed.width() : designed.height();
-        int nearNeed = 0, farNeed = 0, stretchNeed = 0;
+        struct Span {
+            int start, end; // along the axis, as the design has it
+            int leastEnd;   // where it ends at its least
+            int acrossStart, acrossEnd;
+        };
+        QList<Span> nearOnes, farOnes;
+        int result = 0;
         for (const Item& item : m_items) {
             if ((item.anchors & Loose) || item.widget->isHidden())
                 continue;
             const QRect r = scaledRect(item);
             const int start = horizontal ? r.left() : r.top();
             const int length = horizontal ? r.width() : r.height();
+            const Span span{start, start + length, start + length, horizontal ? r.top() : r.left(),
+                            horizontal ? r.bottom() : r.right()};
             if ((item.anchors & near) && (item.anchors & far)) {
                 const QSize least = item.widget->minimumSizeHint().expandedTo(item.widget->minimumSize());
-                const int own = std::min(length, horizontal ? least.width() : least.height());
-                stretchNeed = std::max(stretchNeed, whole - length + std::max(own, 0));
+                const int own = std::max(std::min(length, horizontal ? least.width() : least.height()), 0);
+                result = std::max(result, whole - length + own);
+                nearOnes.append({span.start, span.end, start + own, span.acrossStart, span.acrossEnd});
             } else if (item.anchors & far) {
-                farNeed = std::max(farNeed, whole - start);
+                result = std::max(result, whole - start);
+                farOnes.append(span);
             } else {
-                nearNeed = std::max(nearNeed, start + length);
+                result = std::max(result, start + length);
+                nearOnes.append(span);
             }
         }
-        return std::max(stretchNeed, nearNeed + farNeed + gap);
+        for (const Span& f : farOnes) {
+            for (const Span& n : nearOnes) {
+                // Apart across the other axis, or beyond it already: the far
+                // one moves away from it as the panel shrinks.
+                if (n.acrossEnd < f.acrossStart || f.acrossEnd < n.acrossStart || n.start >= f.end)
+                    continue;
+                const int apart = std::clamp(f.start - n.end, 0, gap);
+                result = std::max(result, n.leastEnd + apart + (whole - f.start));
+            }
+        }
+        return result;
     };
     return {need(true), need(false)};
 }
