@@ -20,6 +20,7 @@
 #include "ui/guard.h"
 #include "base/httpclient.h"
 #include "ui/messages.h"
+#include "ui/taborder.h"
 #include "base/textfile.h"
 #include "text/toolstd.h"
 #include "player/playerarea.h"
@@ -223,46 +224,23 @@ void TfrmMain::buildWindow()
 
 QList<QWidget*> TfrmMain::tabOrder() const
 {
-    // Keyboard order: the left pane, then the address box, then the page.
-    BrowserPane* pane = m_navigator->WebBrowser1();
-    QWidget* page = pane->focusProxy() ? pane->focusProxy() : pane;
-    const PlayerArea& p = *m_player;
-    return {m_search->eKwd(), m_playlist->lvItiran(), m_search->cboMv(), p.rdo1(), p.rdo2(), p.rdo3(),
-            p.chkRepeat(), p.TrackBar1(), m_playlist->cboCate(), m_search->cboOrder(), m_search->cboLength(),
-            m_navigator->eURL(), page};
+    // Each area names its own stops; the window reads them as they are
+    // shown: the left pane, then the address row above the page, the page's
+    // strip and the page, then the bottom bar.
+    QList<QWidget*> stops{m_bSettei, m_bFevCh, m_bEnd};
+    for (const QList<QWidget*>& chain : {m_search->tabChain(), m_playlist->tabChain(), m_player->tabChain(),
+                                         m_navigator->tabChain(), m_banner->tabChain()})
+        stops.append(chain);
+    return readingOrder(stops, {m_leftPane, m_topBar, m_rightPane, m_bottomBar});
 }
 
 bool TfrmMain::focusNextPrevChild(bool next)
 {
     // The toolkit's focus chain cannot be ordered reliably around the
     // engine's page widget, so the window walks its own order.
-    const QList<QWidget*> order = tabOrder();
-    QWidget* pane = m_navigator->WebBrowser1();
-    qsizetype at = -1;
-    for (QWidget* f = QApplication::focusWidget(); f && at < 0; f = f->parentWidget())
-        at = order.indexOf(f == pane ? order.last() : f);
-    if (at < 0)
-        return QMainWindow::focusNextPrevChild(next);
-    const bool anyChecked = std::any_of(order.begin(), order.end(), [](QWidget* w) {
-        auto* radio = qobject_cast<QRadioButton*>(w);
-        return radio && radio->isChecked();
-    });
-    auto takes = [&](QWidget* w) {
-        if (!w->isEnabled() || !w->isVisible() || !(w->focusPolicy() & Qt::TabFocus))
-            return false;
-        // A group of radio buttons is one stop: its checked button.
-        if (auto* radio = qobject_cast<QRadioButton*>(w))
-            return radio->isChecked() || !anyChecked;
+    if (moveFocusAlong(tabOrder(), next))
         return true;
-    };
-    for (qsizetype step = 1; step < order.size(); ++step) {
-        QWidget* w = order.at((at + (next ? step : order.size() - step)) % order.size());
-        if (takes(w)) {
-            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    return false;
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 void TfrmMain::buildTopBar()

@@ -69,6 +69,11 @@ QWidget* Navigator::bRef() const { return m_bRef; }
 QWidget* Navigator::bStop() const { return m_bStop; }
 QWidget* Navigator::bMP3() const { return m_bMP3; }
 
+QList<QWidget*> Navigator::tabChain() const
+{
+    return {m_bBack, m_bGo, m_eURL, m_bRef, m_bStop, m_bMP3, m_pane};
+}
+
 QString Navigator::LocationURL() const
 {
     return m_pane->LocationURL();

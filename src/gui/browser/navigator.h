@@ -2,6 +2,7 @@
 
 #include "base/xmldocument.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -34,6 +35,9 @@ public:
     QWidget* bStop() const;
     QWidget* bMP3() const;
     BrowserPane* WebBrowser1() const { return m_pane; }
+    // Its keyboard stops, the pane with them, for the window's Tab order (which reads them by
+    // where they are shown).
+    QList<QWidget*> tabChain() const;
 
     // The pane's current address.
     QString LocationURL() const;

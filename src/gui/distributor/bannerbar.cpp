@@ -63,6 +63,11 @@ QWidget* BannerBar::ImgKokoku1() const { return m_ImgKokoku1; }
 QWidget* BannerBar::bHaifuCh() const { return m_bHaifuCh; }
 QWidget* BannerBar::lblVer() const { return m_lblVer; }
 
+QList<QWidget*> BannerBar::tabChain() const
+{
+    return {m_lblVer, m_bHaifuCh, m_ImgAd2, m_imgLPLink, m_ImgKokoku1};
+}
+
 void BannerBar::reset()
 {
     m_ImgKokoku1->hide();

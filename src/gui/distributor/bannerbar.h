@@ -29,6 +29,9 @@ public:
     QWidget* ImgKokoku1() const;
     QWidget* bHaifuCh() const;
     QWidget* lblVer() const;
+    // Its keyboard stops, for the window's Tab order (which reads them by
+    // where they are shown).
+    QList<QWidget*> tabChain() const;
 
     // The advertisement picture, fetched while the window is made.
     void dsp_Kokoku();

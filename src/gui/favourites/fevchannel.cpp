@@ -6,10 +6,12 @@
 #include "rules/updatecheck.h"
 #include "site/feedscan.h"
 #include "ui/anchors.h"
+#include "ui/controls.h"
 #include "base/apperror.h"
 #include "ui/guard.h"
 #include "base/httpclient.h"
 #include "ui/messages.h"
+#include "ui/taborder.h"
 #include "base/textfile.h"
 #include "text/toolstd.h"
 
@@ -17,6 +19,7 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -42,14 +45,6 @@ QList<NewUploads::Channel> channelsOf(const QTreeWidget* list)
         channels.append({row->text(2), row->text(1), row->text(0)});
     }
     return channels;
-}
-
-QPushButton* button(const QString& caption, const char* name)
-{
-    auto* b = new QPushButton(caption);
-    b->setObjectName(QLatin1String(name));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
 }
 } // namespace
 
@@ -88,10 +83,10 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
 
     auto* strip = new AnchorPanel(QSize(664, 45));
     strip->setFixedHeight(strip->scaledDesignSize().height());
-    bChVeiw = button(QStringLiteral("選択チャンネルページ表示"), "bChVeiw");
-    bChsyosai = button(QStringLiteral("選択チャンネルRSS"), "bChsyosai");
-    bChRefresh = button(kRefreshCaption, "bChRefresh");
-    bChDel = button(QStringLiteral("選択チャンネル削除"), "bChDel");
+    bChVeiw = makeButton(QStringLiteral("選択チャンネルページ表示"), "bChVeiw");
+    bChsyosai = makeButton(QStringLiteral("選択チャンネルRSS"), "bChsyosai");
+    bChRefresh = makeButton(kRefreshCaption, "bChRefresh");
+    bChDel = makeButton(QStringLiteral("選択チャンネル削除"), "bChDel");
     strip->place(bChVeiw, QRect(0, 6, 145, 30));
     strip->place(bChsyosai, QRect(151, 6, 145, 30));
     strip->place(bChRefresh, QRect(302, 6, 145, 30));
@@ -105,7 +100,7 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
     lblIng = new QLabel(QStringLiteral("チャンネル情報更新中です.しばらくおまちください."));
     lblIng->setObjectName(QStringLiteral("lblIng"));
     lblIng->setStyleSheet(QStringLiteral("color: #d00000;"));
-    bClose = button(QStringLiteral("閉じる"), "bClose");
+    bClose = makeButton(QStringLiteral("閉じる"), "bClose");
     // "n / N" while a check runs; after one, how many could not be checked.
     lblCount = new QLabel;
     lblCount->setObjectName(QStringLiteral("lblCount"));
@@ -131,6 +126,7 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
     const QSize client(scaledLength(664, k), scaledLength(542, k));
     resize(client);
     setMinimumSize(client);
+    setTabChain({lvItiran, bChVeiw, bChsyosai, bChRefresh, bChDel, bClose});
 
     auto onClick = [this](QPushButton* b, void (TfrmFevChannel::*handler)()) { onClickGuarded(b, this, handler); };
     onClick(bChVeiw, &TfrmFevChannel::bChVeiwClick);
@@ -291,6 +287,16 @@ void TfrmFevChannel::bChDelClick()
 void TfrmFevChannel::bCloseClick()
 {
     close();
+}
+
+void TfrmFevChannel::keyPressEvent(QKeyEvent* event)
+{
+    // Escape does what the close box does, as in a dialog.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TfrmFevChannel::closeEvent(QCloseEvent* event)

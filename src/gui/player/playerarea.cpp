@@ -66,7 +66,7 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
     m_bMvCeck->setObjectName(QStringLiteral("bMvCeck"));
     m_bMvCeck->setIcon(QIcon(QStringLiteral(":/images/binoculars.png")));
     m_bMvCeck->setIconSize(QSize(24, 24));
-    m_bMvCeck->setFocusPolicy(Qt::NoFocus);
+    m_bMvCeck->setFocusPolicy(Qt::TabFocus);
     m_bMvCeck->setToolTip(QStringLiteral("プレイヤーモード再生可能な動画かチェックします"));
     m_NkTransparent1->setObjectName(QStringLiteral("NkTransparent1"));
     m_NkTransparent1->hide();
@@ -97,6 +97,11 @@ QWidget* PlayerArea::lblTime() const { return m_lblTime; }
 QWidget* PlayerArea::bMvCeck() const { return m_bMvCeck; }
 QWidget* PlayerArea::Label5() const { return m_Label5; }
 QWidget* PlayerArea::NkTransparent1() const { return m_NkTransparent1; }
+
+QList<QWidget*> PlayerArea::tabChain() const
+{
+    return {m_bMvCeck, m_rdo1, m_rdo2, m_rdo3, m_chkRepeat, m_b1, m_b2, m_bSKIP, m_TrackBar1};
+}
 
 int PlayerArea::playMode() const
 {

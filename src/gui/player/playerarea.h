@@ -3,6 +3,7 @@
 #include "config/playlistfile.h"
 #include "rules/playbackplan.h"
 
+#include <QList>
 #include <QObject>
 
 class InputOverlay;
@@ -41,6 +42,9 @@ public:
     QWidget* bMvCeck() const;
     QWidget* Label5() const;
     QWidget* NkTransparent1() const;
+    // Its keyboard stops (not the overlay, which only takes the mouse), for the window's Tab order (which reads them by
+    // where they are shown).
+    QList<QWidget*> tabChain() const;
 
     void b1Click();
     // Enter or a double-click on a row: as the start button in the mode

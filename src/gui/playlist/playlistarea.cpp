@@ -121,6 +121,11 @@ QWidget* PlaylistArea::bCLS() const { return m_bCLS; }
 QWidget* PlaylistArea::bUP() const { return m_bUP; }
 QWidget* PlaylistArea::bDown() const { return m_bDown; }
 
+QList<QWidget*> PlaylistArea::tabChain() const
+{
+    return {m_bAddList, m_cboCate, m_bCateAdd, m_bCateDel, m_lvItiran, m_bDel, m_bCLS, m_bUP, m_bDown};
+}
+
 bool PlaylistArea::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_lvItiran || event->type() != QEvent::KeyPress)

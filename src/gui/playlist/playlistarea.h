@@ -39,6 +39,9 @@ public:
     QWidget* bCLS() const;
     QWidget* bUP() const;
     QWidget* bDown() const;
+    // Its keyboard stops, for the window's Tab order (which reads them by
+    // where they are shown).
+    QList<QWidget*> tabChain() const;
 
     void Read_CategoryList();
     void Save_CategoryList();

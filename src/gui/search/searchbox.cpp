@@ -68,6 +68,11 @@ QWidget* SearchBox::cboLength() const { return m_cboLength; }
 QWidget* SearchBox::Label2() const { return m_Label2; }
 QWidget* SearchBox::cboMv() const { return m_cboMv; }
 
+QList<QWidget*> SearchBox::tabChain() const
+{
+    return {m_eKwd, m_bYkensaku, m_cboOrder, m_cboLength, m_cboMv};
+}
+
 void SearchBox::reset()
 {
     m_eKwd->clear();

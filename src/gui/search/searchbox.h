@@ -31,6 +31,9 @@ public:
     QWidget* cboLength() const;
     QWidget* Label2() const;
     QWidget* cboMv() const;
+    // Its keyboard stops, for the window's Tab order (which reads them by
+    // where they are shown).
+    QList<QWidget*> tabChain() const;
 
     void bYkensakuClick();
     void eKwdKeyPress(QChar key);

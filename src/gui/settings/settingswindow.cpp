@@ -9,6 +9,7 @@
 #include "ui/guard.h"
 #include "base/httpclient.h"
 #include "ui/messages.h"
+#include "ui/taborder.h"
 #include "config/apikeys.h"
 #include "site/keycheck.h"
 #include "text/toolstd.h"
@@ -48,12 +49,12 @@ QLabel* makeText(const QString& text, const char* name)
     return l;
 }
 
-// As every button of the program: no keyboard focus. Enter still saves
-// (the default button) and Escape still cancels.
+// As every button of the program. Enter presses the button that has the
+// focus, and from anywhere else the default button (save); Escape cancels.
 QPushButton* makeDialogButton(const QString& caption, const char* name)
 {
     QPushButton* b = makeButton(caption, name);
-    b->setAutoDefault(false);
+    b->setAutoDefault(true);
     return b;
 }
 
@@ -160,6 +161,8 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
     column->addStretch(1);
     column->addLayout(buttons);
     setKeysShown(false);
+    setTabChain({m_eKeyPage, m_bOpenKeyPage, m_eApiKey[0], m_eApiKey[1], m_eApiKey[2], m_bShowKeys, m_bCheckKeys,
+                 m_chkFollowEnd, m_chkSkipErrors, m_chkMediaKeys, m_chkNotify, m_bOK, m_bCancel});
 
     onClickGuarded(m_bShowKeys, this, &SettingsWindow::bShowKeysClick);
     onClickGuarded(m_bCheckKeys, this, &SettingsWindow::bCheckKeysClick);

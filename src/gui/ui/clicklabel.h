@@ -2,7 +2,9 @@
 
 #include <QLabel>
 
-// A picture or text that acts on a click (banners, the version label).
+// A picture or text that acts on a click (banners, the version label). Tab
+// reaches it, Space or Enter acts as a click, and it shows the style's focus
+// frame over its picture while it has the focus.
 class ClickLabel final : public QLabel
 {
     Q_OBJECT
@@ -16,4 +18,6 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -10,7 +10,7 @@ QPushButton* makeButton(const QString& caption, const char* name)
 {
     auto* b = new QPushButton(caption);
     b->setObjectName(QLatin1String(name));
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -22,7 +22,7 @@ QToolButton* makePictureButton(const QString& picture, const QString& tip, const
     b->setIconSize(QSize(16, 16));
     b->setAutoRaise(true);
     b->setToolTip(plainToolTip(tip));
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 

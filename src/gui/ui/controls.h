@@ -9,9 +9,10 @@ class QToolButton;
 // The kinds of control every area makes, with the object name the layout
 // and the tests know them by.
 
-// A caption button that takes no keyboard focus, as the design's speed buttons.
+// A caption button. Tab reaches it and Space presses it; a click leaves the
+// focus where it was (in the keyword or the list), as a speed button does.
 QPushButton* makeButton(const QString& caption, const char* name);
-// A small picture button with a tool tip.
+// A small picture button with a tool tip; the keyboard reaches it as above.
 QToolButton* makePictureButton(const QString& picture, const QString& tip, const char* name);
 // A label at the size of its text, shown as written.
 QLabel* makeLabel(const QString& caption, const char* name);

@@ -29,6 +29,17 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// The control a focus widget belongs to (the page's focus widget is the
+// engine's own, inside the pane).
+QString namedAncestor(const QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (!w->objectName().isEmpty())
+            return w->objectName();
+    }
+    return {};
+}
+
 const QString kRefused = u"起動用環境ファイルが欠損しているか壊れているため起動できません."_s;
 
 std::unique_ptr<TfrmMain> makeWindow(const ProgramFolder& folder, std::uint32_t seed = 1, int second = 0)
@@ -64,7 +75,10 @@ private Q_SLOTS:
     void anchorsFollowTheWindow_data();
     void anchorsFollowTheWindow();
     void captionsAndColumns();
+    void tabOrder_data();
     void tabOrder();
+    void tabOrderFollowsTheState();
+    void spacePressesTheFocusedButton();
     void editBoxKeysMoveFocus();
     void overlayFollowsResizeOnlyWhilePlaying();
     void guardShowsUncaughtErrorAndGoesOn();
@@ -352,39 +366,111 @@ void TestMainWindow::captionsAndColumns()
     QCOMPARE(control<QSlider>(*w, "TrackBar1")->minimum(), 0);
     QCOMPARE(control<QSlider>(*w, "TrackBar1")->maximum(), 100);
     QVERIFY(control<KeyEdit>(*w, "eURL")->isReadOnly());
-    // Buttons never take the keyboard focus.
+    // Every button is reached by Tab; a click leaves the focus where it was.
     for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
         if (!qobject_cast<QRadioButton*>(b) && !qobject_cast<QCheckBox*>(b))
-            QVERIFY2(b->focusPolicy() == Qt::NoFocus, qPrintable(b->objectName()));
+            QVERIFY2(b->focusPolicy() == Qt::TabFocus, qPrintable(b->objectName()));
     }
+}
+
+void TestMainWindow::tabOrder_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<QStringList>("expected");
+    // The left pane top to bottom, each row from the left, then the address
+    // row above the page, the page's strip and the page. At rest the stop,
+    // skip and time bar wait for playback; the radio group is one stop, at
+    // its checked button. (Inside the page, Tab belongs to the page.)
+    QTest::newRow("left pane, address row, page")
+        << u"eKwd"_s << false
+        << QStringList{u"bYkensaku"_s, u"cboOrder"_s, u"cboLength"_s, u"cboMv"_s,  u"bMvCeck"_s,   u"bAddList"_s,
+                       u"bMP3"_s,      u"cboCate"_s,  u"bCateAdd"_s,  u"bCateDel"_s, u"lvItiran"_s, u"bDel"_s,
+                       u"bCLS"_s,      u"bUP"_s,      u"bDown"_s,     u"rdo1"_s,     u"chkRepeat"_s, u"b1"_s,
+                       u"bSettei"_s,   u"lblVer"_s,   u"bBack"_s,     u"bGo"_s,      u"eURL"_s,      u"bRef"_s,
+                       u"bStop"_s,     u"bFevCh"_s,   u"bHaifuCh"_s,  u"WebBrowser1"_s};
+    // The bottom bar last (the pictures, the advertisement among them, and
+    // the quit button), then round to the keyword.
+    QTest::newRow("bottom bar, round to the start")
+        << u"ImgAd2"_s << false << QStringList{u"imgLPLink"_s, u"ImgKokoku1"_s, u"bEnd"_s, u"eKwd"_s, u"bYkensaku"_s};
+    QTest::newRow("back from the start")
+        << u"eKwd"_s << true << QStringList{u"bEnd"_s, u"ImgKokoku1"_s, u"imgLPLink"_s, u"ImgAd2"_s, u"WebBrowser1"_s};
+    QTest::newRow("back from the top bar")
+        << u"bBack"_s << true << QStringList{u"lblVer"_s, u"bSettei"_s, u"b1"_s, u"chkRepeat"_s, u"rdo1"_s, u"bDown"_s};
 }
 
 void TestMainWindow::tabOrder()
 {
+    QFETCH(QString, from);
+    QFETCH(bool, back);
+    QFETCH(QStringList, expected);
     auto w = makeWindow(*m_folder);
     w->FormCreate();
     w->banner().stopSupport();
-    control<QSlider>(*w, "TrackBar1")->setEnabled(true);
-    control<QRadioButton>(*w, "rdo2")->setChecked(true);
     w->show();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
-    QWidget* page = w->navigator().WebBrowser1()->focusProxy() ? w->navigator().WebBrowser1()->focusProxy() : w->navigator().WebBrowser1();
-    // The radio group is one stop, at its checked button. (Inside the page,
-    // Tab belongs to the page.)
-    const QList<QWidget*> expected{control<QTreeWidget>(*w, "lvItiran"), control<QComboBox>(*w, "cboMv"), control<QRadioButton>(*w, "rdo2"), control<QCheckBox>(*w, "chkRepeat"), control<QSlider>(*w, "TrackBar1"),
-                                   control<QComboBox>(*w, "cboCate"), control<QComboBox>(*w, "cboOrder"), control<QComboBox>(*w, "cboLength"), control<KeyEdit>(*w, "eURL"), page};
-    control<KeyEdit>(*w, "eKwd")->setFocus();
-    QList<QWidget*> seen;
+    QVERIFY(QTest::qWaitForWindowActive(w.get(), 60000));
+    control<QWidget>(*w, qPrintable(from))->setFocus();
+    QStringList seen;
     for (int i = 0; i < expected.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        seen << QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab);
+        seen << namedAncestor(QApplication::focusWidget());
     }
     QCOMPARE(seen, expected);
-    // Shift+Tab walks back; a disabled control is passed over.
-    control<QSlider>(*w, "TrackBar1")->setEnabled(false);
-    control<QComboBox>(*w, "cboCate")->setFocus();
-    QTest::keyClick(control<QComboBox>(*w, "cboCate"), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(control<QCheckBox>(*w, "chkRepeat")));
+}
+
+void TestMainWindow::tabOrderFollowsTheState()
+{
+    auto w = makeWindow(*m_folder);
+    w->FormCreate();
+    w->banner().stopSupport();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get(), 60000));
+    auto walk = [&](const char* from, Qt::Key key, int steps) {
+        control<QWidget>(*w, from)->setFocus();
+        QStringList seen;
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            seen << namedAncestor(QApplication::focusWidget());
+        }
+        return seen;
+    };
+    // Another mode chosen: the group's stop moves with it. Playback's
+    // controls come in once enabled, and a disabled one is passed over.
+    control<QRadioButton>(*w, "rdo2")->setChecked(true);
+    control<QPushButton>(*w, "b2")->setEnabled(true);
+    control<QSlider>(*w, "TrackBar1")->setEnabled(true);
+    control<QPushButton>(*w, "bMP3")->setEnabled(false);
+    QCOMPARE(walk("bDown", Qt::Key_Tab, 6),
+             (QStringList{u"rdo2"_s, u"chkRepeat"_s, u"b1"_s, u"b2"_s, u"TrackBar1"_s, u"bSettei"_s}));
+    QCOMPARE(walk("cboCate", Qt::Key_Backtab, 2), (QStringList{u"bAddList"_s, u"bMvCeck"_s}));
+    // Without an advertisement its hidden picture is passed over.
+    control<QWidget>(*w, "ImgKokoku1")->hide();
+    QCOMPARE(walk("imgLPLink", Qt::Key_Tab, 2), (QStringList{u"bEnd"_s, u"eKwd"_s}));
+}
+
+void TestMainWindow::spacePressesTheFocusedButton()
+{
+    auto w = makeWindow(*m_folder);
+    w->FormCreate();
+    w->banner().stopSupport();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get(), 60000));
+    // Reached by Tab from the empty keyword, the search button says what
+    // is missing, as its click does.
+    control<KeyEdit>(*w, "eKwd")->setFocus();
+    QTest::keyClick(control<KeyEdit>(*w, "eKwd"), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control<QWidget>(*w, "bYkensaku"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(Messages::history().size(), 1, 60000);
+    QCOMPARE(Messages::history().at(0).text, u"キーワードが入力されていません"_s);
+    // A picture that acts on a click acts on Space and Enter as well.
+    QSignalSpy banner(control<ClickLabel>(*w, "imgLPLink"), &ClickLabel::clicked);
+    control<QWidget>(*w, "ImgAd2")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control<QWidget>(*w, "imgLPLink"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(banner.count(), 2);
 }
 
 void TestMainWindow::editBoxKeysMoveFocus()
@@ -396,24 +482,23 @@ void TestMainWindow::editBoxKeysMoveFocus()
 
     control<KeyEdit>(*w, "eKwd")->setFocus();
     QTest::keyClick(control<KeyEdit>(*w, "eKwd"), Qt::Key_Down);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(control<QTreeWidget>(*w, "lvItiran")), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), control<QWidget>(*w, "bYkensaku"), 60000);
 
     control<KeyEdit>(*w, "eKwd")->setFocus();
     QTest::keyClicks(control<KeyEdit>(*w, "eKwd"), u"ab"_s);
     QTest::keyClick(control<KeyEdit>(*w, "eKwd"), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(control<QTreeWidget>(*w, "lvItiran")), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), control<QWidget>(*w, "bYkensaku"), 60000);
     QCOMPARE(control<KeyEdit>(*w, "eKwd")->text(), u"ab"_s);
     QVERIFY(keys.count() >= 1);
     QCOMPARE(keys.last().at(0).value<QChar>(), QChar(u'\r'));
 
     control<KeyEdit>(*w, "eURL")->setFocus();
     QTest::keyClick(control<KeyEdit>(*w, "eURL"), Qt::Key_Up);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(control<QComboBox>(*w, "cboLength")), 60000);
-    // Down from the address box goes on to the page.
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), control<QWidget>(*w, "bGo"), 60000);
+    // Down from the address box goes on along the row.
     control<KeyEdit>(*w, "eURL")->setFocus();
     QTest::keyClick(control<KeyEdit>(*w, "eURL"), Qt::Key_Down);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), w->navigator().WebBrowser1()->focusProxy() ? w->navigator().WebBrowser1()->focusProxy()
-                                                                           : static_cast<QWidget*>(w->navigator().WebBrowser1()), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), control<QWidget>(*w, "bRef"), 60000);
 }
 
 void TestMainWindow::overlayFollowsResizeOnlyWhilePlaying()

@@ -67,6 +67,10 @@ private Q_SLOTS:
     void searchDuringTheCheckGoesOutAtOnce();
     void offerDuringTheCheckWaitsForIt();
     void playbackHidesTheWindowAndTheCheckGoesOn();
+    void tabOrder_data();
+    void tabOrder();
+    void keysOfTheWindow_data();
+    void keysOfTheWindow();
 
 private:
     void start();
@@ -706,6 +710,67 @@ void TestFavourites::playbackHidesTheWindowAndTheCheckGoesOn()
     waitIdle();
     QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).first(), u"2026/11/30\tM\t"_s + kMusic);
     Q_EMIT m_main->player().playbackEnded();
+}
+
+void TestFavourites::tabOrder_data()
+{
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<QStringList>("expected");
+    // The list, its buttons from the left, then the close button at the
+    // bottom, and round again.
+    QTest::newRow("forward") << false
+                             << QStringList{u"bChVeiw"_s, u"bChsyosai"_s, u"bChRefresh"_s, u"bChDel"_s, u"bClose"_s,
+                                            u"lvItiran"_s};
+    QTest::newRow("back") << true << QStringList{u"bClose"_s, u"bChDel"_s, u"bChRefresh"_s};
+}
+
+void TestFavourites::tabOrder()
+{
+    QFETCH(bool, back);
+    QFETCH(QStringList, expected);
+    writeChannels({u"2016/01/01\tA\ta"_s});
+    start();
+    m_fav->showAtTopLeft();
+    QVERIFY(QTest::qWaitForWindowActive(m_fav.get(), 60000));
+    m_fav->lvItiran->setFocus();
+    QStringList seen;
+    for (int i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab);
+        seen << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(seen, expected);
+}
+
+void TestFavourites::keysOfTheWindow_data()
+{
+    QTest::addColumn<int>("tabs"); // from the list to the control that gets the key
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("rowsAfter");
+    QTest::addColumn<bool>("shownAfter");
+    const QStringList both{u"2016/01/02|B|b"_s, u"2016/01/01|A|a"_s};
+    QTest::newRow("Space on the delete button") << 4 << int(Qt::Key_Space) << QStringList{u"2016/01/01|A|a"_s} << true;
+    QTest::newRow("Space on the close button") << 5 << int(Qt::Key_Space) << both << false;
+    QTest::newRow("Escape in the list") << 0 << int(Qt::Key_Escape) << both << false;
+    QTest::newRow("Escape on a button") << 2 << int(Qt::Key_Escape) << both << false;
+}
+
+void TestFavourites::keysOfTheWindow()
+{
+    QFETCH(int, tabs);
+    QFETCH(int, key);
+    QFETCH(QStringList, rowsAfter);
+    QFETCH(bool, shownAfter);
+    writeChannels({u"2016/01/01\tA\ta"_s, u"2016/01/02\tB\tb"_s});
+    start();
+    m_fav->showAtTopLeft();
+    QVERIFY(QTest::qWaitForWindowActive(m_fav.get(), 60000));
+    m_fav->lvItiran->setFocus();
+    for (int i = 0; i < tabs; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTRY_COMPARE_WITH_TIMEOUT(m_fav->isVisible(), shownAfter, 60000);
+    QCOMPARE(shownRows(), rowsAfter);
+    QVERIFY(Messages::history().isEmpty());
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestFavourites)

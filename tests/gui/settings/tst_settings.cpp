@@ -9,6 +9,7 @@
 #include "config/playlistfile.h"
 #include "settings/settingswindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -60,6 +61,10 @@ private Q_SLOTS:
     void firstStartOpensTheKeysOnce();
     void savingARefusedKeyAsks_data();
     void savingARefusedKeyAsks();
+    void tabOrder_data();
+    void tabOrder();
+    void keysOnTheFocusedControl_data();
+    void keysOnTheFocusedControl();
 
 private:
     void start();
@@ -67,6 +72,8 @@ private:
     void setEntries(const QStringList& keys);
     QStringList verdicts() const;
     QStringList checkedKeys() const;
+    // Opens the window shown and active, the focus on the first key.
+    SettingsWindow& openActive();
     QByteArray deployIni() const { return m_folder->read(u"etc/deploy.ini"_s); }
     // The test service's file without its keys, as the program ships.
     QByteArray removeKeys();
@@ -676,6 +683,84 @@ void TestSettings::savingARefusedKeyAsks()
         QCOMPARE(deployIni(), before);
         QCOMPARE(control<QLineEdit>(w, "eApiKey2")->text(), saved.value(1));
     }
+}
+
+SettingsWindow& TestSettings::openActive()
+{
+    SettingsWindow& w = open();
+    w.activateWindow();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(w.isActiveWindow(), 60000); }();
+    control<QLineEdit>(w, "eApiKey1")->setFocus();
+    return w;
+}
+
+void TestSettings::tabOrder_data()
+{
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<QStringList>("expected");
+    // The keys, their two buttons, the switches group by group, save and
+    // cancel, then round to the key page's address and its button above the
+    // keys.
+    QTest::newRow("forward") << false
+                             << QStringList{u"eApiKey2"_s,      u"eApiKey3"_s,      u"bShowKeys"_s,    u"bCheckKeys"_s,
+                                            u"chkFollowEnd"_s,  u"chkSkipErrors"_s, u"chkMediaKeys"_s, u"chkNotify"_s,
+                                            u"bSetteiOK"_s,     u"bSetteiCancel"_s, u"eKeyPage"_s,     u"bOpenKeyPage"_s,
+                                            u"eApiKey1"_s};
+    QTest::newRow("back") << true
+                          << QStringList{u"bOpenKeyPage"_s, u"eKeyPage"_s, u"bSetteiCancel"_s, u"bSetteiOK"_s};
+}
+
+void TestSettings::tabOrder()
+{
+    QFETCH(bool, back);
+    QFETCH(QStringList, expected);
+    start();
+    openActive();
+    QStringList seen;
+    for (int i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab);
+        seen << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(seen, expected);
+}
+
+void TestSettings::keysOnTheFocusedControl_data()
+{
+    QTest::addColumn<int>("tabs"); // from the first key
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("shownAfter");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("keysShown");
+    // Space or Enter presses the button that has the focus; Enter in a key
+    // box saves, as the default button does.
+    QTest::newRow("Space on show") << 3 << int(Qt::Key_Space) << true << false << false << true;
+    QTest::newRow("Space on check") << 4 << int(Qt::Key_Space) << true << false << true << false;
+    QTest::newRow("Enter on check") << 4 << int(Qt::Key_Return) << true << false << true << false;
+    QTest::newRow("Enter on cancel") << 10 << int(Qt::Key_Return) << false << false << false << false;
+    QTest::newRow("Space on save") << 9 << int(Qt::Key_Space) << false << true << false << false;
+    QTest::newRow("Enter in a key box") << 0 << int(Qt::Key_Return) << false << true << false << false;
+}
+
+void TestSettings::keysOnTheFocusedControl()
+{
+    QFETCH(int, tabs);
+    QFETCH(int, key);
+    QFETCH(bool, shownAfter);
+    QFETCH(bool, saved);
+    QFETCH(bool, checked);
+    QFETCH(bool, keysShown);
+    start();
+    SettingsWindow& w = openActive();
+    // A change a save would write.
+    control<QCheckBox>(w, "chkNotify")->setChecked(false);
+    for (int i = 0; i < tabs; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTRY_COMPARE_WITH_TIMEOUT(w.isVisible(), shownAfter, 60000);
+    QCOMPARE(QFileInfo::exists(m_folder->file(u"etc/config.ini"_s)), saved);
+    QCOMPARE(!verdicts().first().isEmpty(), checked);
+    QCOMPARE(control<QLineEdit>(w, "eApiKey1")->echoMode() == QLineEdit::Normal, keysShown);
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestSettings)
