@@ -69,6 +69,9 @@ std::optional<int> retryAfterSeconds(const QList<QByteArray>& headerLines, const
     const qint64 seconds = value.toLongLong(&number);
     if (number)
         return int(std::clamp<qint64>(seconds, 0, UpdateCheck::kLongestPauseSeconds));
+    // Too many digits for a number is a very long wait, not no header.
+    if (std::all_of(value.cbegin(), value.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+        return UpdateCheck::kLongestPauseSeconds;
     // An HTTP date: "Mon, 21 Dec 2026 10:00:30 GMT".
     QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(value), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s);
     at.setTimeZone(QTimeZone::utc());

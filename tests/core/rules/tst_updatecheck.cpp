@@ -168,6 +168,7 @@ void TestUpdateCheck::retryAfter_data()
     QTest::newRow("seconds") << QByteArray("Retry-After: 5") << 5;
     QTest::newRow("any case") << QByteArray("retry-after:7") << 7;
     QTest::newRow("at most a minute") << QByteArray("Retry-After: 3600") << 60;
+    QTest::newRow("past any number") << QByteArray("Retry-After: 99999999999999999999999") << 60;
     QTest::newRow("a date") << QByteArray("Retry-After: Mon, 21 Dec 2026 10:00:30 GMT") << 30;
     QTest::newRow("a date gone by") << QByteArray("Retry-After: Mon, 21 Dec 2026 09:00:00 GMT") << 0;
     QTest::newRow("nonsense") << QByteArray("Retry-After: soon") << -1;
