@@ -45,6 +45,12 @@ std::optional<QString> latestUploadDate(const QString& reply)
     return date;
 }
 
+bool isUploadsList(const QString& reply)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8());
+    return doc.isObject() && doc.object().value("items"_L1).isArray();
+}
+
 bool isFeed(const QString& reply)
 {
     QXmlStreamReader xml(reply);
@@ -259,6 +265,10 @@ struct Asked
             return UpdateCheck::Outcome{std::nullopt, stopped};
         try {
             const QString reply = client.get(setup.site.apiLatestUpload(list, setup.apiKey), HttpClient::ErrorBody::Keep);
+            // A page in the list's place (a proxy's, a maintenance one) says
+            // nothing of the channel: not checked, as when the API refuses.
+            if (!isUploadsList(reply))
+                return UpdateCheck::Outcome{std::nullopt, failure};
             return UpdateCheck::Outcome{latestUploadDate(reply), {}};
         } catch (const HttpError& e) {
             if (shared->cancelled)

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void feedOutageFallsBackToTheUploadsList_data();
     void feedOutageFallsBackToTheUploadsList();
     void quotaStopsTheFallback();
+    void uploadsReplyThatIsNoListChecksNothing_data();
+    void uploadsReplyThatIsNoListChecksNothing();
     void outageWithoutAKeyAsksEveryFeed();
     void retryAfterPausesThenHalves();
     void cancelEndsRequestsUnderWay();
@@ -274,6 +276,37 @@ void TestUpdateCheck::quotaStopsTheFallback()
     QCOMPARE(seen.outcomes.size(), ids.size());
     for (const UpdateCheck::Outcome& o : seen.outcomes) {
         QCOMPARE(o.notChecked, kQuota);
+        QVERIFY(!o.date);
+    }
+}
+
+void TestUpdateCheck::uploadsReplyThatIsNoListChecksNothing_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("notChecked"); // empty: checked, the date kept
+    QTest::newRow("a maintenance page") << QByteArray("<html>maintenance</html>") << u"HTTP 404"_s;
+    QTest::newRow("JSON but no list") << QByteArray(R"({"kind":"youtube#playlistItemListResponse"})") << u"HTTP 404"_s;
+    QTest::newRow("items of another kind") << QByteArray(R"({"items":{"a":1}})") << u"HTTP 404"_s;
+    QTest::newRow("nothing") << QByteArray() << u"HTTP 404"_s;
+    QTest::newRow("an empty list") << QByteArray(R"({"items":[]})") << QString();
+}
+
+// A reply of the uploads list's address that is no list says nothing of the
+// channel: it was not checked, as when the API refused.
+void TestUpdateCheck::uploadsReplyThatIsNoListChecksNothing()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, notChecked);
+    m_site->setFeedOutage(404);
+    FakeBehaviour odd;
+    odd.body = body;
+    m_site->setBehaviour(kUploads, odd);
+    const QStringList ids = channels(3);
+    UpdateCheck check(setup(ids, u"testkey"_s, 1));
+    const Seen seen = run(check);
+    QCOMPARE(seen.outcomes.size(), ids.size());
+    for (const UpdateCheck::Outcome& o : seen.outcomes) {
+        QCOMPARE(o.notChecked, notChecked);
         QVERIFY(!o.date);
     }
 }
