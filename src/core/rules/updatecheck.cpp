@@ -40,8 +40,14 @@ std::optional<QString> latestUploadDate(const QString& reply)
     const QString published =
         items.first().toObject().value("contentDetails"_L1).toObject().value("videoPublishedAt"_L1).toString();
     const QString date = FeedScan::dateOf(published);
-    if (date.size() != 10)
+    // A row's date is yyyy/MM/dd: anything else in the reply is no date,
+    // and a row saved with it would sort and read wrong.
+    if (date.size() != 10 || date.at(4) != u'/' || date.at(7) != u'/')
         return std::nullopt;
+    for (const int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (date.at(i) < u'0' || date.at(i) > u'9')
+            return std::nullopt;
+    }
     return date;
 }
 

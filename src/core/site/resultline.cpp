@@ -91,6 +91,7 @@ QHash<QString, Snippet> readSearchReply(const QString& reply)
             continue;
         const QJsonObject snippet = item.value(u"snippet").toObject();
         Snippet s;
+        s.title = oneLine(unescaped(snippet.value(u"title").toString()));
         s.channel = oneLine(unescaped(snippet.value(u"channelTitle").toString()));
         s.published =
             QDateTime::fromString(snippet.value(u"publishedAt").toString(), Qt::ISODate).toUTC();

@@ -16,6 +16,7 @@ inline constexpr qsizetype kMaxReplyChars = 4 * 1024 * 1024;
 
 struct Snippet
 {
+    QString title;       // as the channel: what the box shows of the result
     QString channel;     // entities decoded, line breaks as blanks, trimmed
     QDateTime published; // UTC; invalid when the reply gives none
 };

@@ -175,6 +175,9 @@ void SearchBox::GetMv()
         m_cboMv->addItem(GetTabItem(record, 1));
         const QString id = GetTabItem(record, 2);
         if (const auto s = snippets.constFind(id); s != snippets.cend()) {
+            // The reply's texts are HTML-escaped: the box shows "&", not "&amp;".
+            if (!s->title.isEmpty())
+                m_cboMv->setItemText(row, s->title);
             m_cboMv->setItemData(row, s->channel, ResultDelegate::ChannelRole);
             m_cboMv->setItemData(row, s->published, ResultDelegate::PublishedRole);
         }

@@ -136,6 +136,8 @@ void TestUpdateCheck::latestUploadDate_data()
     QTest::newRow("a private entry has no date") << R"({"items":[{"contentDetails":{"videoId":"a"}}]})" << "";
     QTest::newRow("no time part") << R"({"items":[{"contentDetails":{"videoPublishedAt":"2026-11-30"}}]})" << "";
     QTest::newRow("not JSON") << "<html>quota</html>" << "";
+    QTest::newRow("a date of the right length but no date") << R"({"items":[{"contentDetails":{"videoPublishedAt":"2026-11(30T09:00:00Z"}}]})" << "";
+    QTest::newRow("letters for digits") << R"({"items":[{"contentDetails":{"videoPublishedAt":"2026-1x-30T09:00:00Z"}}]})" << "";
 }
 
 void TestUpdateCheck::latestUploadDate()

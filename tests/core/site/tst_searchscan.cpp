@@ -205,7 +205,7 @@ void TestSearchScan::resultSnippets()
    "snippet": {
     "publishedAt": "2026-11-30T09:00:01Z",
     "channelId": "UC1",
-    "title": "a",
+    "title": "Tom &amp; Jerry &quot;1&quot;",
     "channelTitle": "料理 &amp; くらし &#39;1&#x27; &lt;b&gt; &bogus; &#0;"
    }
   },
@@ -219,6 +219,7 @@ void TestSearchScan::resultSnippets()
 })"_s;
     const auto found = ResultLine::readSearchReply(text);
     QCOMPARE(found.size(), 2);
+    QCOMPARE(found.value(u"id1"_s).title, u"Tom & Jerry \"1\""_s);
     QCOMPARE(found.value(u"id1"_s).channel, u"料理 & くらし '1' <b> &bogus; &#0;"_s);
     QCOMPARE(found.value(u"id1"_s).published, QDateTime(QDate(2026, 11, 30), QTime(9, 0, 1), Qt::UTC));
     QCOMPARE(found.value(u"id2"_s).channel, u"line break and tab"_s);

@@ -394,6 +394,7 @@ void TestSearch::rowsCarryChannelLengthAndDate_data()
     QTest::newRow("four pages") << FakeSite::pagingWord() << 4;
     QTest::newRow("an escaped channel name") << u"カレー"_s << 1;
     QTest::newRow("longer than a day") << u"24時間耐久"_s << 1;
+    QTest::newRow("an escaped title") << u"マリオ"_s << 1;
 }
 
 void TestSearch::rowsCarryChannelLengthAndDate()
@@ -429,6 +430,7 @@ void TestSearch::rowsCarryChannelLengthAndDate()
         QCOMPARE(box->itemData(i, ResultDelegate::ChannelRole).toString(), v.channelTitle);
         QCOMPARE(box->itemData(i, ResultDelegate::PublishedRole).toDateTime(), v.publishedAt);
         QCOMPARE(box->itemData(i, ResultDelegate::SecondsRole).toLongLong(), v.seconds);
+        QCOMPARE(box->itemText(i), v.title);
         const QString line = ResultDelegate::secondLineOf(box->model()->index(i, 0));
         QVERIFY2(line.startsWith(v.channelTitle + u"・"_s), qPrintable(line));
         QVERIFY2(line.contains(u"%1:%2:%3"_s.arg(v.seconds / 3600)
@@ -438,7 +440,7 @@ void TestSearch::rowsCarryChannelLengthAndDate()
     }
     // The box itself shows the first title alone; its rows are two lines high.
     QCOMPARE(box->currentIndex(), 0);
-    QCOMPARE(box->currentText(), GetTabItem(records.first(), 1));
+    QCOMPARE(box->currentText(), catalog.value(GetTabItem(records.first(), 2)).title);
     QStyleOptionViewItem option;
     option.initFrom(box->view());
     option.font = box->view()->font();
