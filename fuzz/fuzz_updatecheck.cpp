@@ -1,6 +1,7 @@
 // What the update check reads from outside: an uploads list's newest entry
-// (a playlistItems reply), whether a reply is a feed, and Retry-After. The
-// input's first line is a header value, the rest the reply.
+// (a playlistItems reply) and whether a reply is such a list at all, whether
+// a reply is a feed, and Retry-After. The input's first line is a header
+// value, the rest the reply.
 #include "fuzzsupport.h"
 
 #include "rules/updatecheck.h"
@@ -13,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QStringList p = fuzz::parts(all, 2);
     const QString reply = all.mid(p.first().size() + 1);
 
-    // A date is always the ten characters of a row's caption.
+    // A date is always the ten characters of a row's caption, and only a
+    // list gives one.
     if (const std::optional<QString> date = UpdateCheckRules::latestUploadDate(reply)) {
+        FUZZ_CHECK(UpdateCheckRules::isUploadsList(reply));
         FUZZ_CHECK(date->size() == 10);
         FUZZ_CHECK(date->at(4) == u'/' && date->at(7) == u'/');
     }

@@ -51,6 +51,12 @@ std::optional<QString> latestUploadDate(const QString& reply)
     return date;
 }
 
+bool isUploadsList(const QString& reply)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8());
+    return doc.isObject() && doc.object().value("items"_L1).isArray();
+}
+
 bool isFeed(const QString& reply)
 {
     QXmlStreamReader xml(reply);
@@ -75,6 +81,9 @@ std::optional<int> retryAfterSeconds(const QList<QByteArray>& headerLines, const
     const qint64 seconds = value.toLongLong(&number);
     if (number)
         return int(std::clamp<qint64>(seconds, 0, UpdateCheck::kLongestPauseSeconds));
+    // Too many digits for a number is a very long wait, not no header.
+    if (std::all_of(value.cbegin(), value.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+        return UpdateCheck::kLongestPauseSeconds;
     // An HTTP date: "Mon, 21 Dec 2026 10:00:30 GMT".
     QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(value), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s);
     at.setTimeZone(QTimeZone::utc());
@@ -262,6 +271,10 @@ struct Asked
             return UpdateCheck::Outcome{std::nullopt, stopped};
         try {
             const QString reply = client.get(setup.site.apiLatestUpload(list, setup.apiKey), HttpClient::ErrorBody::Keep);
+            // A page in the list's place (a proxy's, a maintenance one) says
+            // nothing of the channel: not checked, as when the API refuses.
+            if (!isUploadsList(reply))
+                return UpdateCheck::Outcome{std::nullopt, failure};
             return UpdateCheck::Outcome{latestUploadDate(reply), {}};
         } catch (const HttpError& e) {
             if (shared->cancelled)

@@ -83,6 +83,9 @@ QString uploadsListOf(const QString& channelId);
 // The date of the newest entry's contentDetails.videoPublishedAt as
 // "2016/03/20"; none when the reply lists nothing or is no playlistItems reply.
 std::optional<QString> latestUploadDate(const QString& reply);
+// Whether a reply is a playlistItems reply at all (an object with an
+// "items" array), listing entries or not.
+bool isUploadsList(const QString& reply);
 // Whether a reply is a feed at all (an Atom "feed" root), dated or not.
 bool isFeed(const QString& reply);
 // What Retry-After asks, in whole seconds, at most kLongestPauseSeconds;

@@ -85,6 +85,7 @@ public:
     // The window is closing: the running wait takes its time-out path and
     // no new one starts.
     void endWaitsForClose();
+    bool closing() const { return m_closing; }
 
     // What the page wait found, and the last watch page reloaded.
     bool blnNaviOk() const { return m_naviOk; }

@@ -434,8 +434,11 @@ void TfrmFevChannel::endUpdateCheck()
         Q_EMIT updateCheckRunning(false);
         if (!newer.isEmpty())
             Q_EMIT newUploads(newer);
-        // Offers made during the check, now that the list holds still.
+        // Offers made during the check, now that the list holds still; a
+        // closing window asks nothing more.
         const QList<QPair<QString, QString>> held = std::exchange(m_heldOffers, {});
+        if (m_navigator.closing())
+            return;
         for (const auto& [name, id] : held)
             guarded([&] { offerChannelRegistration(name, id); });
     });

@@ -422,14 +422,29 @@ void PlaylistArea::undoLastChange()
 {
     if (m_cboCate->currentIndex() < 0)
         return;
+    const ListUndo kept = m_undo;
     const std::optional<ListUndo::Step> step = m_undo.take(m_cboCate->currentText());
     if (!step)
         return;
+    const QList<VideoRow> shown = playlistRows();
+    const int shownSelected = selectedRow();
     showPlaylistRows(step->rows);
     if (QTreeWidgetItem* item = m_lvItiran->topLevelItem(step->selected)) {
         m_lvItiran->setCurrentItem(item);
         item->setSelected(true);
     }
-    Save_MovieList();
+    try {
+        Save_MovieList();
+    } catch (const AppError&) {
+        // Nothing was undone: the rows the file holds stay shown, and the
+        // same Ctrl+Z once there is room does what this one meant.
+        showPlaylistRows(shown);
+        if (QTreeWidgetItem* item = m_lvItiran->topLevelItem(shownSelected)) {
+            m_lvItiran->setCurrentItem(item);
+            item->setSelected(true);
+        }
+        m_undo = kept;
+        throw;
+    }
     Q_EMIT statusChanged(step->status);
 }

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void feedOutageFallsBackToTheUploadsList_data();
     void feedOutageFallsBackToTheUploadsList();
     void quotaStopsTheFallback();
+    void uploadsReplyThatIsNoListChecksNothing_data();
+    void uploadsReplyThatIsNoListChecksNothing();
     void outageWithoutAKeyAsksEveryFeed();
     void retryAfterPausesThenHalves();
     void cancelEndsRequestsUnderWay();
@@ -170,6 +172,7 @@ void TestUpdateCheck::retryAfter_data()
     QTest::newRow("seconds") << QByteArray("Retry-After: 5") << 5;
     QTest::newRow("any case") << QByteArray("retry-after:7") << 7;
     QTest::newRow("at most a minute") << QByteArray("Retry-After: 3600") << 60;
+    QTest::newRow("past any number") << QByteArray("Retry-After: 99999999999999999999999") << 60;
     QTest::newRow("a date") << QByteArray("Retry-After: Mon, 21 Dec 2026 10:00:30 GMT") << 30;
     QTest::newRow("a date gone by") << QByteArray("Retry-After: Mon, 21 Dec 2026 09:00:00 GMT") << 0;
     QTest::newRow("nonsense") << QByteArray("Retry-After: soon") << -1;
@@ -275,6 +278,37 @@ void TestUpdateCheck::quotaStopsTheFallback()
     QCOMPARE(seen.outcomes.size(), ids.size());
     for (const UpdateCheck::Outcome& o : seen.outcomes) {
         QCOMPARE(o.notChecked, kQuota);
+        QVERIFY(!o.date);
+    }
+}
+
+void TestUpdateCheck::uploadsReplyThatIsNoListChecksNothing_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("notChecked"); // empty: checked, the date kept
+    QTest::newRow("a maintenance page") << QByteArray("<html>maintenance</html>") << u"HTTP 404"_s;
+    QTest::newRow("JSON but no list") << QByteArray(R"({"kind":"youtube#playlistItemListResponse"})") << u"HTTP 404"_s;
+    QTest::newRow("items of another kind") << QByteArray(R"({"items":{"a":1}})") << u"HTTP 404"_s;
+    QTest::newRow("nothing") << QByteArray() << u"HTTP 404"_s;
+    QTest::newRow("an empty list") << QByteArray(R"({"items":[]})") << QString();
+}
+
+// A reply of the uploads list's address that is no list says nothing of the
+// channel: it was not checked, as when the API refused.
+void TestUpdateCheck::uploadsReplyThatIsNoListChecksNothing()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, notChecked);
+    m_site->setFeedOutage(404);
+    FakeBehaviour odd;
+    odd.body = body;
+    m_site->setBehaviour(kUploads, odd);
+    const QStringList ids = channels(3);
+    UpdateCheck check(setup(ids, u"testkey"_s, 1));
+    const Seen seen = run(check);
+    QCOMPARE(seen.outcomes.size(), ids.size());
+    for (const UpdateCheck::Outcome& o : seen.outcomes) {
+        QCOMPARE(o.notChecked, notChecked);
         QVERIFY(!o.date);
     }
 }

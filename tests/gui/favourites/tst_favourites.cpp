@@ -66,6 +66,7 @@ private Q_SLOTS:
     void feedOutage();
     void searchDuringTheCheckGoesOutAtOnce();
     void offerDuringTheCheckWaitsForIt();
+    void closeDuringTheCheckAsksNoHeldOffer();
     void playbackHidesTheWindowAndTheCheckGoesOn();
     void tabOrder_data();
     void tabOrder();
@@ -690,6 +691,29 @@ void TestFavourites::offerDuringTheCheckWaitsForIt()
     QTRY_COMPARE_WITH_TIMEOUT(m_fav->lvItiran->topLevelItemCount(), 2, 60000);
     QCOMPARE(Messages::history().value(0).text, kQuestion);
     QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).size(), 2);
+}
+
+// A close ends the check and then the program: an offer it held is not
+// asked on the way out.
+void TestFavourites::closeDuringTheCheckAsksNoHeldOffer()
+{
+    writeChannels({u"2000/01/01\tC\t"_s + kCooking});
+    start();
+    FakeBehaviour slow;
+    slow.useBuiltIn = true;
+    slow.delayMs = 40000; // ended by the close
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
+    m_fav->bChRefreshClick();
+    m_answers = {{true, {}}};
+    m_fav->offerChannelRegistration(u"ポコポコ音楽チャンネル"_s, kMusic);
+    QVERIFY(m_site->waitForRequest(u"/feeds/videos.xml"_s, 60000));
+    m_main->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->isVisible(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy(), 60000);
+    for (const auto& shown : Messages::history())
+        QVERIFY2(shown.text != kQuestion, qPrintable(shown.text));
+    QCOMPARE(m_fav->lvItiran->topLevelItemCount(), 1);
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).size(), 1);
 }
 
 // Playback hides the favourite window; the check goes on and still saves.

@@ -666,6 +666,13 @@ void TestPlaylist::failedUndoSaveIsReported()
     QCOMPARE(shown[0].icon, Messages::Icon::Error);
     QVERIFY2(shown[0].text.startsWith(u"ファイル %1 に保存できません: "_s.arg(path)), qPrintable(shown[0].text));
     QCOMPARE(control<QLabel>(*w, "StatusPanel0")->text(), QString());
+    // Nothing was undone: the view shows what was last saved, and the undo
+    // is still there for when the file can be written again.
+    QCOMPARE(shownTitles(*w), u"B"_s);
+    QVERIFY(QDir().rmdir(m_folder->file(path)));
+    pressUndo(*w);
+    QCOMPARE(shownTitles(*w), u"A B"_s);
+    QCOMPARE(listLines(u"未分類"_s), (QStringList{u"A\ta\t\t\t"_s, u"B\tb\t\t\t"_s}));
 }
 
 namespace {
