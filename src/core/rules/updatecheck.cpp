@@ -368,7 +368,12 @@ void UpdateCheck::start()
 
 void UpdateCheck::cancel()
 {
-    m_shared->cancelled = true;
+    {
+        // Under the askers' lock: one between its look at the flag and its
+        // wait would otherwise sleep through this wake-up.
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->cancelled = true;
+    }
     m_shared->wake.notify_all();
 }
 
