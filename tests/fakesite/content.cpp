@@ -267,7 +267,9 @@ Response watchPage(const FakeRequest& request)
 
 // How the stand-in player behaves for a video: IDs "fsPlayEndNN" end after
 // NN seconds, "fsPlayErrNN" fail with an error (00: 100, 01: 101, 50: 150,
-// 53: 153), "fsPlaySilnt" never says a word; every other video plays on.
+// 53: 153), "fsPlaySilnt" never says a word, "fsPlayPausNN" pauses by itself
+// NN seconds in (00: stands paused from the start) until the page asks it
+// to play; every other video plays on. Each pauses and plays when asked.
 QByteArray playerBehaviour(const QString& id, qint64 seconds)
 {
     const int n = id.right(2).toInt();
@@ -277,6 +279,8 @@ QByteArray playerBehaviour(const QString& id, qint64 seconds)
         return "{\"kind\": \"error\", \"code\": " + QByteArray::number(100 + n) + "}";
     if (id == u"fsPlaySilnt")
         return "{\"kind\": \"silent\"}";
+    if (id.startsWith(u"fsPlayPaus"))
+        return "{\"kind\": \"pauses\", \"at\": " + QByteArray::number(n) + ", \"seconds\": 600}";
     return "{\"kind\": \"plays\", \"seconds\": " + QByteArray::number(seconds > 0 ? seconds : 600) + "}";
 }
 
@@ -309,7 +313,27 @@ Response embedPage(const FakeRequest& request, const QString& id)
             "  parent.postMessage(JSON.stringify({ fakesite: 'player', event: event, data: data,\n"
             "                                      currentTime: t, duration: duration }), '*');\n"
             "}\n"
-            "function state() { return behaviour.kind === 'error' ? -1 : ended ? 0 : %2 === '1' ? 1 : 5; }\n"
+            "var paused = false, timer = null;\n"
+            "function state() { return behaviour.kind === 'error' ? -1 : ended ? 0 : paused ? 2 : %2 === '1' ? 1 : 5; }\n"
+            "function run() {\n"
+            "  if (timer || ended) return;\n"
+            "  document.getElementById('playing').textContent = 'yes';\n"
+            "  timer = setInterval(function () {\n"
+            "    document.getElementById('time').textContent = ++t;\n"
+            "    tell('time');\n"
+            "    if (behaviour.kind === 'ends' && t >= duration) {\n"
+            "      ended = true; clearInterval(timer); tell('state', 0);\n"
+            "    } else if (behaviour.kind === 'pauses' && t === behaviour.at) {\n"
+            "      pause();\n"
+            "    }\n"
+            "  }, 1000);\n"
+            "}\n"
+            "function pause() {\n"
+            "  if (ended || behaviour.kind === 'error') return;\n"
+            "  paused = true; clearInterval(timer); timer = null;\n"
+            "  document.getElementById('playing').textContent = 'paused';\n"
+            "  tell('state', 2);\n"
+            "}\n"
             "window.addEventListener('message', function (e) {\n"
             "  if (e.source !== parent) return;\n"
             "  var m; try { m = JSON.parse(e.data); } catch (x) { return; }\n"
@@ -320,17 +344,17 @@ Response embedPage(const FakeRequest& request, const QString& id)
             "  } else if (m.command === 'seekTo') {\n"
             "    t = m.args[0]; document.getElementById('time').textContent = t;\n"
             "    document.getElementById('seeks').textContent = ++seeks; tell('time');\n"
+            "  } else if (m.command === 'pauseVideo') {\n"
+            "    pause();\n"
+            "  } else if (m.command === 'playVideo' && !ended && behaviour.kind !== 'error') {\n"
+            "    paused = false; run(); tell('state', 1);\n"
             "  }\n"
             "});\n"
-            "if (%2 === '1' && behaviour.kind !== 'error') {\n"
-            "  document.getElementById('playing').textContent = 'yes';\n"
-            "  var timer = setInterval(function () {\n"
-            "    document.getElementById('time').textContent = ++t;\n"
-            "    tell('time');\n"
-            "    if (behaviour.kind === 'ends' && t >= duration) {\n"
-            "      ended = true; clearInterval(timer); tell('state', 0);\n"
-            "    }\n"
-            "  }, 1000);\n"
+            "// A video that pauses itself at 0 s never starts on its own.\n"
+            "if (behaviour.kind === 'pauses' && behaviour.at === 0) {\n"
+            "  paused = true; document.getElementById('playing').textContent = 'paused';\n"
+            "} else if (%2 === '1' && behaviour.kind !== 'error') {\n"
+            "  run();\n"
             "}")
             .arg(QString::fromUtf8(jsString(id)), QString::fromUtf8(jsString(autoplay)),
                  QString::number(start.toLongLong()),
@@ -341,8 +365,8 @@ Response embedPage(const FakeRequest& request, const QString& id)
 
 // The stand-in of the site's IFrame Player API script: YT.Player on an
 // iframe of the page (by its id), with the events onReady, onStateChange and
-// onError and the functions getCurrentTime, getDuration, getPlayerState and
-// seekTo; it calls the page's onYouTubeIframeAPIReady once loaded.
+// onError and the functions getCurrentTime, getDuration, getPlayerState,
+// seekTo, pauseVideo and playVideo; it calls the page's onYouTubeIframeAPIReady once loaded.
 Response iframeApi()
 {
     return text(
@@ -368,6 +392,8 @@ Response iframeApi()
         "    this.getDuration = function () { return duration; };\n"
         "    this.getPlayerState = function () { return state; };\n"
         "    this.seekTo = function (s) { post({ command: 'seekTo', args: [s, true] }); };\n"
+        "    this.pauseVideo = function () { post({ command: 'pauseVideo' }); };\n"
+        "    this.playVideo = function () { post({ command: 'playVideo' }); };\n"
         "  };\n"
         "  if (typeof window.onYouTubeIframeAPIReady === 'function') setTimeout(window.onYouTubeIframeAPIReady, 0);\n"
         "})();\n",

@@ -44,6 +44,13 @@ Metadata metadataOf(int rowIndex, const VideoRow& row, const SiteAddress& site)
     return m;
 }
 
+QString playbackStatus(bool playing, bool paused)
+{
+    if (!playing)
+        return QStringLiteral("Stopped");
+    return paused ? QStringLiteral("Paused") : QStringLiteral("Playing");
+}
+
 int seekTarget(int position, int maximum, qint64 offsetUs)
 {
     // Offsets come from the desktop: any 64-bit value, so nothing may overflow.

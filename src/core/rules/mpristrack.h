@@ -33,6 +33,10 @@ struct Metadata
 
 Metadata metadataOf(int rowIndex, const VideoRow& row, const SiteAddress& site);
 
+// PlaybackStatus: Stopped while no list plays, Paused while its row is
+// paused (by the user or inside the player page), else Playing.
+QString playbackStatus(bool playing, bool paused);
+
 // Where a relative seek of offsetUs lands on a bar at `position` of
 // `maximum` (seconds, rounded to the nearest): never before 0, and past the
 // end at the end, which moves on as a drag to the end does.

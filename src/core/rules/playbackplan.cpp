@@ -95,6 +95,13 @@ int shownTotal(const QString& lengthText, int barMaximum)
     return std::max(barMaximum - 3, 0);
 }
 
+std::optional<int> restartRow(Mode mode, std::optional<int> stoppedRow, int rowCount)
+{
+    if (mode == Mode::SelectedOnly || !stoppedRow || *stoppedRow < 0 || *stoppedRow >= rowCount)
+        return std::nullopt;
+    return stoppedRow;
+}
+
 QString errorText(int code)
 {
     switch (code) {
@@ -119,11 +126,40 @@ RowSchedule::RowSchedule(int slotTicks, bool followEnd, bool skipErrors)
 {
 }
 
+namespace {
+constexpr int kSilentTicks = 10;
+}
+
 void RowSchedule::tick(const std::optional<PlayerReport>& report)
 {
     ++m_ticks;
-    if (!report)
+    update(report);
+    if (!holds())
+        ++m_runTicks;
+    if (m_resumeTicks > 0)
+        --m_resumeTicks;
+}
+
+void RowSchedule::setUserPaused(bool on)
+{
+    m_userPaused = on;
+    if (on)
         return;
+    m_playerState.reset();
+    m_resumeTicks = 3;
+}
+
+void RowSchedule::update(const std::optional<PlayerReport>& report)
+{
+    if (!report) {
+        // A page that no longer answers says nothing of a pause any more.
+        if (++m_silentTicks >= kSilentTicks)
+            m_playerState.reset();
+        return;
+    }
+    m_silentTicks = 0;
+    if (report->state && !(report->state == 2 && m_resumeTicks > 0))
+        m_playerState = report->state;
     if (report->error != 0 && m_skipErrors && !m_errorTick) {
         m_error = report->error;
         m_errorTick = m_ticks;
@@ -149,7 +185,24 @@ bool RowSchedule::ended(int barPosition, int barMaximum) const
         return true;
     if (!following())
         return barPosition >= barMaximum;
-    return m_playerEnded || m_ticks - 60 >= m_slot; // a slot near the largest number cannot overflow
+    return m_playerEnded || m_runTicks - 60 >= m_slot; // a slot near the largest number cannot overflow
+}
+
+bool RowSchedule::holds() const
+{
+    return m_userPaused || m_playerState == 2 || m_playerState == 3;
+}
+
+bool RowSchedule::paused() const
+{
+    return m_userPaused || m_playerState == 2;
+}
+
+int RowSchedule::nextBarPosition(int barPosition) const
+{
+    if (const std::optional<int> followed = this->barPosition())
+        return *followed;
+    return holds() ? barPosition : barPosition + 1;
 }
 
 std::optional<int> RowSchedule::barMaximum() const

@@ -56,6 +56,13 @@ QString timeBarText(int elapsed, int total);
 // while the bar spans that slot the label names the video's own length.
 int shownTotal(const QString& lengthText, int barMaximum);
 
+// Where Play of the desktop (the bus, the media keys) starts a list that is
+// not playing: at `stoppedRow`, the row a stop ended, while that row is
+// still in the list and the mode plays on from a row; none where the start
+// button's own rule applies (nothing was stopped, or the mode plays only the
+// selected row, which the start button plays anyway).
+std::optional<int> restartRow(Mode mode, std::optional<int> stoppedRow, int rowCount);
+
 // Why a video cannot play, for the row's tool tip.
 QString errorText(int code);
 
@@ -65,6 +72,10 @@ QString errorText(int code);
 // the player reports its end, the bar takes the reported duration and
 // time, and the slot still rules when nothing is heard in 10 ticks; a video
 // that never ends is cut at its slot plus 60 ticks.
+// A row holds its place (its slot and bar stand still, and held ticks do not
+// count towards the cut) while the user pauses it, or while its player says
+// it is paused (2) or buffering (3), followed or not; a player that falls
+// silent for 10 ticks no longer holds it.
 class RowSchedule final
 {
 public:
@@ -82,11 +93,31 @@ public:
     // The player is heard and followed (seeks then go through its API).
     bool following() const { return m_followEnd && m_heard; }
 
+    // The user's pause and its end. Going on ends the player's own pause
+    // too: the page is asked to play, and its reports of a pause during the
+    // next 3 ticks were asked before it heard that.
+    void setUserPaused(bool on);
+    bool userPaused() const { return m_userPaused; }
+    // The row stands still now.
+    bool holds() const;
+    // The row shows as paused: by the user or by its player (buffering
+    // holds the row, but it is still playing).
+    bool paused() const;
+    // Where the bar goes after this tick, from where it is.
+    int nextBarPosition(int barPosition) const;
+
 private:
+    void update(const std::optional<PlayerReport>& report);
+
     int m_slot;
     bool m_followEnd;
     bool m_skipErrors;
     int m_ticks = 0;
+    int m_runTicks = 0; // the ticks the row did not hold
+    bool m_userPaused = false;
+    std::optional<int> m_playerState; // the last state its player said
+    int m_silentTicks = 0;            // since the player last answered
+    int m_resumeTicks = 0;            // reports of a pause ignored after going on
     bool m_heard = false;
     bool m_playerEnded = false;
     int m_error = 0;

@@ -33,6 +33,8 @@ QString iframeAddress(const QString& siteHost, const Embed& embed);
 // pocoplaySeek(s, token) seeks through the API and is true when the API was
 // ready and `token` is this page's (the document being replaced must not
 // take a seek meant for the one that replaces it).
+// pocoplayCall(name, token) does the same for the player's pauseVideo and
+// playVideo.
 // Every report names the video the player plays and `token`, the pane's
 // mark of this navigation, so an answer of the page before (or of another
 // video, once a page loads another one into its player) is told apart.

@@ -9,6 +9,7 @@
 #include "desktop/notifier.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
+#include "player/playerarea.h"
 #include "playlist/playlistarea.h"
 #include "search/searchbox.h"
 
@@ -72,9 +73,21 @@ void TfrmMain::buildShortcuts()
     tellShortcut(l.bDel(), QStringLiteral("選択動画削除"), QStringLiteral("Delete, Ctrl+Z で元に戻す"));
     tellShortcut(l.bCLS(), QStringLiteral("全動画削除"), QStringLiteral("Ctrl+Z で元に戻す"));
 
+    // Pause and go on with the row that plays: Ctrl+P anywhere, Space where
+    // the play list or the time bar has the focus (Enter plays from a row).
+    bind(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { m_media->togglePause(); });
+    for (QWidget* focus : std::initializer_list<QWidget*>{l.lvItiran(), m_player->TrackBar1()}) {
+        auto* space = new QShortcut(QKeySequence(Qt::Key_Space), focus);
+        space->setContext(Qt::WidgetShortcut);
+        connect(space, &QShortcut::activated, this, [this] { guarded([&] { m_media->togglePause(); }); });
+    }
+    tellShortcut(m_player->TrackBar1(), QStringLiteral("再生位置"), QStringLiteral("Space, Ctrl+P で一時停止/再開"));
+    tellShortcut(l.lvItiran(), QStringLiteral("動画再生リスト"),
+                 QStringLiteral("Enter でこの動画から再生, Space, Ctrl+P で一時停止/再開"));
+
     // The media keys, while this window has the focus; elsewhere the desktop
     // hands them to the media player entry. The play key toggles, as the
-    // desktop's own handling of it does.
+    // desktop's own handling of it does; the pause key only pauses.
     auto mediaKey = [this, bind](Qt::Key key, void (MediaControl::*action)()) {
         bind(QKeySequence(key), [this, action] {
             if (m_context->settings.mediaKeys)
@@ -83,7 +96,7 @@ void TfrmMain::buildShortcuts()
     };
     mediaKey(Qt::Key_MediaPlay, &MediaControl::playPause);
     mediaKey(Qt::Key_MediaTogglePlayPause, &MediaControl::playPause);
-    mediaKey(Qt::Key_MediaPause, &MediaControl::stop);
+    mediaKey(Qt::Key_MediaPause, &MediaControl::pause);
     mediaKey(Qt::Key_MediaStop, &MediaControl::stop);
     mediaKey(Qt::Key_MediaNext, &MediaControl::next);
 }

@@ -121,6 +121,15 @@ bool Navigator::playerSeek(int seconds)
     return done && done->toBool();
 }
 
+void Navigator::playerPause(bool pause)
+{
+    if (!m_pane->showsPlayerPage())
+        return;
+    m_pane->page()->runJavaScript(
+        QStringLiteral("typeof pocoplayCall === 'function' && pocoplayCall('%1', '%2')")
+            .arg(pause ? QLatin1String("pauseVideo") : QLatin1String("playVideo"), playerPageToken()));
+}
+
 void Navigator::setLocked(bool playing)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{m_bMP3, m_bBack, m_bGo, m_bRef, m_bStop})

@@ -59,6 +59,9 @@ public:
     // reports of that page (and no other) carry.
     QString playerPageToken() const;
     bool playerSeek(int seconds);
+    // Pauses the player page's video or plays it on, through the same API,
+    // without waiting for the page (a page not yet ready misses it).
+    void playerPause(bool pause);
     // A channel's feed as a page of the program's own.
     void ShowXml(const QString& vstrURLstring, const QString& channelName);
 

@@ -24,7 +24,13 @@ MediaControl::MediaControl(WindowContext& context, PlayerArea& player, PlaylistA
         m_current.reset();
         Q_EMIT changed();
     });
+    connect(&player, &PlayerArea::pausedChanged, this, &MediaControl::changed);
     connect(&playlist, &PlaylistArea::rowsChanged, this, &MediaControl::changed);
+}
+
+bool MediaControl::paused() const
+{
+    return m_playing && m_player.paused();
 }
 
 bool MediaControl::canPlay() const
@@ -39,15 +45,25 @@ qint64 MediaControl::positionUs() const
 
 void MediaControl::play()
 {
+    if (m_playing) {
+        guarded([&] { m_player.resume(); });
+        return;
+    }
     // With no rows there is nothing to play: the desktop gets no message box.
-    if (m_playing || !canPlay() || !m_player.startEnabled())
+    if (!canPlay() || !m_player.startEnabled())
         return;
     // The list plays inside the start handler; the caller (a bus call that
     // waits for its answer, a key press) must not wait for the whole list.
     QTimer::singleShot(0, this, [this] {
         if (!m_playing && m_player.startEnabled())
-            guarded([&] { m_player.b1Click(); });
+            guarded([&] { m_player.playFromDesktop(); });
     });
+}
+
+void MediaControl::pause()
+{
+    if (m_playing)
+        guarded([&] { m_player.pause(); });
 }
 
 void MediaControl::stop()
@@ -59,9 +75,15 @@ void MediaControl::stop()
 void MediaControl::playPause()
 {
     if (m_playing)
-        stop();
+        togglePause();
     else
         play();
+}
+
+void MediaControl::togglePause()
+{
+    if (m_playing)
+        guarded([&] { m_player.togglePause(); });
 }
 
 void MediaControl::next()

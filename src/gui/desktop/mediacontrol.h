@@ -21,15 +21,25 @@ public:
                  QObject* parent);
 
     bool playing() const { return m_playing; }
+    // The row that plays stands paused (by the user or inside the page).
+    bool paused() const;
+    // A row plays, so it can be paused.
+    bool canPause() const { return m_playing; }
     bool canPlay() const;
     // The row that plays, or none.
     const std::optional<MprisTrack::Metadata>& current() const { return m_current; }
     qint64 positionUs() const;
 
-    // Starts as the start button does; the list plays once this has returned.
+    // Goes on with a paused row; with none playing, starts at the row a stop
+    // ended, otherwise as the start button does; the list plays once this
+    // has returned.
     void play();
+    void pause();
     void stop();
+    // Pause or go on while a row plays, else play.
     void playPause();
+    // Pause or go on; nothing while no list plays (the window's own keys).
+    void togglePause();
     void next();
     // Moves the time bar as the user's drag does; seeked() tells where.
     void seek(qint64 offsetUs);

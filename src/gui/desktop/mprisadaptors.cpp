@@ -62,6 +62,11 @@ bool MprisPlayerAdaptor::canPlay() const
     return m_side.media().canPlay();
 }
 
+bool MprisPlayerAdaptor::canPause() const
+{
+    return m_side.media().canPause();
+}
+
 bool MprisPlayerAdaptor::canSeek() const
 {
     return m_side.media().playing();
@@ -74,8 +79,7 @@ void MprisPlayerAdaptor::Next()
 
 void MprisPlayerAdaptor::Pause()
 {
-    // No pause in the embedded player's slot: pausing stops, as the stop button.
-    m_side.media().stop();
+    m_side.media().pause();
 }
 
 void MprisPlayerAdaptor::PlayPause()

@@ -85,7 +85,7 @@ public:
     bool canGoNext() const;
     bool canGoPrevious() const { return false; }
     bool canPlay() const;
-    bool canPause() const { return false; }
+    bool canPause() const;
     bool canSeek() const;
     bool canControl() const { return true; }
 

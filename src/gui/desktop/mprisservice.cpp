@@ -69,7 +69,7 @@ bool MprisService::registerOn(const QDBusConnection& bus)
 
 QString MprisService::playbackStatus() const
 {
-    return m_media.playing() ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+    return MprisTrack::playbackStatus(m_media.playing(), m_media.paused());
 }
 
 QVariantMap MprisService::metadata() const
@@ -80,7 +80,7 @@ QVariantMap MprisService::metadata() const
 MprisService::Shown MprisService::shownNow() const
 {
     return {playbackStatus(), m_media.current(), m_media.canPlay(), m_media.playing(),
-            m_media.playing()};
+            m_media.playing(), m_media.canPause()};
 }
 
 void MprisService::announceChanges()
@@ -97,6 +97,8 @@ void MprisService::announceChanges()
         changed.insert(QStringLiteral("CanGoNext"), now.canGoNext);
     if (now.canSeek != m_announced.canSeek)
         changed.insert(QStringLiteral("CanSeek"), now.canSeek);
+    if (now.canPause != m_announced.canPause)
+        changed.insert(QStringLiteral("CanPause"), now.canPause);
     m_announced = now;
     if (changed.isEmpty() || m_serviceName.isEmpty())
         return;

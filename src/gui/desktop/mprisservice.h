@@ -52,6 +52,7 @@ private:
         bool canPlay = false;
         bool canGoNext = false;
         bool canSeek = false;
+        bool canPause = false;
     };
     Shown shownNow() const;
     void announceChanges();

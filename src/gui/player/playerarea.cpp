@@ -82,6 +82,8 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
     // The user's move shows its time at once, before the tick takes it.
     connect(m_TrackBar1, &QSlider::valueChanged, this, &PlayerArea::showTime);
     connect(&m_playlist, &PlaylistArea::playFromRowRequested, this, &PlayerArea::playFromRow);
+    // Row numbers of another list (or of an edited one) name other rows.
+    connect(&m_playlist, &PlaylistArea::rowsChanged, this, [this] { m_stoppedRow.reset(); });
 }
 
 QWidget* PlayerArea::GroupBox1() const { return m_GroupBox1; }
@@ -196,12 +198,74 @@ void PlayerArea::playFromRow(int index)
         [this, index] {
             if (!canStartNow() || index >= m_playlist.rowCount())
                 return;
-            guarded([&] {
-                m_playlist.showPlaying(index);
-                startPlayback(PlaybackPlan::Mode::FromSelected);
-            });
+            guarded([&] { startFromRow(index); });
         },
         Qt::QueuedConnection);
+}
+
+void PlayerArea::startFromRow(int index)
+{
+    m_playlist.showPlaying(index);
+    startPlayback(PlaybackPlan::Mode::FromSelected);
+}
+
+bool PlayerArea::paused() const
+{
+    return m_playing && m_schedule && m_schedule->paused();
+}
+
+void PlayerArea::pause()
+{
+    if (!m_playing || !m_schedule || m_schedule->userPaused())
+        return;
+    m_schedule->setUserPaused(true);
+    m_navigator.playerPause(true);
+    showPause();
+}
+
+void PlayerArea::resume()
+{
+    // The page's own pause ends here too: its video plays on.
+    if (!paused())
+        return;
+    m_schedule->setUserPaused(false);
+    m_navigator.playerPause(false);
+    showPause();
+}
+
+void PlayerArea::togglePause()
+{
+    if (paused())
+        resume();
+    else
+        pause();
+}
+
+void PlayerArea::playFromDesktop()
+{
+    if (m_playing) {
+        resume();
+        return;
+    }
+    if (!canStartNow())
+        return;
+    const std::optional<int> row = PlaybackPlan::restartRow(static_cast<PlaybackPlan::Mode>(playMode()),
+                                                             m_stoppedRow, m_playlist.rowCount());
+    if (row)
+        startFromRow(*row);
+    else
+        b1Click();
+}
+
+void PlayerArea::showPause()
+{
+    const bool now = paused();
+    if (now == m_shownPaused)
+        return;
+    m_shownPaused = now;
+    if (m_playing && m_rowIndex >= 0)
+        Q_EMIT statusChanged(now ? QStringLiteral("一時停止中") : m_row.title);
+    Q_EMIT pausedChanged(now);
 }
 
 void PlayerArea::b1Click()
@@ -231,10 +295,15 @@ void PlayerArea::startPlayback(PlaybackPlan::Mode mode)
 
     main_proc2();
 
+    // Play of the desktop starts again where a stop ended the list.
+    m_stoppedRow = m_context.CancelF && m_rowIndex >= 0 ? std::optional<int>(m_rowIndex) : std::nullopt;
+    m_rowIndex = -1;
+    m_schedule.reset();
     // A stop ends this playback and nothing after it: left set, it would
     // end the next page wait (the download button's) before its page came.
     m_context.CancelF = false;
     m_playing = false;
+    showPause();
     m_NkTransparent1->setGeometry(QRect(m_navigator.WebBrowser1()->geometry().topLeft(), QSize(0, 0)));
     m_NkTransparent1->hide();
     m_navigator.Navigate(m_context.site().homePage());
@@ -283,7 +352,10 @@ void PlayerArea::main_proc2()
             const int slot = PlaybackPlan::slotTicks(row.duration);
             m_rowLength = row.duration;
             setTimeBar(slot, 0);
-            PlaybackPlan::RowSchedule schedule(slot, m_context.settings.followEnd, m_context.settings.skipErrors);
+            m_schedule.emplace(slot, m_context.settings.followEnd, m_context.settings.skipErrors);
+            PlaybackPlan::RowSchedule& schedule = *m_schedule;
+            m_row = row;
+            m_rowIndex = i;
             Q_EMIT statusChanged(row.title);
             Q_EMIT rowStarted(i, row);
             m_navigator.Navigate(m_context.site().embedPage(row.videoId));
@@ -304,6 +376,8 @@ void PlayerArea::main_proc2()
                     heard.reset();
                 const bool hadError = schedule.skippedError() != 0;
                 schedule.tick(heard);
+                ++m_ticksPlayed;
+                showPause();
                 if (!hadError && schedule.skippedError() != 0) {
                     Q_EMIT statusChanged(QStringLiteral("再生できない動画をスキップしました: ") + row.title);
                     m_playlist.setRowToolTip(i, PlaybackPlan::errorText(schedule.skippedError()));
@@ -313,17 +387,22 @@ void PlayerArea::main_proc2()
                 const bool moved = std::exchange(m_moved, false);
                 const bool seekPlayer = moved && schedule.following();
                 const int maximum = schedule.barMaximum().value_or(m_TrackBar1->maximum());
-                const int position = seekPlayer ? m_TrackBar1->value()
-                                                : schedule.barPosition().value_or(m_TrackBar1->value() + 1);
+                const int position = seekPlayer ? m_TrackBar1->value() : schedule.nextBarPosition(m_TrackBar1->value());
                 setTimeBar(maximum, std::min(position, maximum));
                 if (m_skip)
                     break;
                 // A followed player seeks through its API; otherwise, or when
                 // the API is not ready, the page opens again from there.
-                if (moved && !(seekPlayer && m_navigator.playerSeek(m_TrackBar1->value())))
+                if (moved && !(seekPlayer && m_navigator.playerSeek(m_TrackBar1->value()))) {
                     m_navigator.Navigate(m_context.site().embedPage(row.videoId, m_TrackBar1->value()));
+                    // The page opened again plays from there.
+                    schedule.setUserPaused(false);
+                    showPause();
+                }
             } while (!schedule.ended(m_TrackBar1->value(), m_TrackBar1->maximum()));
             setTimeBar(0, 0);
+            m_schedule.reset();
+            showPause();
             Q_EMIT statusChanged(QString());
             m_skip = false;
         }

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QObject>
 
+#include <atomic>
+#include <optional>
+
 class InputOverlay;
 class Navigator;
 class PlaylistArea;
@@ -83,6 +86,21 @@ public:
     int timeBarMaximum() const;
     void dragTimeBar(int seconds);
 
+    // The pause of the row that plays: the row holds its place, its video
+    // pauses in the player page, and going on plays it on from there. Only
+    // while a list plays. paused() is also true while the page's own player
+    // stands paused.
+    bool paused() const;
+    void pause();
+    void resume();
+    void togglePause();
+    // Play as the desktop asks it (the bus, the media keys): a paused row
+    // goes on; a list a stop ended starts again at the row it stopped at,
+    // otherwise as the start button.
+    void playFromDesktop();
+    // Ticks of the lists played so far; tests wait on it (from any thread).
+    int ticksPlayed() const { return m_ticksPlayed.load(); }
+
     // One tick of the time bar; tests make it shorter.
     int playbackTickMs = 1000;
 
@@ -94,12 +112,17 @@ Q_SIGNALS:
     void statusChanged(const QString& text);
     // A row of the list starts to play; its time bar is set up.
     void rowStarted(int index, const VideoRow& row);
+    // The row that plays became paused or plays on.
+    void pausedChanged(bool paused);
 
 private:
     void setTimeBar(int maximum, int position);
     void showTime();
     bool canStartNow() const;
     void startPlayback(PlaybackPlan::Mode mode);
+    void startFromRow(int index);
+    // Tells the status bar and the desktop when the shown pause changed.
+    void showPause();
 
     WindowContext& m_context;
     Navigator& m_navigator;
@@ -123,4 +146,12 @@ private:
     bool m_moved = false;   // mblnMoveFlg
     bool m_playing = false; // mblnMoveing
     PlaybackPlan::Mode m_mode = PlaybackPlan::Mode::All; // of the list that plays
+    // The row that plays and its schedule, while a list plays.
+    std::optional<PlaybackPlan::RowSchedule> m_schedule;
+    VideoRow m_row;
+    int m_rowIndex = -1;
+    bool m_shownPaused = false;
+    // The row a stop ended, where Play of the desktop starts again.
+    std::optional<int> m_stoppedRow;
+    std::atomic<int> m_ticksPlayed = 0;
 };

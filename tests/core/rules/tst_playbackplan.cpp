@@ -12,13 +12,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // One tick's report from a few tokens: r ready, sN state, eN error, dN
-// duration, tN time; "-" for a tick without any report.
+// duration, tN time; "-" (or nothing) for a tick without any report. A
+// token pN is the user's pause (p1) or its end (p0) before the tick.
 std::optional<PlayerReport> reportOf(const QString& entry)
 {
-    if (entry == u"-")
+    QStringList tokens = entry.split(u' ', Qt::SkipEmptyParts);
+    tokens.removeIf([](const QString& t) { return t.startsWith(u'p'); });
+    if (tokens.isEmpty() || tokens == QStringList{u"-"_s})
         return std::nullopt;
     PlayerReport r;
-    for (const QString& token : entry.split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString& token : tokens) {
         const int n = token.mid(1).toInt();
         switch (token.at(0).unicode()) {
         case 'r': r.ready = true; break;
@@ -43,12 +46,14 @@ int endTick(RowSchedule& schedule, int slot, const QString& script, int* lastMax
     int position = 0, maximum = slot;
     for (int t = 1; t <= 2000; ++t) {
         const QString entry = t <= ticks.size() ? ticks.at(t - 1) : repeat ? ticks.last() : u"-"_qs;
-        position = std::min(position + 1, maximum);
+        if (entry.contains(u"p1"))
+            schedule.setUserPaused(true);
+        if (entry.contains(u"p0"))
+            schedule.setUserPaused(false);
         schedule.tick(reportOf(entry));
         if (const auto m = schedule.barMaximum())
             maximum = *m;
-        if (const auto p = schedule.barPosition())
-            position = std::min(*p, maximum);
+        position = std::min(schedule.nextBarPosition(position), maximum);
         if (lastMaximum)
             *lastMaximum = maximum;
         if (schedule.ended(position, maximum))
@@ -70,6 +75,10 @@ private Q_SLOTS:
     void slotTicks();
     void rowSchedule_data();
     void rowSchedule();
+    void pausedIsNotBuffering_data();
+    void pausedIsNotBuffering();
+    void restartRow_data();
+    void restartRow();
     void playerReport_data();
     void playerReport();
     void reportBelongs_data();
@@ -151,6 +160,78 @@ void TestPlaybackPlan::rowSchedule_data()
     QTest::newRow("following, an error") << 100 << true << true << "r,r s-1,e101,..." << 6 << 101;
     QTest::newRow("following a slot near the largest number")
         << std::numeric_limits<int>::max() << true << true << "r s1,s1,s0" << 3 << 0;
+    // A row holds while paused or buffering, followed or not.
+    QTest::newRow("fixed slot holds while the player is paused") << 5 << false << true << "r s1,s2,s2,s2,s1,..." << 8 << 0;
+    QTest::newRow("fixed slot holds while the player buffers") << 5 << false << true << "r s1,s3,s3,s1,..." << 7 << 0;
+    QTest::newRow("fixed slot holds while the user pauses") << 5 << false << true << "r s1,p1,-,-,p0,..." << 8 << 0;
+    QTest::newRow("user's pause of a silent player") << 5 << false << true << "-,p1,-,-,-,p0,..." << 9 << 0;
+    QTest::newRow("a paused player gone silent holds 10 ticks") << 5 << false << true << "r s2,-,..." << 15 << 0;
+    QTest::newRow("following: paused ticks are not cut") << 5 << true << true << "r s1 d999 t1,s2 t1,s2 t1,s1 t2,..." << 67 << 0;
+    QTest::newRow("following: a user's pause is never cut") << 5 << true << true << "r s1 d999 t1,p1 s2 t1,..." << -1 << 0;
+    QTest::newRow("following: the end while paused still ends") << 100 << true << true << "r s1 d9 t1,p1 s2 t1,s0 t9" << 3 << 0;
+}
+
+void TestPlaybackPlan::pausedIsNotBuffering_data()
+{
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("holds");
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("playing") << false << "r s1" << false << false;
+    QTest::newRow("player paused") << false << "r s1,s2" << true << true;
+    QTest::newRow("player paused, followed") << true << "r s1,s2" << true << true;
+    QTest::newRow("buffering") << false << "r s1,s3" << true << false;
+    QTest::newRow("user's pause") << false << "r s1,p1 s1" << true << true;
+    QTest::newRow("user's pause ended") << false << "r s1,p1 s2,p0 s1" << false << false;
+    QTest::newRow("report of a pause, then plays") << false << "r s2,s1" << false << false;
+    QTest::newRow("a report without a state keeps the last") << false << "r s2,r" << true << true;
+    // Going on plays the page's paused video; its reports asked before it
+    // heard that do not pause the row again, later ones do.
+    QTest::newRow("going on ends the page's pause") << false << "r s2,p0 s2,s2,s2" << false << false;
+    QTest::newRow("a page that stays paused") << false << "r s2,p0 s2,s2,s2,s2" << true << true;
+    QTest::newRow("going on, buffering holds") << false << "r s2,p0 s3" << true << false;
+}
+
+void TestPlaybackPlan::pausedIsNotBuffering()
+{
+    QFETCH(bool, follow);
+    QFETCH(QString, script);
+    QFETCH(bool, holds);
+    QFETCH(bool, paused);
+    RowSchedule schedule(100, follow, true);
+    for (const QString& entry : script.split(u',')) {
+        if (entry.contains(u"p1"))
+            schedule.setUserPaused(true);
+        if (entry.contains(u"p0"))
+            schedule.setUserPaused(false);
+        schedule.tick(reportOf(entry));
+    }
+    QCOMPARE(schedule.holds(), holds);
+    QCOMPARE(schedule.paused(), paused);
+}
+
+void TestPlaybackPlan::restartRow_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("stopped"); // -1: nothing stopped
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("row"); // -1: the start button's rule
+    QTest::newRow("all, stopped at 2") << 1 << 2 << 4 << 2;
+    QTest::newRow("from selected, stopped at 0") << 2 << 0 << 4 << 0;
+    QTest::newRow("selected only: its own rule") << 3 << 2 << 4 << -1;
+    QTest::newRow("nothing stopped") << 1 << -1 << 4 << -1;
+    QTest::newRow("the stopped row is gone") << 1 << 4 << 4 << -1;
+    QTest::newRow("no rows") << 2 << 0 << 0 << -1;
+}
+
+void TestPlaybackPlan::restartRow()
+{
+    QFETCH(int, mode);
+    QFETCH(int, stopped);
+    QFETCH(int, rows);
+    QFETCH(int, row);
+    const std::optional<int> stoppedRow = stopped < 0 ? std::nullopt : std::optional<int>(stopped);
+    QCOMPARE(PlaybackPlan::restartRow(Mode(mode), stoppedRow, rows).value_or(-1), row);
 }
 
 void TestPlaybackPlan::rowSchedule()

@@ -2,6 +2,7 @@
 // media player entry the shell's widget drives, the notices of new uploads,
 // the media keys and the window's shortcuts.
 #include "app/mainwindow.h"
+#include "player/playerarea.h"
 #include "browser/browserpane.h"
 #include "desktop/mediacontrol.h"
 #include "desktop/mprisservice.h"
@@ -200,6 +201,7 @@ private Q_SLOTS:
     void takesAnInstanceNameWhenTheNameIsHeld();
     void busDrivesTheListAsItsButtons();
     void startOnlyWhereTheStartButtonWould();
+    void busPausesAndGoesOn();
     void raiseAndQuit();
     void mediaKeysActAsTheButtons();
     void mediaKeysOff();
@@ -555,7 +557,7 @@ void TestDesktop::startOnlyWhereTheStartButtonWould()
     QVERIFY(m_window->player().startEnabled());
     QVERIFY(playedIds().isEmpty());
 
-    // Pause while a list plays stops it as the stop button.
+    // Pause while a list plays pauses it; Stop then stops it as the stop button.
     bool paused = false;
     QTimer poll;
     poll.setInterval(5);
@@ -564,6 +566,9 @@ void TestDesktop::startOnlyWhereTheStartButtonWould()
             return;
         paused = true;
         client().call(kPlayer, u"Pause"_s);
+        QVERIFY(m_window->player().paused());
+        QVERIFY(!m_window->player().startEnabled());
+        client().call(kPlayer, u"Stop"_s);
     });
     poll.start();
     client().call(kPlayer, u"Play"_s);
@@ -586,6 +591,92 @@ void TestDesktop::raiseAndQuit()
     QVERIFY(m_window->isVisible());
     QCOMPARE(client().call(kRoot, u"Quit"_s).type(), QDBusMessage::ReplyMessage);
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 60000);
+}
+
+// As GNOME's media button does: PlayPause twice leaves the same row where it
+// paused; Pause and Play as their names say; Play after Stop starts at the
+// row that was stopped.
+void TestDesktop::busPausesAndGoesOn()
+{
+    start();
+    PlayerArea& player = m_window->player();
+    struct Seen
+    {
+        QStringList steps;
+        QVariantMap whilePaused;
+        qlonglong heldAt = -1, afterHold = -1, goneOn = -1;
+    } seen;
+    QThread* shell = QThread::create([this, &seen, &player] {
+        const QString name = u"shell-pause"_s;
+        {
+            const QDBusConnection bus = QDBusConnection::connectToBus(g_busAddress, name);
+            const BusClient c(bus, kName, QDBus::Block);
+            auto until = [](auto condition) {
+                QDeadlineTimer deadline(30000);
+                while (!condition()) {
+                    if (deadline.hasExpired())
+                        return false;
+                    QThread::msleep(10);
+                }
+                return true;
+            };
+            auto status = [&c] { return c.property(kPlayer, u"PlaybackStatus"_s).toString(); };
+            auto title = [&c] {
+                return c.property(kPlayer, u"Metadata"_s).toMap().value(u"xesam:title"_s).toString();
+            };
+            auto position = [&c] { return c.property(kPlayer, u"Position"_s).toLongLong(); };
+            auto step = [&](const QString& what, bool ok) { seen.steps << (ok ? what : what + u" FAILED"_s); };
+            c.call(kPlayer, u"PlayPause"_s);
+            step(u"playing"_s, until([&] { return status() == u"Playing"_s && position() >= 2'000'000; }));
+            step(u"can pause"_s, c.property(kPlayer, u"CanPause"_s).toBool());
+            c.call(kPlayer, u"PlayPause"_s);
+            step(u"paused"_s, until([&] { return status() == u"Paused"_s; }));
+            seen.heldAt = position();
+            const int tick = player.ticksPlayed();
+            until([&] { return player.ticksPlayed() >= tick + 10; });
+            seen.afterHold = position();
+            seen.whilePaused = c.properties(kPlayer);
+            c.call(kPlayer, u"PlayPause"_s);
+            step(u"goes on"_s, until([&] { return status() == u"Playing"_s && position() > seen.heldAt; }));
+            seen.goneOn = position();
+            c.call(kPlayer, u"Pause"_s);
+            step(u"pause"_s, until([&] { return status() == u"Paused"_s; }));
+            c.call(kPlayer, u"Pause"_s);
+            step(u"pause again stays"_s, status() == u"Paused"_s);
+            c.call(kPlayer, u"Play"_s);
+            step(u"play"_s, until([&] { return status() == u"Playing"_s; }));
+            c.call(kPlayer, u"Next"_s);
+            step(u"second row"_s, until([&] { return title() == u"動画2"_s; }));
+            c.call(kPlayer, u"Stop"_s);
+            step(u"stopped"_s, until([&] { return status() == u"Stopped"_s; }));
+            c.call(kPlayer, u"Play"_s);
+            step(u"again at the stopped row"_s,
+                 until([&] { return status() == u"Playing"_s && !title().isEmpty(); }) &&
+                     title() == u"動画2"_s);
+            c.call(kPlayer, u"Stop"_s);
+            until([&] { return status() == u"Stopped"_s; });
+        }
+        QDBusConnection::disconnectFromBus(name);
+    });
+    shell->start();
+    QTRY_VERIFY_WITH_TIMEOUT(shell->isFinished(), 120000);
+    shell->wait();
+    delete shell;
+
+    QCOMPARE(seen.steps, (QStringList{u"playing"_s, u"can pause"_s, u"paused"_s, u"goes on"_s, u"pause"_s,
+                                      u"pause again stays"_s, u"play"_s, u"second row"_s, u"stopped"_s,
+                                      u"again at the stopped row"_s}));
+    QCOMPARE(seen.afterHold, seen.heldAt);
+    // On from there: the next second, or the one after on a machine that
+    // reads a tick late.
+    QVERIFY2(seen.goneOn > seen.heldAt && seen.goneOn <= seen.heldAt + 2'000'000,
+             qPrintable(u"%1 %2"_s.arg(seen.heldAt).arg(seen.goneOn)));
+    QCOMPARE(seen.whilePaused.value(u"CanPause"_s), QVariant(true));
+    QCOMPARE(seen.whilePaused.value(u"Metadata"_s).toMap().value(u"xesam:title"_s).toString(), u"動画1"_s);
+    QVERIFY(m_signals.valuesOf(u"PlaybackStatus"_s).contains(u"Paused"_s));
+    QVERIFY(m_signals.valuesOf(u"CanPause"_s).contains(true));
+    // The pauses reached the player page only: no page was opened again.
+    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), (QStringList{u"v1"_s, u"v2"_s, u"v2"_s}), 60000);
 }
 
 void TestDesktop::mediaKeysActAsTheButtons()
@@ -612,20 +703,60 @@ void TestDesktop::mediaKeysActAsTheButtons()
     QCOMPARE(rowsSeen, (QStringList{u"動画1"_s, u"動画2"_s}));
     QTRY_COMPARE_WITH_TIMEOUT(playedIds(), (QStringList{u"v1"_s, u"v2"_s}), 60000);
 
-    // The play/pause key starts, and stops again while the list plays.
+    // After the stop the play/pause key starts again at the stopped row; then
+    // it pauses that row and plays it on where it was; the pause key only
+    // pauses; the stop key stops a paused row.
     m_site->clearRequests();
-    bool pressed = false;
+    disconnect(&poll, nullptr, this, nullptr);
+    PlayerArea& player = m_window->player();
+    int step = 0, heldAt = -1, heldTick = 0;
+    QStringList seen;
     connect(&poll, &QTimer::timeout, this, [&] {
-        if (pressed || !m_window->media().current() || playedIds().isEmpty())
+        const auto& now = m_window->media().current();
+        if (!now || !playedIds().contains(now->url.section(u'=', -1)))
             return;
-        pressed = true;
-        pressKey(m_window.get(), Qt::Key_MediaTogglePlayPause);
+        switch (step) {
+        case 0: // the stopped row plays a few seconds
+            if (seen.isEmpty())
+                seen << now->title;
+            if (player.timeBarPosition() < 2)
+                return;
+            pressKey(m_window.get(), Qt::Key_MediaTogglePlayPause);
+            seen << (player.paused() ? u"paused"_s : u"playing"_s);
+            pressKey(m_window.get(), Qt::Key_MediaPause);
+            seen << (player.paused() ? u"paused"_s : u"playing"_s);
+            heldAt = player.timeBarPosition();
+            heldTick = player.ticksPlayed();
+            step = 1;
+            return;
+        case 1: // held for ten ticks
+            if (player.ticksPlayed() < heldTick + 10)
+                return;
+            seen << QString::number(player.timeBarPosition() - heldAt);
+            pressKey(m_window.get(), Qt::Key_MediaTogglePlayPause);
+            seen << (player.paused() ? u"paused"_s : u"playing"_s);
+            step = 2;
+            return;
+        case 2: // plays on from there
+            if (player.timeBarPosition() <= heldAt)
+                return;
+            seen << QString::number(player.timeBarPosition() - heldAt);
+            pressKey(m_window.get(), Qt::Key_MediaPause);
+            seen << (player.paused() ? u"paused"_s : u"playing"_s);
+            pressKey(m_window.get(), Qt::Key_MediaStop);
+            step = 3;
+            return;
+        }
     });
     poll.start();
     pressKey(m_window.get(), Qt::Key_MediaTogglePlayPause);
-    QTRY_VERIFY_WITH_TIMEOUT(pressed && m_window->player().startEnabled(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(step == 3 && player.startEnabled(), 60000);
     poll.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 60000);
+    // Held to the second, and on within one tick.
+    QCOMPARE(seen, (QStringList{u"動画2"_s, u"paused"_s, u"paused"_s, u"0"_s, u"playing"_s, u"1"_s,
+                                u"paused"_s}));
+    // The same page went on: no row or page was asked for again.
+    QCOMPARE(playedIds(), QStringList{u"v2"_s});
 }
 
 void TestDesktop::mediaKeysOff()
@@ -848,6 +979,9 @@ void TestDesktop::toolTipsShowTheShortcuts_data()
     QTest::newRow("back") << u"bBack"_s << u"Alt+←"_s;
     QTest::newRow("forward") << u"bGo"_s << u"Alt+→"_s;
     QTest::newRow("stop loading") << u"bStop"_s << u"Esc"_s;
+    QTest::newRow("time bar: pause") << u"TrackBar1"_s << u"Space, Ctrl+P で一時停止/再開"_s;
+    QTest::newRow("play list: pause")
+        << u"lvItiran"_s << u"Enter でこの動画から再生, Space, Ctrl+P で一時停止/再開"_s;
 }
 
 void TestDesktop::toolTipsShowTheShortcuts()

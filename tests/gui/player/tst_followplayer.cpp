@@ -1,6 +1,7 @@
 // The player page hears the site's player: a row that ends when the video
 // does, a video that cannot play skipped, seeks through the player's API.
 #include "browser/navigator.h"
+#include "player/playerarea.h"
 #include "fakesite.h"
 #include "guitest.h"
 #include "ui/messages.h"
@@ -43,6 +44,10 @@ private Q_SLOTS:
     void seekIsNotTakenByTheOutgoingPage();
     void everyRowHearsItsOwnPlayer_data();
     void everyRowHearsItsOwnPlayer();
+    void thePagesOwnPauseHoldsTheRow_data();
+    void thePagesOwnPauseHoldsTheRow();
+    void keysPauseAndGoOn_data();
+    void keysPauseAndGoOn();
 
 private:
     void loadRows(const QList<std::pair<QString, QString>>& idAndLength);
@@ -341,3 +346,117 @@ void TestFollowPlayer::everyRowHearsItsOwnPlayer()
 
 POCOPLAY_GUI_TEST_MAIN(TestFollowPlayer)
 #include "tst_followplayer.moc"
+
+// The video stands paused inside the page: the row holds its slot and bar,
+// followed or not, until it plays again (here: going on from the window).
+void TestFollowPlayer::thePagesOwnPauseHoldsTheRow_data()
+{
+    QTest::addColumn<bool>("follow");
+    QTest::newRow("fixed slot") << false;
+    QTest::newRow("following") << true;
+}
+
+void TestFollowPlayer::thePagesOwnPauseHoldsTheRow()
+{
+    QFETCH(bool, follow);
+    m_window->context().settings.followEnd = follow;
+    loadRows({{u"fsPlayPaus00"_s, u"3"_s}});
+    PlayerArea& player = m_window->player();
+    auto* status = control<QLabel>(*m_window, "StatusPanel0");
+    int step = 0, heldTick = 0, heldAt = -1, afterHold = -1;
+    play([&] {
+        switch (step) {
+        case 0:
+            if (status->text() != u"一時停止中"_s)
+                return;
+            heldAt = player.timeBarPosition();
+            heldTick = player.ticksPlayed();
+            step = 1;
+            return;
+        case 1: // longer than the row's whole slot of 6 ticks
+            if (player.ticksPlayed() < heldTick + 10)
+                return;
+            afterHold = player.timeBarPosition();
+            QVERIFY(player.paused());
+            player.togglePause(); // the page's video plays on
+            step = 2;
+            return;
+        case 2:
+            if (player.timeBarPosition() <= afterHold || status->text() != u"動画1"_s)
+                return;
+            step = 3;
+            player.b2Click();
+            return;
+        }
+    });
+    QCOMPARE(step, 3);
+    QCOMPARE(afterHold, heldAt);
+    QCOMPARE(embedRequests(), QStringList{u"fsPlayPaus00"_s});
+}
+
+// Ctrl+P anywhere, Space on the play list or the time bar: the row pauses
+// in the page (its followed time stands still) and plays on from there.
+void TestFollowPlayer::keysPauseAndGoOn_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Ctrl+P") << u"lblTime"_s << int(Qt::Key_P) << int(Qt::ControlModifier);
+    QTest::newRow("Space on the play list") << u"lvItiran"_s << int(Qt::Key_Space) << 0;
+    QTest::newRow("Space on the time bar") << u"TrackBar1"_s << int(Qt::Key_Space) << 0;
+}
+
+void TestFollowPlayer::keysPauseAndGoOn()
+{
+    QFETCH(QString, where);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), 60000));
+    m_window->context().settings.followEnd = true;
+    loadRows({{u"fsMusic0001"_s, kLongLength}});
+    PlayerArea& player = m_window->player();
+    auto* target = m_window->findChild<QWidget*>(where);
+    QVERIFY(target);
+    auto press = [&] {
+        if (target->focusPolicy() != Qt::NoFocus)
+            target->setFocus();
+        QTest::keyClick(key == Qt::Key_Space ? target : static_cast<QWidget*>(m_window.get()),
+                        Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    };
+    int step = 0, heldTick = 0, heldAt = -1, afterHold = -1;
+    play([&] {
+        switch (step) {
+        case 0: // the followed player's own time
+            if (player.timeBarMaximum() == 63 || player.timeBarPosition() < 2)
+                return;
+            press();
+            QVERIFY(player.paused());
+            step = 1;
+            return;
+        case 1: // twenty ticks: five seconds of a page that would play on
+            if (heldAt < 0) {
+                heldAt = player.timeBarPosition();
+                heldTick = player.ticksPlayed();
+            }
+            if (player.ticksPlayed() < heldTick + 20)
+                return;
+            afterHold = player.timeBarPosition();
+            press();
+            QVERIFY(!player.paused());
+            step = 2;
+            return;
+        case 2:
+            if (player.timeBarPosition() <= afterHold)
+                return;
+            step = 3;
+            player.b2Click();
+            return;
+        }
+    });
+    QCOMPARE(step, 3);
+    // The page's time stood still once the key reached it (a busy machine may
+    // pass it a second late); unpaused it would have run on five seconds.
+    QVERIFY2(afterHold - heldAt <= 2, qPrintable(u"%1 %2"_s.arg(heldAt).arg(afterHold)));
+    QCOMPARE(embedRequests(), QStringList{u"fsMusic0001"_s});
+}
