@@ -315,7 +315,7 @@ ChannelFile readCsv(const ImportText::Text& text, bool* subscriptions = nullptr)
                 continue;
             }
         }
-        if (subscriptions && isChannelId(id) && isAddressOf(r.fields.value(1), id))
+        if (subscriptions && !*subscriptions && isChannelId(id) && isAddressOf(r.fields.value(1), id))
             *subscriptions = true;
         take(f, ImportSummary::line(r.line), id, r.fields.value(2));
     }
