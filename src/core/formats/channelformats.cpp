@@ -272,6 +272,8 @@ bool isSubscriptionsHeader(const QStringList& fields)
 // the site; no other list of the archive has it.
 bool isAddressOf(const QString& address, const QString& id)
 {
+    if (!address.contains(id)) // most rows of the other lists: no address parsed
+        return false;
     const QUrl url(address.trimmed());
     return (url.scheme() == u"http" || url.scheme() == u"https") &&
            url.path().split(u'/', Qt::SkipEmptyParts) == QStringList{QStringLiteral("channel"), id};
