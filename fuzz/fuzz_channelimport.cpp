@@ -25,8 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(file.problems.count >= 0);
     FUZZ_CHECK((file.problems.count == 0) == file.problems.first.isEmpty());
 
+    // Into an empty list: every channel the file names, once, and none there already.
     const ChannelFormats::Merge m = ChannelFormats::merge({}, file);
-    FUZZ_CHECK(m.counts.added + m.counts.already == file.channels.size());
+    QSet<QString> named;
+    for (const ChannelEntry& c : file.channels)
+        named.insert(c.id);
+    FUZZ_CHECK(m.counts.already == 0);
+    FUZZ_CHECK(m.counts.added == named.size());
     QSet<QString> ids;
     for (const ChannelEntry& c : m.added)
         ids.insert(c.id);

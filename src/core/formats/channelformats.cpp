@@ -248,7 +248,40 @@ ChannelFile readJson(const ImportText::Text& text)
 
 // ---- the takeout's CSV and zip ----------------------------------------------
 
-ChannelFile readCsv(const ImportText::Text& text)
+// The takeout names the columns of its list of subscriptions in the user's
+// language; these are the forms known. Any other is told by the rows.
+bool isSubscriptionsHeader(const QStringList& fields)
+{
+    static const QStringList kForms{
+        QStringLiteral("channel id,channel url,channel title"),
+        QStringLiteral("チャンネル id,チャンネルの url,チャンネルのタイトル"),
+        QStringLiteral("kanal-id,kanal-url,kanaltitel"),
+        QStringLiteral("id del canal,url del canal,título del canal"),
+        QStringLiteral("id de la chaîne,url de la chaîne,titre de la chaîne"),
+        QStringLiteral("id del canale,url del canale,titolo del canale"),
+        QStringLiteral("id do canal,url do canal,título do canal"),
+        QStringLiteral("kanaal-id,kanaal-url,kanaaltitel"),
+    };
+    QStringList trimmed;
+    for (const QString& f : fields)
+        trimmed << ImportText::clean(f).toLower();
+    return kForms.contains(trimmed.join(u','));
+}
+
+// The second column of the list of subscriptions is the channel's address on
+// the site; no other list of the archive has it.
+bool isAddressOf(const QString& address, const QString& id)
+{
+    if (!address.contains(id)) // most rows of the other lists: no address parsed
+        return false;
+    const QUrl url(address.trimmed());
+    return (url.scheme() == u"http" || url.scheme() == u"https") &&
+           url.path().split(u'/', Qt::SkipEmptyParts) == QStringList{QStringLiteral("channel"), id};
+}
+
+// `subscriptions`, when given, is set when the file shows itself as the
+// takeout's list of subscriptions, by its header or by its rows.
+ChannelFile readCsv(const ImportText::Text& text, bool* subscriptions = nullptr)
 {
     ChannelFile f;
     f.format = ChannelFile::Format::TakeoutCsv;
@@ -279,9 +312,13 @@ ChannelFile readCsv(const ImportText::Text& text)
             first = false;
             if (!isChannelId(id)) {
                 headerFields = int(r.fields.size());
+                if (subscriptions && isSubscriptionsHeader(r.fields))
+                    *subscriptions = true;
                 continue;
             }
         }
+        if (subscriptions && !*subscriptions && isChannelId(id) && isAddressOf(r.fields.value(1), id))
+            *subscriptions = true;
         take(f, ImportSummary::line(r.line), id, r.fields.value(2));
     }
     if (f.channels.isEmpty() && headerFields < 3)
@@ -316,12 +353,24 @@ ChannelFile readZip(const QByteArray& bytes)
         const QString suffix = QFileInfo(name).suffix().toLower();
         return suffix == u"csv" || suffix == u"json";
     };
-    // One member at a time: each is read and let go before the next.
+    // One member at a time: each is read and let go before the next. Of
+    // the CSVs only the list of subscriptions counts: the archive's others
+    // (the account's own channel among them) also begin with a channel ID,
+    // and are passed over without a word.
     auto take = [&](ZipEntries::Entry& e) {
-        const ChannelFile inner = readText(e.data);
-        if (!inner.error.isEmpty() || inner.channels.isEmpty() ||
-            (inner.format != ChannelFile::Format::TakeoutCsv && inner.format != ChannelFile::Format::TakeoutJson))
-            return;
+        ChannelFile inner;
+        if (QFileInfo(e.name).suffix().toLower() == u"csv") {
+            const ImportText::Text text(e.data);
+            bool subscriptions = false;
+            if (!text.firstSignificant().isNull() && !text.isBinary())
+                inner = readCsv(text, &subscriptions);
+            if (!inner.error.isEmpty() || !subscriptions)
+                return;
+        } else {
+            inner = readText(e.data);
+            if (!inner.error.isEmpty() || inner.channels.isEmpty() || inner.format != ChannelFile::Format::TakeoutJson)
+                return;
+        }
         found = true;
         f.channels += inner.channels;
         if (inner.problems.count > 0) {
@@ -443,7 +492,8 @@ QByteArray writeFreeTube(const QList<ChannelEntry>& channels)
     for (const ChannelEntry& c : channels) {
         subscriptions.append(QJsonObject{{QStringLiteral("id"), c.id},
                                          {QStringLiteral("name"), nameOf(c)},
-                                         {QStringLiteral("thumbnail"), QString()}});
+                                         // FreeTube draws any thumbnail that is not null.
+                                         {QStringLiteral("thumbnail"), QJsonValue(QJsonValue::Null)}});
     }
     const QJsonObject profile{{QStringLiteral("name"), QStringLiteral("All Channels")},
                               {QStringLiteral("bgColor"), QStringLiteral("#000000")},
@@ -456,14 +506,18 @@ QByteArray writeFreeTube(const QList<ChannelEntry>& channels)
 Merge merge(const QStringList& existingIds, const ChannelFile& file)
 {
     Merge m;
-    QSet<QString> seen(existingIds.cbegin(), existingIds.cend());
+    const QSet<QString> before(existingIds.cbegin(), existingIds.cend());
+    // A file may name a channel twice (FreeTube's profiles name each one of
+    // a sub-profile again under "All Channels"): it counts once.
+    QSet<QString> named;
     for (const ChannelEntry& c : file.channels) {
-        if (seen.contains(c.id)) {
-            ++m.counts.already;
+        if (named.contains(c.id))
             continue;
-        }
-        seen.insert(c.id);
-        m.added.append({c.id, nameOf(c)});
+        named.insert(c.id);
+        if (before.contains(c.id))
+            ++m.counts.already;
+        else
+            m.added.append({c.id, nameOf(c)});
     }
     m.counts.added = int(m.added.size());
     m.counts.problems = file.problems;

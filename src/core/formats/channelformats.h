@@ -51,7 +51,8 @@ QByteArray writeNewPipe(const QList<ChannelEntry>& channels, const SiteAddress& 
 QByteArray writeFreeTube(const QList<ChannelEntry>& channels);
 
 // What an import adds to a list holding `existingIds`: each channel once,
-// in file order; the rest counted as there already.
+// in file order; those the list held counted as there already, each once
+// however often the file names it.
 struct Merge
 {
     QList<ChannelEntry> added;

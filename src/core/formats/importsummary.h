@@ -16,7 +16,7 @@ struct ImportProblems
 struct ImportCounts
 {
     int added = 0;
-    int already = 0; // in the list before, or earlier in the same file
+    int already = 0; // in the list before (for videos, also earlier in the same file)
     ImportProblems problems;
     QString stopped = {}; // why the import ended before the list did; said last
 };

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void unreadableFiles_data();
     void unreadableFiles();
     void mergeAddsEachChannelOnce();
+    void repeatsInOneFileCountOnce_data();
+    void repeatsInOneFileCountOnce();
     void exportReadsBack_data();
     void exportReadsBack();
     void exportFormatFollowsTheExtension_data();
@@ -98,12 +100,26 @@ void TestChannelFormats::readsEachFormat_data()
                                                        << 0 << "";
     QTest::newRow("takeout zip, localized names, a play list beside")
         << "takeout-ja.zip" << Format::TakeoutZip << QStringList{A + u"|音楽"_s, D + u"|料理"_s} << 0 << "";
+    // Of the archive's CSVs only the list of subscriptions counts: the
+    // account's own channel, its play lists and their videos are no
+    // subscriptions, and none of their rows is a problem.
+    QTest::newRow("takeout zip, the account's own lists beside")
+        << "takeout-en.zip" << Format::TakeoutZip
+        << QStringList{A + u"|Alpha"_s, B + u"|Beta"_s, C + u"|Gamma, live"_s} << 0 << "";
+    QTest::newRow("takeout zip, a header in a language not known here")
+        << "takeout-ko.zip" << Format::TakeoutZip << QStringList{D + u"|요리"_s, A + u"|음악"_s} << 1
+        << u"구독정보.csv 3 行目: チャンネル ID がありません"_s;
+    QTest::newRow("takeout zip whose list of subscriptions is empty")
+        << "takeout-nosubs.zip" << Format::TakeoutZip << QStringList{} << 0 << "";
     QTest::newRow("older takeout JSON") << "takeout-old.json" << Format::TakeoutJson
                                         << QStringList{D + u"|料理 & くらし"_s} << 1
                                         << u"2 件目: チャンネル ID がありません"_s;
     QTest::newRow("FreeTube profiles, an edited one, no last line break")
         << "freetube-profiles.db" << Format::FreeTubeProfiles
         << QStringList{A + u"|A"_s, C + u"|C"_s, B + u"|B"_s} << 1 << u"3 行目: チャンネル ID がありません"_s;
+    QTest::newRow("FreeTube profiles, a sub-profile's channel under All Channels too")
+        << "freetube-subprofile.db" << Format::FreeTubeProfiles
+        << QStringList{A + u"|Alpha"_s, B + u"|Beta"_s, C + u"|Gamma"_s, B + u"|Beta"_s} << 0 << "";
     QTest::newRow("FreeTube's older per-channel lines")
         << "freetube-channels.db" << Format::FreeTubeChannels << QStringList{A + u"|Old A"_s, D + u"|Old D"_s} << 0
         << "";
@@ -158,12 +174,45 @@ void TestChannelFormats::mergeAddsEachChannelOnce()
     file.channels = {{A, u"a"_s}, {B, u""_s}, {C, u"c"_s}, {B, u"b again"_s}, {D, u"d"_s}};
     file.problems.add(u"4 行目"_s, u"チャンネル ID がありません"_s);
     const ChannelFormats::Merge m = ChannelFormats::merge({C, u"ucaaaaaaaaaaaaaaaaaaaaaa"_s}, file);
-    // An empty name shows as the ID; IDs differing in case are other channels.
+    // An empty name shows as the ID; IDs differing in case are other
+    // channels; the second B is no channel the list held.
     QCOMPARE(shown(m.added), (QStringList{A + u"|a"_s, B + u'|' + B, D + u"|d"_s}));
     QCOMPARE(m.counts.added, 3);
-    QCOMPARE(m.counts.already, 2);
+    QCOMPARE(m.counts.already, 1);
     QCOMPARE(m.counts.problems.count, 1);
     QCOMPARE(m.counts.problems.first, u"4 行目: チャンネル ID がありません"_s);
+}
+
+void TestChannelFormats::repeatsInOneFileCountOnce_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<int>("already");
+    QTest::newRow("FreeTube sub-profile, into an empty list")
+        << "freetube-subprofile.db" << QStringList{} << QStringList{A + u"|Alpha"_s, B + u"|Beta"_s, C + u"|Gamma"_s}
+        << 0;
+    QTest::newRow("FreeTube sub-profile, its channel there before")
+        << "freetube-subprofile.db" << QStringList{B} << QStringList{A + u"|Alpha"_s, C + u"|Gamma"_s} << 1;
+    QTest::newRow("takeout CSV naming one channel twice, there before")
+        << "takeout-old.csv" << QStringList{C} << QStringList{} << 1;
+    QTest::newRow("takeout CSV naming one channel twice, new")
+        << "takeout-old.csv" << QStringList{A} << QStringList{C + u"|Games"_s} << 0;
+}
+
+// "すでにありました" counts the channels the list held before, each once.
+void TestChannelFormats::repeatsInOneFileCountOnce()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, added);
+    QFETCH(int, already);
+    const ChannelFormats::Merge m = ChannelFormats::merge(existing, ChannelFormats::read(fixture(file)));
+    QCOMPARE(shown(m.added), added);
+    QCOMPARE(m.counts.added, added.size());
+    QCOMPARE(m.counts.already, already);
+    QCOMPARE(ImportSummary::text(m.counts),
+             u"%1 件を追加しました.\r%2 件はすでにありました.\r0 件は読み込めませんでした."_s.arg(added.size()).arg(already));
 }
 
 void TestChannelFormats::exportReadsBack_data()
@@ -232,8 +281,12 @@ void TestChannelFormats::exportReadsBack()
         QCOMPARE(profile.value(u"name").toString(), u"All Channels"_s);
         QVERIFY(!profile.value(u"_id").toString().isEmpty());
         QVERIFY(profile.contains(u"bgColor") && profile.contains(u"textColor"));
-        for (const QJsonValue& v : profile.value(u"subscriptions").toArray())
+        for (const QJsonValue& v : profile.value(u"subscriptions").toArray()) {
+            // FreeTube draws a thumbnail that is not null; we know none.
+            QVERIFY(v.toObject().contains(u"thumbnail"));
+            QVERIFY(v[u"thumbnail"].isNull());
             plain << v[u"id"].toString() + u'|' + v[u"name"].toString();
+        }
         break;
     }
     }

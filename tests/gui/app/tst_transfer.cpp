@@ -28,6 +28,7 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString A = u"UCaaaaaaaaaaaaaaaaaaaaaa"_s;
 const QString B = u"UCbbbbbbbbbbbbbbbbbbbbbb"_s;
+const QString C = u"UCcccccccccccccccccccccc"_s;
 const QString D = u"UCdddddddddddddddddddddd"_s;
 
 QString channelFixture(const QString& name)
@@ -198,6 +199,14 @@ void TestTransfer::importChannels_data()
     QTest::addColumn<QString>("summary");
     QTest::newRow("takeout zip") << "takeout-ja.zip" << QStringList{u"\t料理\t"_s + D}
                                  << u"1 件を追加しました.\r1 件はすでにありました.\r0 件は読み込めませんでした."_s;
+    // The account's own channel, in the archive beside the subscriptions, is none of them.
+    QTest::newRow("takeout zip with the account's own lists")
+        << "takeout-en.zip" << QStringList{u"\tBeta\t"_s + B, u"\tGamma, live\t"_s + C}
+        << u"2 件を追加しました.\r1 件はすでにありました.\r0 件は読み込めませんでした."_s;
+    // A sub-profile's channels are under "All Channels" too: each counts once.
+    QTest::newRow("FreeTube profiles with a sub-profile")
+        << "freetube-subprofile.db" << QStringList{u"\tBeta\t"_s + B, u"\tGamma\t"_s + C}
+        << u"2 件を追加しました.\r1 件はすでにありました.\r0 件は読み込めませんでした."_s;
     QTest::newRow("NewPipe") << "newpipe.json" << QStringList{u"\tTab here\t"_s + B}
                              << u"1 件を追加しました.\r1 件はすでにありました.\r2 件は読み込めませんでした.\r"
                                 u"(2 件目: YouTube のチャンネルではありません)"_s;
