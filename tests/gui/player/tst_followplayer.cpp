@@ -48,6 +48,10 @@ private Q_SLOTS:
     void thePagesOwnPauseHoldsTheRow();
     void keysPauseAndGoOn_data();
     void keysPauseAndGoOn();
+    void pauseReachesAPageStillLoading_data();
+    void pauseReachesAPageStillLoading();
+    void stopBetweenRowsLeavesTheNextRow_data();
+    void stopBetweenRowsLeavesTheNextRow();
 
 private:
     void loadRows(const QList<std::pair<QString, QString>>& idAndLength);
@@ -344,8 +348,6 @@ void TestFollowPlayer::everyRowHearsItsOwnPlayer()
     }
 }
 
-POCOPLAY_GUI_TEST_MAIN(TestFollowPlayer)
-#include "tst_followplayer.moc"
 
 // The video stands paused inside the page: the row holds its slot and bar,
 // followed or not, until it plays again (here: going on from the window).
@@ -460,3 +462,132 @@ void TestFollowPlayer::keysPauseAndGoOn()
     QVERIFY2(afterHold - heldAt <= 2, qPrintable(u"%1 %2"_s.arg(heldAt).arg(afterHold)));
     QCOMPARE(embedRequests(), QStringList{u"fsMusic0001"_s});
 }
+
+// A pause asked while the row's page is still to come (the row just
+// started, or between two rows) reaches its video once its player is
+// there: the player's own time stands still, and going on plays it on.
+void TestFollowPlayer::pauseReachesAPageStillLoading_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("as the row starts") << u"start"_s;
+    QTest::newRow("between two rows") << u"between"_s;
+}
+
+void TestFollowPlayer::pauseReachesAPageStillLoading()
+{
+    QFETCH(QString, when);
+    m_window->context().settings.followEnd = true;
+    const bool between = when == u"between"_s;
+    if (between)
+        loadRows({{u"fsPlayEnd01"_s, kLongLength}, {u"fsMusic0001"_s, kLongLength}});
+    else
+        loadRows({{u"fsMusic0001"_s, kLongLength}});
+    PlayerArea& player = m_window->player();
+    auto* status = control<QLabel>(*m_window, "StatusPanel0");
+    QObject scope;
+    // Right where the loop says so, before its next look at the events.
+    bool asked = false;
+    if (between) {
+        connect(&player, &PlayerArea::statusChanged, &scope, [&](const QString& text) {
+            if (!asked && text.isEmpty()) {
+                asked = true;
+                player.pause();
+            }
+        });
+    } else {
+        connect(&player, &PlayerArea::rowStarted, &scope, [&] {
+            if (!asked) {
+                asked = true;
+                player.pause();
+            }
+        });
+    }
+    const int pausedRow = between ? 1 : 0;
+    int current = -1;
+    connect(&player, &PlayerArea::rowStarted, &scope, [&](int index) { current = index; });
+    int step = 0, heardTick = 0, heldAt = -1, afterHold = -1;
+    QStringList statuses;
+    play([&] {
+        if (statuses.isEmpty() || statuses.last() != status->text())
+            statuses << status->text();
+        switch (step) {
+        case 0: // the paused row's player is heard: the bar takes its duration
+            if (current != pausedRow || player.timeBarMaximum() == 63)
+                return;
+            QVERIFY(player.paused());
+            heldAt = player.timeBarPosition();
+            heardTick = player.ticksPlayed();
+            step = 1;
+            return;
+        case 1: // twenty ticks: five seconds of a video that would play on
+            if (player.ticksPlayed() < heardTick + 20)
+                return;
+            afterHold = player.timeBarPosition();
+            QVERIFY(player.paused());
+            QCOMPARE(status->text(), u"一時停止中"_s);
+            player.togglePause();
+            step = 2;
+            return;
+        case 2:
+            if (player.timeBarPosition() <= afterHold)
+                return;
+            step = 3;
+            player.b2Click();
+            return;
+        }
+    });
+    QCOMPARE(step, 3);
+    QVERIFY(asked);
+    // The video stood at its start (a busy machine may hear it a second in).
+    QVERIFY2(afterHold <= 2, qPrintable(u"%1 %2 %3"_s.arg(heldAt).arg(afterHold).arg(statuses.join(u'|'))));
+    QVERIFY2(!statuses.contains(u"動画%1"_s.arg(pausedRow + 1)) || statuses.indexOf(u"動画%1"_s.arg(pausedRow + 1)) >
+                 statuses.indexOf(u"一時停止中"_s),
+             qPrintable(statuses.join(u'|')));
+    QCOMPARE(embedRequests().size(), pausedRow + 1);
+}
+
+// A stop right after a row ended leaves the row about to start: Play of the
+// desktop starts there, not again at the row that had just ended.
+void TestFollowPlayer::stopBetweenRowsLeavesTheNextRow_data()
+{
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<int>("stopAfter"); // the row whose end the stop follows
+    QTest::addColumn<int>("restartsAt");
+    QTest::newRow("after the first row") << false << 0 << 1;
+    QTest::newRow("after the last row, repeating") << true << 1 << 0;
+}
+
+void TestFollowPlayer::stopBetweenRowsLeavesTheNextRow()
+{
+    QFETCH(bool, repeat);
+    QFETCH(int, stopAfter);
+    QFETCH(int, restartsAt);
+    m_window->context().settings.followEnd = true;
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(repeat);
+    loadRows({{u"fsPlayEnd01"_s, kLongLength}, {u"fsPlayEnd01"_s, kLongLength}});
+    PlayerArea& player = m_window->player();
+    QObject scope;
+    int current = -1, ended = 0;
+    QList<int> started;
+    connect(&player, &PlayerArea::rowStarted, &scope, [&](int index) {
+        current = index;
+        started << index;
+    });
+    // Each row's end empties the status; the stop comes right there.
+    connect(&player, &PlayerArea::statusChanged, &scope, [&](const QString& text) {
+        if (text.isEmpty() && current == stopAfter && ++ended == 1)
+            player.b2Click();
+    });
+    play();
+    QCOMPARE(ended, 1);
+    QCOMPARE(started.last(), stopAfter);
+    QTRY_VERIFY_WITH_TIMEOUT(player.startEnabled(), 30000);
+
+    started.clear();
+    connect(&player, &PlayerArea::rowStarted, &scope, [&] { player.b2Click(); });
+    player.playFromDesktop();
+    QCOMPARE(started, QList<int>{restartsAt});
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestFollowPlayer)
+#include "tst_followplayer.moc"
