@@ -514,7 +514,11 @@ void TestFollowPlayer::pauseReachesAPageStillLoading()
         case 0: // the paused row's player is heard: the bar takes its duration
             if (current != pausedRow || player.timeBarMaximum() == 63)
                 return;
-            QVERIFY(player.paused());
+            if (!player.paused()) {
+                step = -1;
+                player.b2Click();
+                return;
+            }
             heldAt = player.timeBarPosition();
             heardTick = player.ticksPlayed();
             step = 1;
@@ -523,8 +527,11 @@ void TestFollowPlayer::pauseReachesAPageStillLoading()
             if (player.ticksPlayed() < heardTick + 20)
                 return;
             afterHold = player.timeBarPosition();
-            QVERIFY(player.paused());
-            QCOMPARE(status->text(), u"一時停止中"_s);
+            if (!player.paused() || status->text() != u"一時停止中"_s) {
+                step = -2;
+                player.b2Click();
+                return;
+            }
             player.togglePause();
             step = 2;
             return;
@@ -536,8 +543,8 @@ void TestFollowPlayer::pauseReachesAPageStillLoading()
             return;
         }
     });
-    QCOMPARE(step, 3);
     QVERIFY(asked);
+    QVERIFY2(step == 3, qPrintable(u"%1: %2"_s.arg(step).arg(statuses.join(u'|'))));
     // The video stood at its start (a busy machine may hear it a second in).
     QVERIFY2(afterHold <= 2, qPrintable(u"%1 %2 %3"_s.arg(heldAt).arg(afterHold).arg(statuses.join(u'|'))));
     QVERIFY2(!statuses.contains(u"動画%1"_s.arg(pausedRow + 1)) || statuses.indexOf(u"動画%1"_s.arg(pausedRow + 1)) >
