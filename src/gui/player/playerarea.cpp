@@ -421,8 +421,14 @@ void PlayerArea::main_proc2()
                 // the API is not ready, the page opens again from there.
                 if (moved && !(seekPlayer && m_navigator.playerSeek(m_TrackBar1->value()))) {
                     m_navigator.Navigate(m_context.site().embedPage(row.videoId, m_TrackBar1->value()));
-                    // The page opened again plays from there.
+                    // The page opened again plays from there, unless the user
+                    // paused the row: a seek keeps the pause, and the new
+                    // page is paused once its player is there. What the old
+                    // page said of its own pause is gone with it.
+                    const bool keepPause = schedule.userPaused();
                     schedule.setUserPaused(false);
+                    if (keepPause)
+                        schedule.setUserPaused(true);
                     showPause();
                 }
             } while (!schedule.ended(m_TrackBar1->value(), m_TrackBar1->maximum()));

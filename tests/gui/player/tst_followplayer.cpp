@@ -1,5 +1,6 @@
 // The player page hears the site's player: a row that ends when the video
 // does, a video that cannot play skipped, seeks through the player's API.
+#include "browser/browserpane.h"
 #include "browser/navigator.h"
 #include "player/playerarea.h"
 #include "fakesite.h"
@@ -15,6 +16,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest>
+
+#include <array>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +54,8 @@ private Q_SLOTS:
     void keysPauseAndGoOn();
     void pauseReachesAPageStillLoading_data();
     void pauseReachesAPageStillLoading();
+    void aDragKeepsThePause_data();
+    void aDragKeepsThePause();
     void stopBetweenRowsLeavesTheNextRow_data();
     void stopBetweenRowsLeavesTheNextRow();
 
@@ -594,6 +600,99 @@ void TestFollowPlayer::stopBetweenRowsLeavesTheNextRow()
     connect(&player, &PlayerArea::rowStarted, &scope, [&] { player.b2Click(); });
     player.playFromDesktop();
     QCOMPARE(started, QList<int>{restartsAt});
+}
+
+
+// A move of the bar while the user paused the row keeps the pause, whether
+// the page opens again at that second or the player seeks there: the row
+// stands at the new second until the user goes on.
+void TestFollowPlayer::aDragKeepsThePause_data()
+{
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<QStringList>("pages");
+    QTest::newRow("fixed slot: the page opens again") << false << QStringList{u"fsMusic0001"_s, u"fsMusic0001@20"_s};
+    QTest::newRow("following: the player seeks") << true << QStringList{u"fsMusic0001"_s};
+}
+
+void TestFollowPlayer::aDragKeepsThePause()
+{
+    QFETCH(bool, follow);
+    QFETCH(QStringList, pages);
+    m_window->context().settings.followEnd = follow;
+    loadRows({{u"fsMusic0001"_s, kLongLength}});
+    PlayerArea& player = m_window->player();
+    auto* status = control<QLabel>(*m_window, "StatusPanel0");
+    int step = 0, tick = 0;
+    // What the page shown says of its video's time, twice, when it answers;
+    // shared with the answer, which may come after the test.
+    const auto times = std::make_shared<std::array<double, 2>>(std::array<double, 2>{-1, -1});
+    double& first = (*times)[0];
+    double& second = (*times)[1];
+    auto askTime = [this, times](double& into) {
+        const int which = &into == &(*times)[0] ? 0 : 1;
+        m_window->navigator().WebBrowser1()->page()->runJavaScript(
+            u"typeof pocoplayState === 'function' ? pocoplayState() : ''"_s, [times, which](const QVariant& v) {
+                const auto r = PlaybackPlan::parsePlayerReport(v.toString());
+                (*times)[which] = r ? r->currentTime : -2;
+            });
+    };
+    QString failed;
+    auto fail = [&](const QString& why) {
+        failed = why;
+        step = -1;
+        player.b2Click();
+    };
+    play([&] {
+        switch (step) {
+        case 0: // playing, its player heard when followed
+            if (player.timeBarPosition() < 2 || (follow && player.timeBarMaximum() == 63))
+                return;
+            player.pause();
+            tick = player.ticksPlayed();
+            step = 1;
+            return;
+        case 1:
+            if (player.ticksPlayed() < tick + 2)
+                return;
+            player.dragTimeBar(20);
+            tick = player.ticksPlayed();
+            step = 2;
+            return;
+        case 2: // ten ticks after the move
+            if (player.ticksPlayed() < tick + 10)
+                return;
+            if (!player.paused() || status->text() != u"一時停止中"_s || player.timeBarPosition() != 20)
+                return fail(u"%1 %2 %3"_s.arg(player.paused()).arg(status->text()).arg(player.timeBarPosition()));
+            askTime(first);
+            tick = player.ticksPlayed();
+            step = 10;
+            return;
+        case 10: // the page's own time, twice, eight ticks apart
+            if (first < 0 || player.ticksPlayed() < tick + 8)
+                return;
+            askTime(second);
+            step = 11;
+            return;
+        case 11:
+            if (second < 0)
+                return;
+            if (first > 21 || second != first)
+                return fail(u"the page's video ran on: %1 %2"_s.arg(first).arg(second));
+            player.resume();
+            step = 3;
+            return;
+        case 3:
+            if (player.timeBarPosition() <= 20)
+                return;
+            if (status->text() != u"動画1"_s)
+                return fail(status->text());
+            step = 4;
+            player.b2Click();
+            return;
+        }
+    });
+    QVERIFY2(step == 4, qPrintable(failed));
+    QCOMPARE(embedRequests(), pages);
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestFollowPlayer)
