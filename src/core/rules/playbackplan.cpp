@@ -138,12 +138,16 @@ RowSchedule::RowSchedule(int slotTicks, bool followEnd, bool skipErrors)
 
 namespace {
 constexpr int kSilentTicks = 10;
+// Long enough for a slow page to load and its player to get ready.
+constexpr int kUnreachedTicks = 30;
 }
 
 void RowSchedule::tick(const std::optional<PlayerReport>& report)
 {
     ++m_ticks;
     update(report);
+    if (pauseToSend() && ++m_unreachedTicks >= kUnreachedTicks)
+        m_userPaused = false;
     if (!holds())
         ++m_runTicks;
     if (m_resumeTicks > 0)
@@ -154,6 +158,7 @@ void RowSchedule::setUserPaused(bool on)
 {
     m_userPaused = on;
     m_pauseReached = false;
+    m_unreachedTicks = 0;
     if (on)
         return;
     m_playerState.reset();

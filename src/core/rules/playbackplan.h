@@ -101,7 +101,9 @@ public:
     // too: the page is asked to play, and its reports of a pause during the
     // next 3 ticks were asked before it heard that.
     // A page that played on after its video was seen paused ends the
-    // user's pause: the row goes on with it.
+    // user's pause: the row goes on with it. So does a pause its player has
+    // not taken in 30 ticks (a player that never gets ready, or says
+    // nothing): the video it cannot reach plays on, and the row with it.
     void setUserPaused(bool on);
     bool userPaused() const { return m_userPaused; }
     // The user's pause has not reached the video yet (its page was loading,
@@ -125,6 +127,7 @@ private:
     int m_runTicks = 0; // the ticks the row did not hold
     bool m_userPaused = false;
     bool m_pauseReached = false; // the player said paused since the user's pause
+    int m_unreachedTicks = 0;    // of the user's pause, not taken yet
     std::optional<int> m_playerState; // the last state its player said
     int m_silentTicks = 0;            // since the player last answered
     int m_resumeTicks = 0;            // reports of a pause ignored after going on

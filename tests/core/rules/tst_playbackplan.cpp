@@ -170,6 +170,10 @@ void TestPlaybackPlan::rowSchedule_data()
     QTest::newRow("a paused player gone silent holds 10 ticks") << 5 << false << true << "r s2,-,..." << 15 << 0;
     QTest::newRow("following: paused ticks are not cut") << 5 << true << true << "r s1 d999 t1,s2 t1,s2 t1,s1 t2,..." << 67 << 0;
     QTest::newRow("following: a user's pause is never cut") << 5 << true << true << "r s1 d999 t1,p1 s2 t1,..." << -1 << 0;
+    // A pause its player never takes ends after 30 ticks: the video plays on.
+    QTest::newRow("a pause the player never takes") << 5 << false << true << "r s1,p1 r s1,r s1,..." << 34 << 0;
+    QTest::newRow("a pause a silent page never takes") << 5 << false << true << "-,p1,-,..." << 34 << 0;
+    QTest::newRow("a pause taken late still holds") << 5 << false << true << "r s1,p1 r s1,r s1,r s2,..." << -1 << 0;
     QTest::newRow("following: the end while paused still ends") << 100 << true << true << "r s1 d9 t1,p1 s2 t1,s0 t9" << 3 << 0;
 }
 

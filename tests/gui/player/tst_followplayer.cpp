@@ -54,6 +54,7 @@ private Q_SLOTS:
     void keysPauseAndGoOn();
     void pauseReachesAPageStillLoading_data();
     void pauseReachesAPageStillLoading();
+    void aPauseNoPlayerTakesEnds();
     void aDragKeepsThePause_data();
     void aDragKeepsThePause();
     void stopBetweenRowsLeavesTheNextRow_data();
@@ -483,6 +484,8 @@ void TestFollowPlayer::pauseReachesAPageStillLoading()
 {
     QFETCH(QString, when);
     m_window->context().settings.followEnd = true;
+    // A page that loads slowly on a busy machine still gets there in time.
+    m_window->player().playbackTickMs = 500;
     const bool between = when == u"between"_s;
     if (between)
         loadRows({{u"fsPlayEnd01"_s, kLongLength}, {u"fsMusic0001"_s, kLongLength}});
@@ -529,8 +532,8 @@ void TestFollowPlayer::pauseReachesAPageStillLoading()
             heardTick = player.ticksPlayed();
             step = 1;
             return;
-        case 1: // twenty ticks: five seconds of a video that would play on
-            if (player.ticksPlayed() < heardTick + 20)
+        case 1: // twelve ticks: six seconds of a video that would play on
+            if (player.ticksPlayed() < heardTick + 12)
                 return;
             afterHold = player.timeBarPosition();
             if (!player.paused() || status->text() != u"一時停止中"_s) {
@@ -602,6 +605,40 @@ void TestFollowPlayer::stopBetweenRowsLeavesTheNextRow()
     QCOMPARE(started, QList<int>{restartsAt});
 }
 
+
+// A pause that no player takes (this one never says a word, so it is never
+// ready for it) does not stand for good while the video plays on: the row
+// goes on, and the status bar says so.
+void TestFollowPlayer::aPauseNoPlayerTakesEnds()
+{
+    loadRows({{u"fsPlaySilnt"_s, kLongLength}});
+    PlayerArea& player = m_window->player();
+    auto* status = control<QLabel>(*m_window, "StatusPanel0");
+    int step = 0, pausedTick = 0, held = -1;
+    QString statusAfter;
+    play([&] {
+        switch (step) {
+        case 0:
+            if (player.timeBarPosition() < 1)
+                return;
+            player.pause();
+            pausedTick = player.ticksPlayed();
+            step = 1;
+            return;
+        case 1:
+            if (player.paused() && player.ticksPlayed() < pausedTick + 60)
+                return;
+            held = player.ticksPlayed() - pausedTick;
+            statusAfter = status->text();
+            step = 2;
+            player.b2Click();
+            return;
+        }
+    });
+    QCOMPARE(step, 2);
+    QVERIFY2(held >= 29 && held < 60, qPrintable(QString::number(held)));
+    QCOMPARE(statusAfter, u"動画1"_s);
+}
 
 // A move of the bar while the user paused the row keeps the pause, whether
 // the page opens again at that second or the player seeks there: the row
