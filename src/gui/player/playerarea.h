@@ -88,8 +88,8 @@ public:
 
     // The pause of the row that plays: the row holds its place, its video
     // pauses in the player page, and going on plays it on from there. Only
-    // while a list plays. paused() is also true while the page's own player
-    // stands paused.
+    // while a list plays; between two rows the next row starts paused.
+    // paused() is also true while the page's own player stands paused.
     bool paused() const;
     void pause();
     void resume();
