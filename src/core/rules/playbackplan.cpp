@@ -95,6 +95,16 @@ int shownTotal(const QString& lengthText, int barMaximum)
     return std::max(barMaximum - 3, 0);
 }
 
+std::optional<int> rowAfter(Mode mode, int row, int lastRow, bool repeat)
+{
+    if (mode == Mode::SelectedOnly)
+        return repeat ? std::optional<int>(row) : std::nullopt;
+    if (row < lastRow)
+        return row + 1;
+    // Later passes start at the top.
+    return repeat ? std::optional<int>(0) : std::nullopt;
+}
+
 std::optional<int> restartRow(Mode mode, std::optional<int> stoppedRow, int rowCount)
 {
     if (mode == Mode::SelectedOnly || !stoppedRow || *stoppedRow < 0 || *stoppedRow >= rowCount)
@@ -128,12 +138,16 @@ RowSchedule::RowSchedule(int slotTicks, bool followEnd, bool skipErrors)
 
 namespace {
 constexpr int kSilentTicks = 10;
+// Long enough for a slow page to load and its player to get ready.
+constexpr int kUnreachedTicks = 30;
 }
 
 void RowSchedule::tick(const std::optional<PlayerReport>& report)
 {
     ++m_ticks;
     update(report);
+    if (pauseToSend() && ++m_unreachedTicks >= kUnreachedTicks)
+        m_userPaused = false;
     if (!holds())
         ++m_runTicks;
     if (m_resumeTicks > 0)
@@ -143,6 +157,8 @@ void RowSchedule::tick(const std::optional<PlayerReport>& report)
 void RowSchedule::setUserPaused(bool on)
 {
     m_userPaused = on;
+    m_pauseReached = false;
+    m_unreachedTicks = 0;
     if (on)
         return;
     m_playerState.reset();
@@ -160,6 +176,10 @@ void RowSchedule::update(const std::optional<PlayerReport>& report)
     m_silentTicks = 0;
     if (report->state && !(report->state == 2 && m_resumeTicks > 0))
         m_playerState = report->state;
+    if (m_userPaused && report->state == 2)
+        m_pauseReached = true;
+    else if (m_userPaused && m_pauseReached && report->state == 1)
+        m_userPaused = false;
     if (report->error != 0 && m_skipErrors && !m_errorTick) {
         m_error = report->error;
         m_errorTick = m_ticks;

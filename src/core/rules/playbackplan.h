@@ -56,6 +56,10 @@ QString timeBarText(int elapsed, int total);
 // while the bar spans that slot the label names the video's own length.
 int shownTotal(const QString& lengthText, int barMaximum);
 
+// The row that plays after `row` ends, where `lastRow` ends the pass; none
+// when the list ends there.
+std::optional<int> rowAfter(Mode mode, int row, int lastRow, bool repeat);
+
 // Where Play of the desktop (the bus, the media keys) starts a list that is
 // not playing: at `stoppedRow`, the row a stop ended, while that row is
 // still in the list and the mode plays on from a row; none where the start
@@ -96,8 +100,15 @@ public:
     // The user's pause and its end. Going on ends the player's own pause
     // too: the page is asked to play, and its reports of a pause during the
     // next 3 ticks were asked before it heard that.
+    // A page that played on after its video was seen paused ends the
+    // user's pause: the row goes on with it. So does a pause its player has
+    // not taken in 30 ticks (a player that never gets ready, or says
+    // nothing): the video it cannot reach plays on, and the row with it.
     void setUserPaused(bool on);
     bool userPaused() const { return m_userPaused; }
+    // The user's pause has not reached the video yet (its page was loading,
+    // or its player not ready, or it played on when asked): ask again.
+    bool pauseToSend() const { return m_userPaused && !m_pauseReached; }
     // The row stands still now.
     bool holds() const;
     // The row shows as paused: by the user or by its player (buffering
@@ -115,6 +126,8 @@ private:
     int m_ticks = 0;
     int m_runTicks = 0; // the ticks the row did not hold
     bool m_userPaused = false;
+    bool m_pauseReached = false; // the player said paused since the user's pause
+    int m_unreachedTicks = 0;    // of the user's pause, not taken yet
     std::optional<int> m_playerState; // the last state its player said
     int m_silentTicks = 0;            // since the player last answered
     int m_resumeTicks = 0;            // reports of a pause ignored after going on

@@ -211,12 +211,20 @@ void PlayerArea::startFromRow(int index)
 
 bool PlayerArea::paused() const
 {
-    return m_playing && m_schedule && m_schedule->paused();
+    return m_playing && (m_schedule ? m_schedule->paused() : m_pauseNext);
 }
 
 void PlayerArea::pause()
 {
-    if (!m_playing || !m_schedule || m_schedule->userPaused())
+    if (!m_playing)
+        return;
+    // Between two rows (or before the first): the next row starts paused.
+    if (!m_schedule) {
+        m_pauseNext = true;
+        showPause();
+        return;
+    }
+    if (m_schedule->userPaused())
         return;
     m_schedule->setUserPaused(true);
     m_navigator.playerPause(true);
@@ -228,6 +236,11 @@ void PlayerArea::resume()
     // The page's own pause ends here too: its video plays on.
     if (!paused())
         return;
+    if (!m_schedule) {
+        m_pauseNext = false;
+        showPause();
+        return;
+    }
     m_schedule->setUserPaused(false);
     m_navigator.playerPause(false);
     showPause();
@@ -287,6 +300,8 @@ void PlayerArea::startPlayback(PlaybackPlan::Mode mode)
     m_context.CancelF = false;
     m_skip = false;
     m_moved = false;
+    m_pauseNext = false;
+    m_stopRow = -1;
     m_playing = true;
     m_mode = mode;
     m_NkTransparent1->setGeometry(m_navigator.WebBrowser1()->geometry());
@@ -296,9 +311,11 @@ void PlayerArea::startPlayback(PlaybackPlan::Mode mode)
     main_proc2();
 
     // Play of the desktop starts again where a stop ended the list.
-    m_stoppedRow = m_context.CancelF && m_rowIndex >= 0 ? std::optional<int>(m_rowIndex) : std::nullopt;
+    m_stoppedRow = m_context.CancelF && m_stopRow >= 0 ? std::optional<int>(m_stopRow) : std::nullopt;
     m_rowIndex = -1;
+    m_stopRow = -1;
     m_schedule.reset();
+    m_pauseNext = false;
     // A stop ends this playback and nothing after it: left set, it would
     // end the next page wait (the download button's) before its page came.
     m_context.CancelF = false;
@@ -354,9 +371,13 @@ void PlayerArea::main_proc2()
             setTimeBar(slot, 0);
             m_schedule.emplace(slot, m_context.settings.followEnd, m_context.settings.skipErrors);
             PlaybackPlan::RowSchedule& schedule = *m_schedule;
+            // Its page is not there yet: the pause reaches it once its player is.
+            if (std::exchange(m_pauseNext, false))
+                schedule.setUserPaused(true);
             m_row = row;
             m_rowIndex = i;
-            Q_EMIT statusChanged(row.title);
+            m_stopRow = i;
+            Q_EMIT statusChanged(schedule.paused() ? QStringLiteral("一時停止中") : row.title);
             Q_EMIT rowStarted(i, row);
             m_navigator.Navigate(m_context.site().embedPage(row.videoId));
             do {
@@ -377,6 +398,11 @@ void PlayerArea::main_proc2()
                 const bool hadError = schedule.skippedError() != 0;
                 schedule.tick(heard);
                 ++m_ticksPlayed;
+                // A pause asked while the page loaded, or before its player
+                // was ready, did not reach the video: its page is asked
+                // again until its player says it is paused.
+                if (heard && schedule.pauseToSend())
+                    m_navigator.playerPause(true);
                 showPause();
                 if (!hadError && schedule.skippedError() != 0) {
                     Q_EMIT statusChanged(QStringLiteral("再生できない動画をスキップしました: ") + row.title);
@@ -395,11 +421,21 @@ void PlayerArea::main_proc2()
                 // the API is not ready, the page opens again from there.
                 if (moved && !(seekPlayer && m_navigator.playerSeek(m_TrackBar1->value()))) {
                     m_navigator.Navigate(m_context.site().embedPage(row.videoId, m_TrackBar1->value()));
-                    // The page opened again plays from there.
+                    // The page opened again plays from there, unless the user
+                    // paused the row: a seek keeps the pause, and the new
+                    // page is paused once its player is there. What the old
+                    // page said of its own pause is gone with it.
+                    const bool keepPause = schedule.userPaused();
                     schedule.setUserPaused(false);
+                    if (keepPause)
+                        schedule.setUserPaused(true);
                     showPause();
                 }
             } while (!schedule.ended(m_TrackBar1->value(), m_TrackBar1->maximum()));
+            // A stop from here on leaves the row about to start, not the one
+            // that has just ended.
+            if (!cancel)
+                m_stopRow = PlaybackPlan::rowAfter(mode, i, last, m_chkRepeat->isChecked()).value_or(-1);
             setTimeBar(0, 0);
             m_schedule.reset();
             showPause();

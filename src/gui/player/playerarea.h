@@ -88,8 +88,8 @@ public:
 
     // The pause of the row that plays: the row holds its place, its video
     // pauses in the player page, and going on plays it on from there. Only
-    // while a list plays. paused() is also true while the page's own player
-    // stands paused.
+    // while a list plays; between two rows the next row starts paused.
+    // paused() is also true while the page's own player stands paused.
     bool paused() const;
     void pause();
     void resume();
@@ -151,6 +151,11 @@ private:
     VideoRow m_row;
     int m_rowIndex = -1;
     bool m_shownPaused = false;
+    // A pause asked between two rows, for the row about to start.
+    bool m_pauseNext = false;
+    // The row a stop now would leave: the one that plays, or between two
+    // rows the one about to start (-1: none, the list ends there).
+    int m_stopRow = -1;
     // The row a stop ended, where Play of the desktop starts again.
     std::optional<int> m_stoppedRow;
     std::atomic<int> m_ticksPlayed = 0;

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void rowSchedule();
     void pausedIsNotBuffering_data();
     void pausedIsNotBuffering();
+    void rowAfter_data();
+    void rowAfter();
     void restartRow_data();
     void restartRow();
     void playerReport_data();
@@ -168,6 +170,10 @@ void TestPlaybackPlan::rowSchedule_data()
     QTest::newRow("a paused player gone silent holds 10 ticks") << 5 << false << true << "r s2,-,..." << 15 << 0;
     QTest::newRow("following: paused ticks are not cut") << 5 << true << true << "r s1 d999 t1,s2 t1,s2 t1,s1 t2,..." << 67 << 0;
     QTest::newRow("following: a user's pause is never cut") << 5 << true << true << "r s1 d999 t1,p1 s2 t1,..." << -1 << 0;
+    // A pause its player never takes ends after 30 ticks: the video plays on.
+    QTest::newRow("a pause the player never takes") << 5 << false << true << "r s1,p1 r s1,r s1,..." << 34 << 0;
+    QTest::newRow("a pause a silent page never takes") << 5 << false << true << "-,p1,-,..." << 34 << 0;
+    QTest::newRow("a pause taken late still holds") << 5 << false << true << "r s1,p1 r s1,r s1,r s2,..." << -1 << 0;
     QTest::newRow("following: the end while paused still ends") << 100 << true << true << "r s1 d9 t1,p1 s2 t1,s0 t9" << 3 << 0;
 }
 
@@ -177,19 +183,28 @@ void TestPlaybackPlan::pausedIsNotBuffering_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("holds");
     QTest::addColumn<bool>("paused");
-    QTest::newRow("playing") << false << "r s1" << false << false;
-    QTest::newRow("player paused") << false << "r s1,s2" << true << true;
-    QTest::newRow("player paused, followed") << true << "r s1,s2" << true << true;
-    QTest::newRow("buffering") << false << "r s1,s3" << true << false;
-    QTest::newRow("user's pause") << false << "r s1,p1 s1" << true << true;
-    QTest::newRow("user's pause ended") << false << "r s1,p1 s2,p0 s1" << false << false;
-    QTest::newRow("report of a pause, then plays") << false << "r s2,s1" << false << false;
-    QTest::newRow("a report without a state keeps the last") << false << "r s2,r" << true << true;
+    QTest::addColumn<bool>("toSend"); // the user's pause is still to reach the video
+    QTest::newRow("playing") << false << "r s1" << false << false << false;
+    QTest::newRow("player paused") << false << "r s1,s2" << true << true << false;
+    QTest::newRow("player paused, followed") << true << "r s1,s2" << true << true << false;
+    QTest::newRow("buffering") << false << "r s1,s3" << true << false << false;
+    QTest::newRow("user's pause") << false << "r s1,p1 s1" << true << true << true;
+    QTest::newRow("user's pause ended") << false << "r s1,p1 s2,p0 s1" << false << false << false;
+    QTest::newRow("report of a pause, then plays") << false << "r s2,s1" << false << false << false;
+    QTest::newRow("a report without a state keeps the last") << false << "r s2,r" << true << true << false;
     // Going on plays the page's paused video; its reports asked before it
     // heard that do not pause the row again, later ones do.
-    QTest::newRow("going on ends the page's pause") << false << "r s2,p0 s2,s2,s2" << false << false;
-    QTest::newRow("a page that stays paused") << false << "r s2,p0 s2,s2,s2,s2" << true << true;
-    QTest::newRow("going on, buffering holds") << false << "r s2,p0 s3" << true << false;
+    QTest::newRow("going on ends the page's pause") << false << "r s2,p0 s2,s2,s2" << false << false << false;
+    QTest::newRow("a page that stays paused") << false << "r s2,p0 s2,s2,s2,s2" << true << true << false;
+    QTest::newRow("going on, buffering holds") << false << "r s2,p0 s3" << true << false << false;
+    // A pause asked before the page or its player was there is asked again
+    // until the player says paused; a video that plays on after that was
+    // played on inside the page, and the row goes on with it.
+    QTest::newRow("pause before the page answers") << false << "p1,-,r s1,s1" << true << true << true;
+    QTest::newRow("pause before the page answers, followed") << true << "p1,-,r s-1,r s1" << true << true << true;
+    QTest::newRow("the pause reached the video") << false << "p1,r s1,s2" << true << true << false;
+    QTest::newRow("the page plays on after the pause") << false << "r s1,p1 s2,s1" << false << false << false;
+    QTest::newRow("buffering after the pause stays paused") << true << "r s1,p1 s2,s3" << true << true << false;
 }
 
 void TestPlaybackPlan::pausedIsNotBuffering()
@@ -198,6 +213,7 @@ void TestPlaybackPlan::pausedIsNotBuffering()
     QFETCH(QString, script);
     QFETCH(bool, holds);
     QFETCH(bool, paused);
+    QFETCH(bool, toSend);
     RowSchedule schedule(100, follow, true);
     for (const QString& entry : script.split(u',')) {
         if (entry.contains(u"p1"))
@@ -208,6 +224,32 @@ void TestPlaybackPlan::pausedIsNotBuffering()
     }
     QCOMPARE(schedule.holds(), holds);
     QCOMPARE(schedule.paused(), paused);
+    QCOMPARE(schedule.pauseToSend(), toSend);
+}
+
+void TestPlaybackPlan::rowAfter_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<int>("next"); // -1: the list ends
+    QTest::newRow("all, the next row") << 1 << 0 << 3 << false << 1;
+    QTest::newRow("all, the last row") << 1 << 3 << 3 << false << -1;
+    QTest::newRow("all, the last row, repeating") << 1 << 3 << 3 << true << 0;
+    QTest::newRow("from selected, repeating: from the top") << 2 << 3 << 3 << true << 0;
+    QTest::newRow("selected only") << 3 << 2 << 2 << false << -1;
+    QTest::newRow("selected only, repeating: the same row") << 3 << 2 << 2 << true << 2;
+}
+
+void TestPlaybackPlan::rowAfter()
+{
+    QFETCH(int, mode);
+    QFETCH(int, row);
+    QFETCH(int, last);
+    QFETCH(bool, repeat);
+    QFETCH(int, next);
+    QCOMPARE(PlaybackPlan::rowAfter(Mode(mode), row, last, repeat).value_or(-1), next);
 }
 
 void TestPlaybackPlan::restartRow_data()

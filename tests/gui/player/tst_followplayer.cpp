@@ -1,5 +1,6 @@
 // The player page hears the site's player: a row that ends when the video
 // does, a video that cannot play skipped, seeks through the player's API.
+#include "browser/browserpane.h"
 #include "browser/navigator.h"
 #include "player/playerarea.h"
 #include "fakesite.h"
@@ -15,6 +16,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest>
+
+#include <array>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -48,6 +52,13 @@ private Q_SLOTS:
     void thePagesOwnPauseHoldsTheRow();
     void keysPauseAndGoOn_data();
     void keysPauseAndGoOn();
+    void pauseReachesAPageStillLoading_data();
+    void pauseReachesAPageStillLoading();
+    void aPauseNoPlayerTakesEnds();
+    void aDragKeepsThePause_data();
+    void aDragKeepsThePause();
+    void stopBetweenRowsLeavesTheNextRow_data();
+    void stopBetweenRowsLeavesTheNextRow();
 
 private:
     void loadRows(const QList<std::pair<QString, QString>>& idAndLength);
@@ -344,8 +355,6 @@ void TestFollowPlayer::everyRowHearsItsOwnPlayer()
     }
 }
 
-POCOPLAY_GUI_TEST_MAIN(TestFollowPlayer)
-#include "tst_followplayer.moc"
 
 // The video stands paused inside the page: the row holds its slot and bar,
 // followed or not, until it plays again (here: going on from the window).
@@ -460,3 +469,268 @@ void TestFollowPlayer::keysPauseAndGoOn()
     QVERIFY2(afterHold - heldAt <= 2, qPrintable(u"%1 %2"_s.arg(heldAt).arg(afterHold)));
     QCOMPARE(embedRequests(), QStringList{u"fsMusic0001"_s});
 }
+
+// A pause asked while the row's page is still to come (the row just
+// started, or between two rows) reaches its video once its player is
+// there: the player's own time stands still, and going on plays it on.
+void TestFollowPlayer::pauseReachesAPageStillLoading_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("as the row starts") << u"start"_s;
+    QTest::newRow("between two rows") << u"between"_s;
+}
+
+void TestFollowPlayer::pauseReachesAPageStillLoading()
+{
+    QFETCH(QString, when);
+    m_window->context().settings.followEnd = true;
+    // A page that loads slowly on a busy machine still gets there in time.
+    m_window->player().playbackTickMs = 500;
+    const bool between = when == u"between"_s;
+    if (between)
+        loadRows({{u"fsPlayEnd01"_s, kLongLength}, {u"fsMusic0001"_s, kLongLength}});
+    else
+        loadRows({{u"fsMusic0001"_s, kLongLength}});
+    PlayerArea& player = m_window->player();
+    auto* status = control<QLabel>(*m_window, "StatusPanel0");
+    QObject scope;
+    // Right where the loop says so, before its next look at the events.
+    bool asked = false;
+    if (between) {
+        connect(&player, &PlayerArea::statusChanged, &scope, [&](const QString& text) {
+            if (!asked && text.isEmpty()) {
+                asked = true;
+                player.pause();
+            }
+        });
+    } else {
+        connect(&player, &PlayerArea::rowStarted, &scope, [&] {
+            if (!asked) {
+                asked = true;
+                player.pause();
+            }
+        });
+    }
+    const int pausedRow = between ? 1 : 0;
+    int current = -1;
+    connect(&player, &PlayerArea::rowStarted, &scope, [&](int index) { current = index; });
+    int step = 0, heardTick = 0, heldAt = -1, afterHold = -1;
+    QStringList statuses;
+    play([&] {
+        if (statuses.isEmpty() || statuses.last() != status->text())
+            statuses << status->text();
+        switch (step) {
+        case 0: // the paused row's player is heard: the bar takes its duration
+            if (current != pausedRow || player.timeBarMaximum() == 63)
+                return;
+            if (!player.paused()) {
+                step = -1;
+                player.b2Click();
+                return;
+            }
+            heldAt = player.timeBarPosition();
+            heardTick = player.ticksPlayed();
+            step = 1;
+            return;
+        case 1: // twelve ticks: six seconds of a video that would play on
+            if (player.ticksPlayed() < heardTick + 12)
+                return;
+            afterHold = player.timeBarPosition();
+            if (!player.paused() || status->text() != u"一時停止中"_s) {
+                step = -2;
+                player.b2Click();
+                return;
+            }
+            player.togglePause();
+            step = 2;
+            return;
+        case 2:
+            if (player.timeBarPosition() <= afterHold)
+                return;
+            step = 3;
+            player.b2Click();
+            return;
+        }
+    });
+    QVERIFY(asked);
+    QVERIFY2(step == 3, qPrintable(u"%1: %2"_s.arg(step).arg(statuses.join(u'|'))));
+    // The video stood at its start (a busy machine may hear it a second in).
+    QVERIFY2(afterHold <= 2, qPrintable(u"%1 %2 %3"_s.arg(heldAt).arg(afterHold).arg(statuses.join(u'|'))));
+    QVERIFY2(!statuses.contains(u"動画%1"_s.arg(pausedRow + 1)) || statuses.indexOf(u"動画%1"_s.arg(pausedRow + 1)) >
+                 statuses.indexOf(u"一時停止中"_s),
+             qPrintable(statuses.join(u'|')));
+    QCOMPARE(embedRequests().size(), pausedRow + 1);
+}
+
+// A stop right after a row ended leaves the row about to start: Play of the
+// desktop starts there, not again at the row that had just ended.
+void TestFollowPlayer::stopBetweenRowsLeavesTheNextRow_data()
+{
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<int>("stopAfter"); // the row whose end the stop follows
+    QTest::addColumn<int>("restartsAt");
+    QTest::newRow("after the first row") << false << 0 << 1;
+    QTest::newRow("after the last row, repeating") << true << 1 << 0;
+}
+
+void TestFollowPlayer::stopBetweenRowsLeavesTheNextRow()
+{
+    QFETCH(bool, repeat);
+    QFETCH(int, stopAfter);
+    QFETCH(int, restartsAt);
+    m_window->context().settings.followEnd = true;
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(repeat);
+    loadRows({{u"fsPlayEnd01"_s, kLongLength}, {u"fsPlayEnd01"_s, kLongLength}});
+    PlayerArea& player = m_window->player();
+    QObject scope;
+    int current = -1, ended = 0;
+    QList<int> started;
+    connect(&player, &PlayerArea::rowStarted, &scope, [&](int index) {
+        current = index;
+        started << index;
+    });
+    // Each row's end empties the status; the stop comes right there.
+    connect(&player, &PlayerArea::statusChanged, &scope, [&](const QString& text) {
+        if (text.isEmpty() && current == stopAfter && ++ended == 1)
+            player.b2Click();
+    });
+    play();
+    QCOMPARE(ended, 1);
+    QCOMPARE(started.last(), stopAfter);
+    QTRY_VERIFY_WITH_TIMEOUT(player.startEnabled(), 30000);
+
+    started.clear();
+    connect(&player, &PlayerArea::rowStarted, &scope, [&] { player.b2Click(); });
+    player.playFromDesktop();
+    QCOMPARE(started, QList<int>{restartsAt});
+}
+
+
+// A pause that no player takes (this one never says a word, so it is never
+// ready for it) does not stand for good while the video plays on: the row
+// goes on, and the status bar says so.
+void TestFollowPlayer::aPauseNoPlayerTakesEnds()
+{
+    loadRows({{u"fsPlaySilnt"_s, kLongLength}});
+    PlayerArea& player = m_window->player();
+    auto* status = control<QLabel>(*m_window, "StatusPanel0");
+    int step = 0, pausedTick = 0, held = -1;
+    QString statusAfter;
+    play([&] {
+        switch (step) {
+        case 0:
+            if (player.timeBarPosition() < 1)
+                return;
+            player.pause();
+            pausedTick = player.ticksPlayed();
+            step = 1;
+            return;
+        case 1:
+            if (player.paused() && player.ticksPlayed() < pausedTick + 60)
+                return;
+            held = player.ticksPlayed() - pausedTick;
+            statusAfter = status->text();
+            step = 2;
+            player.b2Click();
+            return;
+        }
+    });
+    QCOMPARE(step, 2);
+    QVERIFY2(held >= 29 && held < 60, qPrintable(QString::number(held)));
+    QCOMPARE(statusAfter, u"動画1"_s);
+}
+
+// A move of the bar while the user paused the row keeps the pause, whether
+// the page opens again at that second or the player seeks there: the row
+// stands at the new second until the user goes on.
+void TestFollowPlayer::aDragKeepsThePause_data()
+{
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<QStringList>("pages");
+    QTest::newRow("fixed slot: the page opens again") << false << QStringList{u"fsMusic0001"_s, u"fsMusic0001@20"_s};
+    QTest::newRow("following: the player seeks") << true << QStringList{u"fsMusic0001"_s};
+}
+
+void TestFollowPlayer::aDragKeepsThePause()
+{
+    QFETCH(bool, follow);
+    QFETCH(QStringList, pages);
+    m_window->context().settings.followEnd = follow;
+    loadRows({{u"fsMusic0001"_s, kLongLength}});
+    PlayerArea& player = m_window->player();
+    auto* status = control<QLabel>(*m_window, "StatusPanel0");
+    int step = 0, tick = 0;
+    // What the page shown says of its video's time, twice, when it answers;
+    // shared with the answer, which may come after the test.
+    const auto times = std::make_shared<std::array<double, 2>>(std::array<double, 2>{-1, -1});
+    double& first = (*times)[0];
+    double& second = (*times)[1];
+    auto askTime = [this, times](double& into) {
+        const int which = &into == &(*times)[0] ? 0 : 1;
+        m_window->navigator().WebBrowser1()->page()->runJavaScript(
+            u"typeof pocoplayState === 'function' ? pocoplayState() : ''"_s, [times, which](const QVariant& v) {
+                const auto r = PlaybackPlan::parsePlayerReport(v.toString());
+                (*times)[which] = r ? r->currentTime : -2;
+            });
+    };
+    QString failed;
+    auto fail = [&](const QString& why) {
+        failed = why;
+        step = -1;
+        player.b2Click();
+    };
+    play([&] {
+        switch (step) {
+        case 0: // playing, its player heard when followed
+            if (player.timeBarPosition() < 2 || (follow && player.timeBarMaximum() == 63))
+                return;
+            player.pause();
+            tick = player.ticksPlayed();
+            step = 1;
+            return;
+        case 1:
+            if (player.ticksPlayed() < tick + 2)
+                return;
+            player.dragTimeBar(20);
+            tick = player.ticksPlayed();
+            step = 2;
+            return;
+        case 2: // ten ticks after the move
+            if (player.ticksPlayed() < tick + 10)
+                return;
+            if (!player.paused() || status->text() != u"一時停止中"_s || player.timeBarPosition() != 20)
+                return fail(u"%1 %2 %3"_s.arg(player.paused()).arg(status->text()).arg(player.timeBarPosition()));
+            askTime(first);
+            tick = player.ticksPlayed();
+            step = 10;
+            return;
+        case 10: // the page's own time, twice, eight ticks apart
+            if (first < 0 || player.ticksPlayed() < tick + 8)
+                return;
+            askTime(second);
+            step = 11;
+            return;
+        case 11:
+            if (second < 0)
+                return;
+            if (first > 21 || second != first)
+                return fail(u"the page's video ran on: %1 %2"_s.arg(first).arg(second));
+            player.resume();
+            step = 3;
+            return;
+        case 3:
+            if (player.timeBarPosition() <= 20)
+                return;
+            if (status->text() != u"動画1"_s)
+                return fail(status->text());
+            step = 4;
+            player.b2Click();
+            return;
+        }
+    });
+    QVERIFY2(step == 4, qPrintable(failed));
+    QCOMPARE(embedRequests(), pages);
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestFollowPlayer)
+#include "tst_followplayer.moc"
