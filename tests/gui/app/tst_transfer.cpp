@@ -79,6 +79,7 @@ private Q_SLOTS:
     void playlistMenuLocksWithPlayback();
     void importFreeTubeList();
     void importSeveralListsIntoTheirCategories();
+    void severalListsStopWhereAFileCannotBeWritten();
     void importListFiles_data();
     void importListFiles();
     void addressListsAskFiftyAtATime();
@@ -402,6 +403,32 @@ void TestTransfer::importSeveralListsIntoTheirCategories()
     m_main->playlist().cboCateChange();
     QCOMPARE(m_main->playlist().rowCount(), 2);
     QCOMPARE(m_main->playlist().row(1).duration, QString());
+}
+
+void TestTransfer::severalListsStopWhereAFileCannotBeWritten()
+{
+    QDir(m_folder->path()).mkpath(u"etc/list"_s);
+    TextFile::writeLines(m_folder->file(QString::fromLatin1(kCategoryListPath)), {u"未分類"_s});
+    // Where 作業用's list would go, a folder: neither read nor replaced.
+    QVERIFY(QDir().mkpath(m_folder->file(PlaylistFile::listPathOf(u"作業用"_s))));
+    start();
+    m_main->playlist().openFileHook = [](const FileOffer&) { return listFixture(u"freetube-several.db"_s); };
+    m_main->playlist().importPlaylistFile();
+    const QList<Messages::Request> shown = Messages::history();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, Messages::Icon::Error);
+    // Why, then what was done before it, which stays done.
+    QVERIFY2(shown.first().text.endsWith(u"\rFavorites (新しいカテゴリ): 2 件を追加しました. 0 件はすでにありました.\r"
+                                         u"Watch Later: 0 件を追加しました. 0 件はすでにありました.\r"
+                                         u"1 件は読み込めませんでした.\r(3 行目: 動画 ID が正しくありません)"_s),
+             qPrintable(shown.first().text));
+    QVERIFY(shown.first().text.contains(PlaylistFile::listPathOf(u"作業用"_s)));
+    QCOMPARE(TextFile::readLines(m_folder->file(QString::fromLatin1(kCategoryListPath))),
+             (QStringList{u"未分類"_s, u"Favorites"_s}));
+    QCOMPARE(control<QComboBox>(*m_main, "cboCate")->count(), 2);
+    QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u"Favorites"_s))).size(), 2);
+    QCOMPARE(listLines(), QStringList{u"<no file>"_s});
+    QCOMPARE(m_main->playlist().rowCount(), 0);
 }
 
 void TestTransfer::importListFiles_data()
