@@ -65,6 +65,7 @@ ListFile readFreeTube(const ImportText::JsonLines& lines, bool inArray = false)
     if (lines.cut > 0)
         f.stopped = ImportText::cutAt(lines.cut);
     bool lists = false;
+    QSet<QString> named;
     for (const ImportText::JsonLine& l : lines.records) {
         const QString where = inArray ? QStringLiteral("%1 件目の再生リスト").arg(l.line) : ImportSummary::line(l.line);
         if (!l.object.value(u"videos").isArray()) {
@@ -73,8 +74,10 @@ ListFile readFreeTube(const ImportText::JsonLines& lines, bool inArray = false)
         }
         lists = true;
         const QString list = ImportText::name(l.object.value(u"playlistName").toString());
-        if (!f.lists.contains(list))
+        if (!named.contains(list)) {
+            named.insert(list);
             f.lists.append(list);
+        }
         for (const QJsonValue& v : l.object.value(u"videos").toArray()) {
             const QJsonObject o = v.toObject();
             VideoRow row;
@@ -200,10 +203,15 @@ QString unguarded(const QString& text)
 // Our own seconds: digits, 0 included (the site's length of a live video).
 QString ownSeconds(const QString& text)
 {
-    const QString digits = text.trimmed();
-    if (digits.isEmpty() || digits.size() > 20 ||
+    QStringView digits = QStringView(text).trimmed();
+    if (digits.isEmpty() ||
         std::any_of(digits.cbegin(), digits.cend(), [](QChar c) { return c < u'0' || c > u'9'; }))
         return {};
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits = digits.sliced(1);
+    // Held at the longest, as secondsOf() holds it: more than ten digits is past it.
+    if (digits.size() > 10)
+        return QString::number(kLongestLength);
     return QString::number(std::min(digits.toULongLong(), qulonglong(kLongestLength)));
 }
 
@@ -471,12 +479,13 @@ QList<Destination> destinations(const ListFile& file, const QString& selected, c
     if (file.lists.size() <= 1)
         return {{selected, false, file.entries}};
     QHash<QString, QString> categoryOf; // a list's name: where it goes
+    QHash<QString, qsizetype> placeOf;  // a category: its place in `out`
     QList<Destination> out;
     auto destinationOf = [&](const QString& category, bool isNew) -> Destination& {
-        for (Destination& d : out) {
-            if (d.category == category)
-                return d;
-        }
+        const auto place = placeOf.constFind(category);
+        if (place != placeOf.cend())
+            return out[*place];
+        placeOf.insert(category, out.size());
         out.append({category, isNew, {}});
         return out.last();
     };

@@ -233,7 +233,8 @@ void TestListFormats::readsEachFormat_data()
         << "pocoplay-titled.csv" << Format::OwnCsv
         << QStringList{u"春の歌, ピアノ \"A\"|fsMusic0001|ポコポコ|UCfakesiteMusic000000001|253"_s,
                        u"=HYPERLINK(\"x\")|-bcdefghijk|@ch|UCx|"_s,
-                       u"北海道|fsTrip00002|旅|UCfakesiteTravel00000004|0"_s}
+                       u"北海道|fsTrip00002|旅|UCfakesiteTravel00000004|0"_s,
+                       u"長い|_bcdefghijk|||2147483644"_s, u"前に 0|_bcdefghijl|||253"_s}
         << 1 << u"5 行目: 動画 ID が正しくありません"_s;
 }
 
