@@ -1,8 +1,10 @@
-// The play lists' import: FreeTube's database lines and the takeout's CSV,
-// and the exports read back.
+// The play lists' import: FreeTube's database lines and array, the
+// takeout's CSV, lists of addresses, our own older CSV, and the exports read
+// back.
 #include "fuzzsupport.h"
 
 #include "formats/listformats.h"
+#include "site/siteaddress.h"
 
 #include <QByteArray>
 
@@ -42,12 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const ListFile ft = ListFormats::read(ListFormats::writeFreeTube(QStringLiteral("x"), rows, 0));
     FUZZ_CHECK(ft.error.isEmpty() && ft.entries.size() == rows.size());
-    const ListFile csv = ListFormats::read(ListFormats::writeCsv(rows));
+    const ListFile csv = ListFormats::read(ListFormats::writeCsv(rows, 0));
     FUZZ_CHECK(csv.error.isEmpty() && csv.entries.size() == rows.size());
+    const SiteAddress site(QStringLiteral("www.youtube.com"), QStringLiteral("youtube.com"), QStringLiteral("api"));
+    const ListFile txt = ListFormats::read(ListFormats::writeAddressList(rows, site));
+    FUZZ_CHECK(txt.error.isEmpty() && txt.entries.size() == rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         FUZZ_CHECK(ft.entries.at(i).row.videoId == rows.at(i).videoId);
         FUZZ_CHECK(ft.entries.at(i).row.title == rows.at(i).title);
+        FUZZ_CHECK(ft.entries.at(i).row.duration == rows.at(i).duration || rows.at(i).duration == u"0");
         FUZZ_CHECK(csv.entries.at(i).row.videoId == rows.at(i).videoId);
+        FUZZ_CHECK(txt.entries.at(i).row.videoId == rows.at(i).videoId);
     }
     return 0;
 }

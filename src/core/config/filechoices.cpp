@@ -118,6 +118,9 @@ QString listExportName(const QString& category, const QString& extension)
     // A name of dots alone is no file name.
     if (name.isEmpty() || name.count(u'.') == name.size())
         name = QStringLiteral("再生リスト");
+    // The takeout keeps a list's name in its file's name, as "<name>-videos.csv".
+    if (extension == u"csv")
+        name += QStringLiteral("-videos");
     return name + u'.' + extension;
 }
 

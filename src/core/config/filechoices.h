@@ -14,7 +14,7 @@ enum class Export { List, Channels };
 struct Remembered
 {
     QString folder;        // empty: none yet
-    QString listExport;    // an extension without the dot: "csv", "db"
+    QString listExport;    // an extension without the dot: "csv", "db", "txt"
     QString channelExport; // "opml", "xml", "json", "db"
 };
 
@@ -35,7 +35,8 @@ QString exportExtension(const QString& remembered, const QString& filter, const 
 // The entry of a ";;" filter list that offers `extension`, or empty.
 QString filterFor(const QString& filter, const QString& extension);
 
-// "未分類.csv": the category's name made fit for a file name.
+// "未分類.db": the category's name made fit for a file name; "未分類-videos.csv"
+// for the takeout's CSV, whose readers take the list's name from it.
 QString listExportName(const QString& category, const QString& extension);
 // "お気に入りチャンネル_2026-12-21.opml".
 QString channelExportName(const QDate& day, const QString& extension);

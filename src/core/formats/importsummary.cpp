@@ -4,6 +4,7 @@
 #include "base/textfile.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 void ImportProblems::add(const QString& where, const QString& reason)
 {
@@ -64,6 +65,21 @@ bool readFile(const QString& path, QByteArray& bytes, QString& reason)
         return false;
     }
     return true;
+}
+
+QString listsText(const QList<ListCounts>& lists, const ImportProblems& problems, const QString& stopped)
+{
+    QStringList lines;
+    for (const ListCounts& l : lists)
+        // Put together, not through arg(): a name may hold "%1".
+        lines.append(l.category + (l.made ? QStringLiteral(" (新しいカテゴリ)") : QString()) +
+                     QStringLiteral(": %1 件を追加しました. %2 件はすでにありました.").arg(l.added).arg(l.already));
+    lines.append(QStringLiteral("%1 件は読み込めませんでした.").arg(problems.count));
+    if (problems.count > 0)
+        lines.append(u'(' + problems.first + u')');
+    if (!stopped.isEmpty())
+        lines.append(stopped);
+    return lines.join(u'\r');
 }
 
 } // namespace ImportSummary

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // What an import of channels or videos tells the user at its end.
@@ -21,6 +22,15 @@ struct ImportCounts
     QString stopped = {}; // why the import ended before the list did; said last
 };
 
+// One category's part of an import of several lists.
+struct ListCounts
+{
+    QString category;
+    bool made = false; // the category was made for the import
+    int added = 0;
+    int already = 0;
+};
+
 namespace ImportSummary {
 
 // The one box at the end of an import.
@@ -36,5 +46,9 @@ QString item(int number);
 // export of one); false, with the reason, when it cannot be read or is too large.
 inline constexpr qint64 kMaxImportBytes = 64 * 1024 * 1024;
 bool readFile(const QString& path, QByteArray& bytes, QString& reason);
+
+// The box at the end of an import of several lists: a line a category, then
+// what could not be read and why the reading ended, as text() says them.
+QString listsText(const QList<ListCounts>& lists, const ImportProblems& problems, const QString& stopped);
 
 } // namespace ImportSummary

@@ -3,12 +3,17 @@
 #include "formats/importtext.h"
 #include "text/toolstd.h"
 #include "base/csvreader.h"
+#include "site/siteaddress.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHash>
 #include <QSet>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QUuid>
 
 #include <algorithm>
@@ -48,7 +53,9 @@ bool take(ListFile& f, const QString& where, const QString& rawId, VideoRow row)
     return true;
 }
 
-ListFile readFreeTube(const ImportText::JsonLines& lines)
+// Lines of a database, or (`inArray`) the lists of FreeTube's older export,
+// one JSON array, where a list is told by its place.
+ListFile readFreeTube(const ImportText::JsonLines& lines, bool inArray = false)
 {
     if (lines.objects == 0)
         return failed(QStringLiteral("JSON の書式が正しくありません."));
@@ -58,13 +65,19 @@ ListFile readFreeTube(const ImportText::JsonLines& lines)
     if (lines.cut > 0)
         f.stopped = ImportText::cutAt(lines.cut);
     bool lists = false;
+    QSet<QString> named;
     for (const ImportText::JsonLine& l : lines.records) {
-        const QString where = ImportSummary::line(l.line);
+        const QString where = inArray ? QStringLiteral("%1 件目の再生リスト").arg(l.line) : ImportSummary::line(l.line);
         if (!l.object.value(u"videos").isArray()) {
             f.problems.add(where, QStringLiteral("再生リストではありません"));
             continue;
         }
         lists = true;
+        const QString list = ImportText::name(l.object.value(u"playlistName").toString());
+        if (!named.contains(list)) {
+            named.insert(list);
+            f.lists.append(list);
+        }
         for (const QJsonValue& v : l.object.value(u"videos").toArray()) {
             const QJsonObject o = v.toObject();
             VideoRow row;
@@ -72,11 +85,164 @@ ListFile readFreeTube(const ImportText::JsonLines& lines)
             row.channelName = ImportText::name(o.value(u"author").toString());
             row.channelId = ImportText::name(o.value(u"authorId").toString());
             row.duration = secondsOf(o.value(u"lengthSeconds"));
-            take(f, where, o.value(u"videoId").toString(), row);
+            if (take(f, where, o.value(u"videoId").toString(), row))
+                f.entries.last().list = list;
         }
     }
     if (!lists)
         return failed(kUnknownFormat);
+    return f;
+}
+
+ListFile readFreeTubeArray(const QJsonArray& array)
+{
+    ImportText::JsonLines lines;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (!array.at(i).isObject()) {
+            lines.problems.add(QStringLiteral("%1 件目の再生リスト").arg(i + 1), QStringLiteral("再生リストではありません"));
+            continue;
+        }
+        ++lines.objects;
+        lines.records.append({int(i + 1), array.at(i).toObject()});
+    }
+    if (lines.objects == 0)
+        return failed(kUnknownFormat);
+    return readFreeTube(lines, true);
+}
+
+// Each line of a text, its number and its bytes without the line end; CR,
+// LF and CR LF end a line. False from `take` stops.
+template<typename Take>
+void forEachLine(QByteArrayView bytes, Take take)
+{
+    const qsizetype n = bytes.size();
+    qsizetype pos = 0;
+    int number = 0;
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+            ++end;
+        const QByteArrayView line = bytes.sliced(pos, end - pos);
+        pos = end < n && bytes.at(end) == '\r' && end + 1 < n && bytes.at(end + 1) == '\n' ? end + 2 : end + 1;
+        if (!take(++number, line))
+            return;
+    }
+}
+
+// No address or ID is near this long: a longer line is not decoded.
+constexpr qsizetype kLongestAddress = 4096;
+
+QString addressOf(const ImportText::Text& text, QByteArrayView line)
+{
+    return line.size() > kLongestAddress ? QString() : videoIdOfAddress(text.decode(line));
+}
+
+// A list of addresses begins with one, alone on its line (a takeout row
+// holds a comma).
+bool isAddressList(const ImportText::Text& text)
+{
+    bool found = false;
+    forEachLine(text.bytes(), [&](int, QByteArrayView line) {
+        if (line.trimmed().isEmpty())
+            return true;
+        found = !line.contains(',') && !addressOf(text, line).isEmpty();
+        return false;
+    });
+    return found;
+}
+
+ListFile readAddressList(const ImportText::Text& text)
+{
+    ListFile f;
+    f.format = ListFile::Format::AddressList;
+    f.needsDetails = true;
+    ImportText::RecordCount count;
+    forEachLine(text.bytes(), [&](int number, QByteArrayView line) {
+        if (line.trimmed().isEmpty())
+            return true;
+        if (count.next(number, true, f.stopped) != ImportText::RecordCount::Step::Take)
+            return false;
+        const QString id = addressOf(text, line);
+        if (id.isEmpty())
+            f.problems.add(ImportSummary::line(number), QStringLiteral("動画のアドレスではありません"));
+        else
+            take(f, ImportSummary::line(number), id, {});
+        return true;
+    });
+    return f;
+}
+
+// The form this program wrote before the takeout's.
+const QStringList kOwnCsvHeader{QStringLiteral("Video ID"), QStringLiteral("Title"), QStringLiteral("Channel"),
+                                QStringLiteral("Channel ID"), QStringLiteral("Seconds")};
+
+bool isOwnCsv(const ImportText::Text& text)
+{
+    Csv::Reader reader = text.csv();
+    Csv::Record r;
+    while (reader.next(r)) {
+        if (r.isBlank())
+            continue;
+        QStringList fields;
+        for (const QString& field : std::as_const(r.fields))
+            fields.append(field.trimmed());
+        return fields == kOwnCsvHeader;
+    }
+    return false;
+}
+
+// Our writer kept a text a spreadsheet would run as a formula as text, with
+// a "'" before it.
+QString unguarded(const QString& text)
+{
+    if (text.size() >= 2 && text.front() == u'\'' && QStringLiteral("=+-@").contains(text.at(1)))
+        return text.mid(1);
+    return text;
+}
+
+// Our own seconds: digits, 0 included (the site's length of a live video).
+QString ownSeconds(const QString& text)
+{
+    QStringView digits = QStringView(text).trimmed();
+    if (digits.isEmpty() ||
+        std::any_of(digits.cbegin(), digits.cend(), [](QChar c) { return c < u'0' || c > u'9'; }))
+        return {};
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits = digits.sliced(1);
+    // Held at the longest, as secondsOf() holds it: more than ten digits is past it.
+    if (digits.size() > 10)
+        return QString::number(kLongestLength);
+    return QString::number(std::min(digits.toULongLong(), qulonglong(kLongestLength)));
+}
+
+ListFile readOwnCsv(const ImportText::Text& text)
+{
+    ListFile f;
+    f.format = ListFile::Format::OwnCsv;
+    Csv::Reader reader = text.csv();
+    Csv::Record r;
+    ImportText::RecordCount count;
+    bool header = true;
+    while (reader.next(r)) {
+        if (count.next(r.line, true, f.stopped) == ImportText::RecordCount::Step::Stop)
+            break;
+        if (r.isBlank())
+            continue;
+        if (header) {
+            header = false;
+            continue;
+        }
+        if (r.openQuote > 0) {
+            f.problems.add(ImportSummary::line(r.openQuote), kOpenQuote);
+            continue;
+        }
+        VideoRow row;
+        row.title = ImportText::name(unguarded(r.fields.value(1)));
+        row.channelName = ImportText::name(unguarded(r.fields.value(2)));
+        row.channelId = ImportText::name(r.fields.value(3));
+        row.duration = ownSeconds(r.fields.value(4));
+        take(f, ImportSummary::line(r.line), r.fields.value(0), row);
+    }
     return f;
 }
 
@@ -133,15 +299,6 @@ ListFile readCsv(const ImportText::Text& text)
     return f;
 }
 
-QString csvText(const QString& text)
-{
-    // A title is the site's outside text: one a spreadsheet would take for a
-    // formula is kept as text.
-    if (!text.isEmpty() && QStringLiteral("=+-@").contains(text.front()))
-        return u'\'' + text;
-    return text;
-}
-
 } // namespace
 
 bool isVideoId(const QString& text)
@@ -155,7 +312,8 @@ QString secondsOf(const QJsonValue& length)
         const double d = length.toDouble();
         if (std::isnan(d) || d < 0)
             return {};
-        return QString::number(std::llround(std::min(d, double(kLongestLength))));
+        const long long seconds = std::llround(std::min(d, double(kLongestLength)));
+        return seconds == 0 ? QString() : QString::number(seconds);
     }
     const QString text = length.toString().trimmed();
     if (text.isEmpty())
@@ -177,7 +335,31 @@ QString secondsOf(const QJsonValue& length)
         }
         total = std::min<qint64>(total * 60 + n, kLongestLength);
     }
-    return QString::number(total);
+    return total == 0 ? QString() : QString::number(total);
+}
+
+QString videoIdOfAddress(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (isVideoId(t))
+        return t;
+    if (t.isEmpty() || std::any_of(t.cbegin(), t.cend(), [](QChar c) { return c.isSpace(); }))
+        return {};
+    const QUrl url = QUrl::fromUserInput(t);
+    if (!url.isValid() || (url.scheme() != u"https" && url.scheme() != u"http") || url.host().isEmpty())
+        return {};
+    const QStringList path = url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
+    QString id;
+    if (url.host().compare(u"youtu.be", Qt::CaseInsensitive) == 0) {
+        if (path.size() == 1)
+            id = path.first();
+    } else if (path.size() == 1 && path.first() == u"watch") {
+        id = QUrlQuery(url).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
+    } else if (path.size() == 2 && (path.first() == u"shorts" || path.first() == u"embed" ||
+                                    path.first() == u"live" || path.first() == u"v")) {
+        id = path.at(1);
+    }
+    return isVideoId(id) ? id : QString();
 }
 
 ListFile read(const QByteArray& bytes)
@@ -205,10 +387,14 @@ ListFile read(const QByteArray& bytes)
         if (doc.isObject())
             return readFreeTube(ImportText::JsonLines{{{1, doc.object()}}, {}, 1});
         if (doc.isArray())
-            return failed(kUnknownFormat);
+            return readFreeTubeArray(doc.array());
         return readFreeTube(
             ImportText::readJsonLines(text, [](const QJsonObject& o) { return o.value(u"videos").isArray(); }));
     }
+    if (isAddressList(text))
+        return readAddressList(text);
+    if (isOwnCsv(text))
+        return readOwnCsv(text);
     return readCsv(text);
 }
 
@@ -219,6 +405,8 @@ std::optional<ExportFormat> exportFormatOf(const QString& fileName)
         return ExportFormat::FreeTube;
     if (suffix == u"csv")
         return ExportFormat::Csv;
+    if (suffix == u"txt")
+        return ExportFormat::AddressList;
     return std::nullopt;
 }
 
@@ -247,14 +435,28 @@ QByteArray writeFreeTube(const QString& name, const QList<VideoRow>& rows, qint6
     return QJsonDocument(list).toJson(QJsonDocument::Compact) + '\n';
 }
 
-QByteArray writeCsv(const QList<VideoRow>& rows)
+QByteArray writeCsv(const QList<VideoRow>& rows, qint64 nowMs)
 {
-    QString out = QStringLiteral("Video ID,Title,Channel,Channel ID,Seconds\r\n");
+    // Two fields a row and no more: LibreTube takes a third field of the
+    // second line for the list's name. The IDs and times are ASCII, so the
+    // file needs no byte-order mark, which a reader matching the header by
+    // its text would not expect (the takeout writes none).
+    QByteArray out = "Video ID,Playlist Video Creation Timestamp\n";
+    const qint64 last = nowMs / 1000;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QDateTime added = QDateTime::fromSecsSinceEpoch(last - (rows.size() - 1 - i), Qt::UTC);
+        out += Csv::quoted(rows.at(i).videoId).toUtf8() + ',' + added.toString(u"yyyy-MM-ddTHH:mm:ss").toLatin1() +
+               "+00:00\n";
+    }
+    return out;
+}
+
+QByteArray writeAddressList(const QList<VideoRow>& rows, const SiteAddress& site)
+{
+    QByteArray out;
     for (const VideoRow& r : rows)
-        out += Csv::line({r.videoId, csvText(r.title), csvText(r.channelName), r.channelId, r.duration}) +
-               QStringLiteral("\r\n");
-    // With its mark, a spreadsheet reads the Japanese as UTF-8.
-    return "\xEF\xBB\xBF" + out.toUtf8();
+        out += site.watchPage(r.videoId).toUtf8() + '\n';
+    return out;
 }
 
 Merge merge(const QStringList& existingIds, const QList<ListEntry>& entries)
@@ -270,6 +472,42 @@ Merge merge(const QStringList& existingIds, const QList<ListEntry>& entries)
         m.fresh.append(e);
     }
     return m;
+}
+
+QList<Destination> destinations(const ListFile& file, const QString& selected, const QStringList& categories)
+{
+    if (file.lists.size() <= 1)
+        return {{selected, false, file.entries}};
+    QHash<QString, QString> categoryOf; // a list's name: where it goes
+    QHash<QString, qsizetype> placeOf;  // a category: its place in `out`
+    QList<Destination> out;
+    auto destinationOf = [&](const QString& category, bool isNew) -> Destination& {
+        const auto place = placeOf.constFind(category);
+        if (place != placeOf.cend())
+            return out[*place];
+        placeOf.insert(category, out.size());
+        out.append({category, isNew, {}});
+        return out.last();
+    };
+    for (const QString& list : file.lists) {
+        const QString trimmed = trimText(list);
+        QString category = selected;
+        bool isNew = false;
+        const auto there = std::find_if(categories.cbegin(), categories.cend(),
+                                        [&](const QString& c) { return trimText(c) == trimmed; });
+        if (there != categories.cend()) {
+            category = *there;
+        } else if (!trimmed.isEmpty() && PlaylistFile::faultOfNewCategory(list, categories) ==
+                                             PlaylistFile::NameFault::None) {
+            category = list;
+            isNew = true;
+        }
+        categoryOf.insert(list, category);
+        destinationOf(category, isNew);
+    }
+    for (const ListEntry& e : file.entries)
+        destinationOf(categoryOf.value(e.list, selected), false).entries.append(e);
+    return out;
 }
 
 } // namespace ListFormats

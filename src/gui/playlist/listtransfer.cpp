@@ -50,6 +50,45 @@ SiteLists::Get apiGet(const WindowContext& context)
     };
 }
 
+// The rows `fresh` adds: as the file has them, or filled by the videos
+// request, whose problems and stop are added to `problems` and `stopped`.
+// None when that request failed at once: `error` says why.
+std::optional<QList<VideoRow>> rowsToAdd(const WindowContext& context, const ListFile& file,
+                                         const QList<ListEntry>& fresh, const QString& apiKey,
+                                         ImportProblems& problems, QString& stopped, QString& error)
+{
+    QList<VideoRow> rows;
+    if (!file.needsDetails) {
+        for (const ListEntry& e : fresh)
+            rows.append(e.row);
+        return rows;
+    }
+    if (fresh.isEmpty())
+        return rows;
+    SiteLists::Filled filled;
+    {
+        BusyCursor busy;
+        filled = SiteLists::fillDetails(fresh, context.site(), apiKey, apiGet(context));
+    }
+    if (!filled.error.isEmpty()) {
+        error = filled.error;
+        return std::nullopt;
+    }
+    problems.add(filled.problems);
+    if (!filled.stopped.isEmpty())
+        stopped = stopped.isEmpty() ? filled.stopped : stopped + u'\r' + filled.stopped;
+    return filled.rows;
+}
+
+QStringList idsOf(const QList<VideoRow>& rows)
+{
+    QStringList ids;
+    ids.reserve(rows.size());
+    for (const VideoRow& r : rows)
+        ids.append(r.videoId);
+    return ids;
+}
+
 } // namespace
 
 void PlaylistArea::setUpTransferMenu()
@@ -79,7 +118,7 @@ void PlaylistArea::importPlaylistFile()
     const QString path = FileChoice::open(
         m_lvItiran->window(),
         FileChoice::importOffer(QStringLiteral("再生リストをインポート"),
-                                QStringLiteral("再生リスト (*.db *.csv);;すべてのファイル (*)")),
+                                QStringLiteral("再生リスト (*.db *.csv *.txt);;すべてのファイル (*)")),
         openFileHook);
     if (path.isEmpty())
         return;
@@ -144,45 +183,31 @@ void PlaylistArea::addSitePlaylist()
 
 void PlaylistArea::appendImported(const ListFile& file, const QString& apiKey)
 {
-    QStringList existing;
-    for (int i = 0; i < m_lvItiran->topLevelItemCount(); ++i)
-        existing.append(m_lvItiran->topLevelItem(i)->text(1));
-    const ListFormats::Merge merged = ListFormats::merge(existing, file.entries);
+    QStringList categories;
+    for (int i = 0; i < m_cboCate->count(); ++i)
+        categories.append(m_cboCate->itemText(i));
+    const QList<ListFormats::Destination> to =
+        ListFormats::destinations(file, m_cboCate->currentText(), categories);
+    if (to.size() > 1 || to.first().category != m_cboCate->currentText()) {
+        appendToCategories(to, file, apiKey);
+        return;
+    }
+    const ListFormats::Merge merged = ListFormats::merge(idsOf(playlistRows()), file.entries);
     ImportCounts counts;
     counts.already = merged.already;
     counts.problems = file.problems;
     counts.stopped = file.stopped;
-    QList<VideoRow> rows;
-    if (file.needsDetails && !merged.fresh.isEmpty()) {
-        SiteLists::Filled filled;
-        {
-            BusyCursor busy;
-            filled =
-                SiteLists::fillDetails(merged.fresh, m_context.site(), apiKey, apiGet(m_context));
-        }
-        if (!filled.error.isEmpty()) {
-            Messages::notice(filled.error);
-            return;
-        }
-        rows = filled.rows;
-        counts.problems.add(filled.problems);
-        if (!filled.stopped.isEmpty())
-            counts.stopped =
-                counts.stopped.isEmpty() ? filled.stopped : counts.stopped + u'\r' + filled.stopped;
-    } else if (!file.needsDetails) {
-        for (const ListEntry& e : merged.fresh)
-            rows.append(e.row);
+    QString error;
+    const std::optional<QList<VideoRow>> rows =
+        rowsToAdd(m_context, file, merged.fresh, apiKey, counts.problems, counts.stopped, error);
+    if (!rows) {
+        Messages::notice(error);
+        return;
     }
-    if (!rows.isEmpty()) {
-        QList<QTreeWidgetItem*> items;
-        items.reserve(rows.size());
-        for (const VideoRow& row : rows)
-            items.append(itemOf(row));
+    if (!rows->isEmpty()) {
         const ListUndo earlier = m_undo;
-        rememberChange(ListUndo::Change::Add, int(rows.size()));
-        m_lvItiran->addTopLevelItems(items);
         try {
-            Save_MovieList();
+            addShownRows(*rows);
         } catch (const AppError& e) {
             // The view shows what the file holds; one box says why and that
             // nothing was added, so the last change is still the one before.
@@ -192,8 +217,74 @@ void PlaylistArea::appendImported(const ListFile& file, const QString& apiKey)
             return;
         }
     }
-    counts.added = int(rows.size());
+    counts.added = int(rows->size());
     Messages::notice(ImportSummary::text(counts));
+}
+
+void PlaylistArea::addShownRows(const QList<VideoRow>& rows)
+{
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (const VideoRow& row : rows)
+        items.append(itemOf(row));
+    rememberChange(ListUndo::Change::Add, int(rows.size()));
+    m_lvItiran->addTopLevelItems(items);
+    Save_MovieList();
+}
+
+void PlaylistArea::appendToCategories(const QList<ListFormats::Destination>& to, const ListFile& file,
+                                      const QString& apiKey)
+{
+    const QString shown = m_cboCate->currentText();
+    QList<ListCounts> done;
+    ImportProblems problems = file.problems;
+    QString stopped = file.stopped;
+    for (const ListFormats::Destination& d : to) {
+        ListCounts counts{d.category};
+        const bool here = d.category == shown;
+        const ListUndo earlier = m_undo;
+        try {
+            // A category made now may share the file of one deleted or of
+            // another name ("a b", "a_b"): what the file holds counts.
+            const QList<VideoRow> before = here ? playlistRows() : PlaylistFile::readCategory(d.category);
+            const ListFormats::Merge merged = ListFormats::merge(idsOf(before), d.entries);
+            counts.already = merged.already;
+            QString error;
+            const std::optional<QList<VideoRow>> rows =
+                rowsToAdd(m_context, file, merged.fresh, apiKey, problems, stopped, error);
+            if (!rows)
+                throw AppError(error);
+            if (!rows->isEmpty()) {
+                if (here)
+                    addShownRows(*rows);
+                else
+                    PlaylistFile::writeCategory(d.category, before + *rows);
+                counts.added = int(rows->size());
+                // Made only for rows: an empty list of the file makes no category.
+                if (d.isNew) {
+                    m_cboCate->addItem(d.category);
+                    try {
+                        Save_CategoryList();
+                    } catch (const AppError&) {
+                        m_cboCate->removeItem(m_cboCate->count() - 1);
+                        throw;
+                    }
+                    counts.made = true;
+                }
+            }
+        } catch (const AppError& e) {
+            if (here) {
+                Read_MovieList();
+                m_undo = earlier;
+            }
+            // What was done before stays done, and is said.
+            Messages::notice(e.message() + u'\r' + ImportSummary::listsText(done, problems, stopped),
+                             Messages::Icon::Error);
+            return;
+        }
+        done.append(counts);
+    }
+    Messages::notice(ImportSummary::listsText(done, problems, stopped));
 }
 
 void PlaylistArea::exportCategory()
@@ -207,11 +298,12 @@ void PlaylistArea::exportCategory()
         Messages::notice(QStringLiteral("このカテゴリには動画がありません."));
         return;
     }
-    // A spreadsheet opens the CSV: the first choice until another is made.
+    // The site's own takeout form: the first choice until another is made.
     const QString category = m_cboCate->currentText();
     const QString path = FileChoice::save(
         m_lvItiran->window(),
-        FileChoice::exportOffer(QStringLiteral("このカテゴリをエクスポート"), QStringLiteral("FreeTube (*.db);;CSV (*.csv)"),
+        FileChoice::exportOffer(QStringLiteral("このカテゴリをエクスポート"),
+                                QStringLiteral("FreeTube (*.db);;CSV (*.csv);;URL 一覧 (*.txt)"),
                                 FileChoices::Export::List, QStringLiteral("csv"),
                                 [&](const QString& ext) { return FileChoices::listExportName(category, ext); }),
         saveFileHook);
@@ -219,13 +311,22 @@ void PlaylistArea::exportCategory()
         return;
     const std::optional<ListFormats::ExportFormat> format = ListFormats::exportFormatOf(path);
     if (!format) {
-        Messages::notice(QStringLiteral("ファイル名の拡張子で形式を選んでください (.db .csv)."));
+        Messages::notice(QStringLiteral("ファイル名の拡張子で形式を選んでください (.db .csv .txt)."));
         return;
     }
-    const QByteArray bytes = *format == ListFormats::ExportFormat::FreeTube
-                                 ? ListFormats::writeFreeTube(m_cboCate->currentText(), rows,
-                                                              QDateTime::currentMSecsSinceEpoch())
-                                 : ListFormats::writeCsv(rows);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QByteArray bytes;
+    switch (*format) {
+    case ListFormats::ExportFormat::FreeTube:
+        bytes = ListFormats::writeFreeTube(m_cboCate->currentText(), rows, now);
+        break;
+    case ListFormats::ExportFormat::Csv:
+        bytes = ListFormats::writeCsv(rows, now);
+        break;
+    case ListFormats::ExportFormat::AddressList:
+        bytes = ListFormats::writeAddressList(rows, m_context.site());
+        break;
+    }
     try {
         TextFile::writeBytes(path, bytes);
     } catch (const AppError& e) {

@@ -10,6 +10,9 @@
 class Navigator;
 class QAction;
 struct ListFile;
+namespace ListFormats {
+struct Destination;
+}
 class QComboBox;
 class QEvent;
 class QLabel;
@@ -101,6 +104,11 @@ private:
     void setUpTransferMenu();
     // Adds what the file or list holds that the category lacks, then the summary.
     void appendImported(const ListFile& file, const QString& apiKey);
+    // A file of several lists: each into its own category, made when missing.
+    void appendToCategories(const QList<ListFormats::Destination>& to, const ListFile& file,
+                            const QString& apiKey);
+    // Adds rows at the end of the category shown, and saves it.
+    void addShownRows(const QList<VideoRow>& rows);
     void showPlaylistRows(const QList<VideoRow>& rows);
     void moveSelectedRow(bool up);
     // Before a change of the rows shown: what they are now, for the undo.

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kListFilter = u"FreeTube (*.db);;CSV (*.csv)"_s;
+const QString kListFilter = u"FreeTube (*.db);;CSV (*.csv);;URL 一覧 (*.txt)"_s;
 const QString kChannelFilter = u"OPML (*.opml *.xml);;NewPipe (*.json);;FreeTube (*.db)"_s;
 
 QByteArray readBytes(const QString& path)
@@ -86,6 +86,8 @@ void TestFileChoices::exportFormat_data()
         << kListFilter << u"db"_s << u"db"_s << u"FreeTube (*.db)"_s;
     QTest::newRow("list, edited by hand")
         << kListFilter << u" DB "_s << u"db"_s << u"FreeTube (*.db)"_s;
+    QTest::newRow("list, the addresses last")
+        << kListFilter << u"txt"_s << u"txt"_s << u"URL 一覧 (*.txt)"_s;
     QTest::newRow("list, not one it writes")
         << kListFilter << u"opml"_s << u"csv"_s << u"CSV (*.csv)"_s;
     QTest::newRow("channels, nothing remembered")
@@ -113,10 +115,11 @@ void TestFileChoices::names_data()
 {
     QTest::addColumn<QString>("category"); // empty: the channels' name
     QTest::addColumn<QString>("name");
-    QTest::newRow("a category") << u"未分類"_s << u"未分類.csv"_s;
+    // The takeout's CSV keeps the list's name in its file's name.
+    QTest::newRow("a category") << u"未分類"_s << u"未分類-videos.csv"_s;
     QTest::newRow("signs a file name cannot hold")
-        << u" 歌/ピアノ: 昼? "_s << u"歌／ピアノ：_昼？.csv"_s;
-    QTest::newRow("dots alone") << u".."_s << u"再生リスト.csv"_s;
+        << u" 歌/ピアノ: 昼? "_s << u"歌／ピアノ：_昼？-videos.csv"_s;
+    QTest::newRow("dots alone") << u".."_s << u"再生リスト-videos.csv"_s;
     QTest::newRow("the favourite channels") << u""_s << u"お気に入りチャンネル_2026-12-21.csv"_s;
 }
 
@@ -127,6 +130,9 @@ void TestFileChoices::names()
     QCOMPARE(category.isEmpty() ? FileChoices::channelExportName(QDate(2026, 12, 21), u"csv"_s)
                                 : FileChoices::listExportName(category, u"csv"_s),
              name);
+    // The other forms keep the name alone.
+    if (!category.isEmpty())
+        QCOMPARE(FileChoices::listExportName(category, u"txt"_s), QString(name).replace(u"-videos.csv"_s, u".txt"_s));
 }
 
 void TestFileChoices::rememberedInTheSettingsFile_data()

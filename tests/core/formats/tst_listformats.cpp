@@ -149,6 +149,10 @@ class TestListFormats : public QObject
 private Q_SLOTS:
     void readsEachFormat_data();
     void readsEachFormat();
+    void videoAddresses_data();
+    void videoAddresses();
+    void severalListsGoToTheirCategories_data();
+    void severalListsGoToTheirCategories();
     void unreadableFiles_data();
     void unreadableFiles();
     void largeCsvStopsWithANote();
@@ -157,6 +161,9 @@ private Q_SLOTS:
     void mergeSkipsWhatIsThere();
     void exportFreeTube();
     void exportCsv();
+    void exportAddressList();
+    void everyExportReadsBack_data();
+    void everyExportReadsBack();
     void playlistAddress_data();
     void playlistAddress();
     void sitePlaylist_data();
@@ -180,11 +187,11 @@ void TestListFormats::readsEachFormat_data()
         << QStringList{u"春の歌|fsMusic0001|ポコポコ|UCfakesiteMusic000000001|253"_s,
                        u"🎮 まとめ タブ|fsGames0002|ゲーム|UCfakesiteGames000000002|45"_s,
                        u"京都|fsTrip00001|旅|UCfakesiteTravel00000004|3723"_s,
-                       u"卵焼き|fsCook00003|料理|UCfakesiteCooking0000003|0"_s,
+                       u"卵焼き|fsCook00003|料理|UCfakesiteCooking0000003|"_s,
                        u"春の歌 again|fsMusic0001|ポコポコ|UCfakesiteMusic000000001|253"_s}
         << 2 << u"2 行目: 動画 ID がありません"_s;
     QTest::newRow("FreeTube, a deleted list is gone")
-        << "freetube-deleted.db" << Format::FreeTube << QStringList{u"北海道|fsTrip00002|旅|UCfakesiteTravel00000004|0"_s}
+        << "freetube-deleted.db" << Format::FreeTube << QStringList{u"北海道|fsTrip00002|旅|UCfakesiteTravel00000004|"_s}
         << 0 << "";
     QTest::newRow("older takeout CSV, list block first, Japanese headers")
         << "takeout-old.csv" << Format::TakeoutCsv
@@ -196,6 +203,39 @@ void TestListFormats::readsEachFormat_data()
     QTest::newRow("takeout CSV, a quote inside a field, one left open")
         << "takeout-quote.csv" << Format::TakeoutCsv << QStringList{u"|fsCook00001|||"_s, u"|fsMusic0002|||"_s} << 1
         << u"4 行目: 引用符が閉じていません"_s;
+    // FreeTube's live videos and its own unknown lengths are 0.
+    QTest::newRow("FreeTube 0.19.1 and before: one array of lists")
+        << "freetube-0.19.1.db" << Format::FreeTube
+        << QStringList{u"マリオ & ルイージ|fsGames0001|ゲーム|UCfakesiteGames000000002|1500"_s,
+                       u"北海道 ライブ配信|fsTrip00002|旅|UCfakesiteTravel00000004|"_s}
+        << 1 << u"1 件目の再生リスト: 動画 ID がありません"_s;
+    QTest::newRow("FreeTube, several lists")
+        << "freetube-several.db" << Format::FreeTube
+        << QStringList{u"春の歌|fsMusic0001|ポコポコ|UCfakesiteMusic000000001|253"_s,
+                       u"北海道 ライブ|fsTrip00002|旅|UCfakesiteTravel00000004|"_s,
+                       u"作業用BGM|fsMusic0003|ポコポコ|UCfakesiteMusic000000001|10800"_s,
+                       u"月光|fsMusic0004|ポコポコ|UCfakesiteMusic000000001|902"_s,
+                       u"カレー|fsCook00001|料理|UCfakesiteCooking0000003|750"_s}
+        << 1 << u"3 行目: 動画 ID が正しくありません"_s;
+    QTest::newRow("FreeTube's list of URLs")
+        << "freetube-urls.txt" << Format::AddressList
+        << QStringList{u"|fsMusic0002|||"_s, u"|fsGames0002|||"_s, u"|fsCook00003|||"_s} << 0 << "";
+    QTest::newRow("LibreTube's addresses, no line end after the last")
+        << "libretube-urls.txt" << Format::AddressList << QStringList{u"|fsTrip00003|||"_s, u"|fsCook00001|||"_s} << 0
+        << "";
+    QTest::newRow("addresses of every form, CR LF, a blank line")
+        << "addresses.txt" << Format::AddressList
+        << QStringList{u"|fsMusic0001|||"_s, u"|fsGames0004|||"_s, u"|fsCook00002|||"_s, u"|fsTrip00001|||"_s,
+                       u"|fsMusic0001|||"_s}
+        << 2 << u"6 行目: 動画のアドレスではありません"_s;
+    // Written by this program before the takeout's form: the rows whole.
+    QTest::newRow("our own titled CSV")
+        << "pocoplay-titled.csv" << Format::OwnCsv
+        << QStringList{u"春の歌, ピアノ \"A\"|fsMusic0001|ポコポコ|UCfakesiteMusic000000001|253"_s,
+                       u"=HYPERLINK(\"x\")|-bcdefghijk|@ch|UCx|"_s,
+                       u"北海道|fsTrip00002|旅|UCfakesiteTravel00000004|0"_s,
+                       u"長い|_bcdefghijk|||2147483644"_s, u"前に 0|_bcdefghijl|||253"_s}
+        << 1 << u"5 行目: 動画 ID が正しくありません"_s;
 }
 
 void TestListFormats::readsEachFormat()
@@ -208,7 +248,7 @@ void TestListFormats::readsEachFormat()
     const ListFile read = ListFormats::read(fixture(file));
     QCOMPARE(read.error, QString());
     QCOMPARE(read.format, format);
-    QCOMPARE(read.needsDetails, format == Format::TakeoutCsv);
+    QCOMPARE(read.needsDetails, format == Format::TakeoutCsv || format == Format::AddressList);
     QCOMPARE(shown(read.entries), rows);
     QCOMPARE(read.problems.count, problems);
     QCOMPARE(read.problems.first, firstProblem);
@@ -266,7 +306,12 @@ void TestListFormats::lengths_data()
     QTest::newRow("digits") << QJsonValue(u"253"_s) << "253";
     QTest::newRow("m:ss") << QJsonValue(u"4:13"_s) << "253";
     QTest::newRow("h:mm:ss") << QJsonValue(u"1:02:03"_s) << "3723";
-    QTest::newRow("0:00") << QJsonValue(u"0:00"_s) << "0";
+    // FreeTube and LibreTube write 0 for a length they do not know.
+    QTest::newRow("0:00") << QJsonValue(u"0:00"_s) << "";
+    QTest::newRow("zero") << QJsonValue(0) << "";
+    QTest::newRow("zero as text") << QJsonValue(u"0"_s) << "";
+    QTest::newRow("under half a second") << QJsonValue(0.4) << "";
+    QTest::newRow("one second") << QJsonValue(1) << "1";
     QTest::newRow("negative") << QJsonValue(-5) << "";
     QTest::newRow("words") << QJsonValue(u"live"_s) << "";
     QTest::newRow("missing") << QJsonValue() << "";
@@ -331,28 +376,155 @@ void TestListFormats::exportFreeTube()
     QCOMPARE(itemIds.size(), 2);
     // Our own reader takes it back as it was.
     const ListFile back = ListFormats::read(bytes);
-    QCOMPARE(shown(back.entries), (QStringList{shown(rows.at(0)), u"長さ不明|fsTrip00002|旅|UCfakesiteTravel00000004|0"_s}));
+    // Our unknown length goes out as FreeTube's 0 and comes back unknown.
+    QCOMPARE(shown(back.entries), (QStringList{shown(rows.at(0)), shown(rows.at(1))}));
 }
 
 void TestListFormats::exportCsv()
 {
     const QList<VideoRow> rows{{u"歌, その1 \"A\""_s, u"fsMusic0001"_s, u"ポコポコ"_s, u"UCfakesiteMusic000000001"_s, u"253"_s},
-                               {u"=HYPERLINK(\"x\")"_s, u"-bcdefghijk"_s, u"@ch"_s, u"UCx"_s, u""_s}};
-    const QByteArray bytes = ListFormats::writeCsv(rows);
-    // The mark first: a spreadsheet reads the file as UTF-8 only with it.
-    QVERIFY(bytes.startsWith("\xEF\xBB\xBFVideo ID,Title,Channel,Channel ID,Seconds\r\n"));
-    const QList<Csv::Record> records = Csv::parse(QString::fromUtf8(bytes.mid(3)));
-    QCOMPARE(records.size(), 3);
-    QCOMPARE(records.at(1).fields, (QStringList{u"fsMusic0001"_s, u"歌, その1 \"A\""_s, u"ポコポコ"_s,
-                                                u"UCfakesiteMusic000000001"_s, u"253"_s}));
-    // A text a spreadsheet would run as a formula stays text; IDs stay as they are.
-    QCOMPARE(records.at(2).fields, (QStringList{u"-bcdefghijk"_s, u"'=HYPERLINK(\"x\")"_s, u"'@ch"_s, u"UCx"_s, u""_s}));
-    // Read back, mark and all, as a takeout list: the IDs, in order.
+                               {u"=HYPERLINK(\"x\")"_s, u"-bcdefghijk"_s, u"@ch"_s, u"UCx"_s, u""_s},
+                               {u"x"_s, u"fsTrip00002"_s, u"旅"_s, u"UCx"_s, u"0"_s}};
+    // 2023-11-14 22:13:20 UTC, a second a row up to it, in the list's order.
+    const QByteArray bytes = ListFormats::writeCsv(rows, 1700000000999);
+    QCOMPARE(bytes, "Video ID,Playlist Video Creation Timestamp\n"
+                    "fsMusic0001,2023-11-14T22:13:18+00:00\n"
+                    "-bcdefghijk,2023-11-14T22:13:19+00:00\n"
+                    "fsTrip00002,2023-11-14T22:13:20+00:00\n"_ba);
     const ListFile back = ListFormats::read(bytes);
     QCOMPARE(back.error, QString());
-    QCOMPARE(back.entries.size(), 2);
-    QCOMPARE(back.entries.at(1).row.videoId, u"-bcdefghijk"_s);
+    QCOMPARE(back.format, Format::TakeoutCsv);
+    QCOMPARE(shown(back.entries), (QStringList{u"|fsMusic0001|||"_s, u"|-bcdefghijk|||"_s, u"|fsTrip00002|||"_s}));
     QVERIFY(back.needsDetails);
+}
+
+void TestListFormats::exportAddressList()
+{
+    const QList<VideoRow> rows{{u"歌"_s, u"fsMusic0001"_s, u"ポコポコ"_s, u"UCx"_s, u"253"_s},
+                               {u"x"_s, u"-bcdefghijk"_s, u""_s, u""_s, u""_s}};
+    QCOMPARE(ListFormats::writeAddressList(rows, kSite), "https://www.youtube.com/watch?v=fsMusic0001\n"
+                                                         "https://www.youtube.com/watch?v=-bcdefghijk\n"_ba);
+}
+
+void TestListFormats::everyExportReadsBack_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("FreeTube") << "db";
+    QTest::newRow("takeout CSV") << "csv";
+    QTest::newRow("list of addresses") << "txt";
+}
+
+void TestListFormats::everyExportReadsBack()
+{
+    QFETCH(QString, format);
+    // Every kind of row a category holds: emoji, a tab-less odd title,
+    // an unknown length, the longest length, an ID that starts with "-".
+    const QList<VideoRow> rows{{u"春の歌 🎹"_s, u"fsMusic0001"_s, u"ポコポコ"_s, u"UCfakesiteMusic000000001"_s, u"253"_s},
+                               {u"=1+1, \"x\""_s, u"-bcdefghijk"_s, u"@ch"_s, u"UCx"_s, u""_s},
+                               {u"長い"_s, u"_bcdefghijk"_s, u"旅"_s, u"UCy"_s, QString::number(kLongestLength)}};
+    const QByteArray bytes = format == u"db"_s    ? ListFormats::writeFreeTube(u"音楽"_s, rows, 1700000000000)
+                             : format == u"csv"_s ? ListFormats::writeCsv(rows, 1700000000000)
+                                                  : ListFormats::writeAddressList(rows, kSite);
+    const ListFile back = ListFormats::read(bytes);
+    QCOMPARE(back.error, QString());
+    QCOMPARE(back.problems.count, 0);
+    QStringList ids;
+    for (const ListEntry& e : back.entries)
+        ids << e.row.videoId;
+    QCOMPARE(ids, (QStringList{u"fsMusic0001"_s, u"-bcdefghijk"_s, u"_bcdefghijk"_s}));
+    if (format == u"db"_s) {
+        QVERIFY(!back.needsDetails);
+        QCOMPARE(shown(back.entries), (QStringList{shown(rows.at(0)), shown(rows.at(1)), shown(rows.at(2))}));
+    } else {
+        // The IDs alone: the rest comes from the videos request.
+        QVERIFY(back.needsDetails);
+    }
+    // One list, of no name the import would use: all of it to the category chosen.
+    const QList<ListFormats::Destination> to = ListFormats::destinations(back, u"未分類"_s, {u"未分類"_s, u"音楽"_s});
+    QCOMPARE(to.size(), 1);
+    QCOMPARE(to.first().category, u"未分類"_s);
+    QCOMPARE(to.first().entries.size(), 3);
+}
+
+void TestListFormats::videoAddresses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("id"); // empty: none
+    QTest::newRow("watch") << "https://www.youtube.com/watch?v=fsMusic0001" << "fsMusic0001";
+    QTest::newRow("watch, more after") << "https://www.youtube.com/watch?v=fsMusic0001&list=PLx&t=5s" << "fsMusic0001";
+    QTest::newRow("watch, v not first") << "https://m.youtube.com/watch?feature=share&v=-bcdefghijk" << "-bcdefghijk";
+    QTest::newRow("no scheme") << "www.youtube.com/watch?v=fsMusic0001" << "fsMusic0001";
+    QTest::newRow("http, music") << "http://music.youtube.com/watch?v=fsMusic0001" << "fsMusic0001";
+    QTest::newRow("short") << "https://youtu.be/fsMusic0001" << "fsMusic0001";
+    QTest::newRow("short, with time") << "https://youtu.be/fsMusic0001?t=42&si=x" << "fsMusic0001";
+    QTest::newRow("shorts") << "https://www.youtube.com/shorts/fsMusic0001" << "fsMusic0001";
+    QTest::newRow("embed") << "https://www.youtube-nocookie.com/embed/fsMusic0001?rel=0" << "fsMusic0001";
+    QTest::newRow("live") << "https://www.youtube.com/live/fsMusic0001?si=x" << "fsMusic0001";
+    QTest::newRow("bare ID, blanks around") << "  fsMusic0001 \t" << "fsMusic0001";
+    QTest::newRow("an instance of another front end") << "https://invidious.example/watch?v=fsMusic0001"
+                                                      << "fsMusic0001";
+    QTest::newRow("ID one short") << "https://www.youtube.com/watch?v=fsMusic001" << "";
+    QTest::newRow("ID one long") << "https://youtu.be/fsMusic00011" << "";
+    QTest::newRow("ID with a sign") << "https://www.youtube.com/watch?v=fsMusic%2F001" << "";
+    QTest::newRow("a play list") << "https://www.youtube.com/playlist?list=PLabcdefGHIJ" << "";
+    QTest::newRow("a channel") << "https://www.youtube.com/channel/UCfakesiteMusic000000001" << "";
+    QTest::newRow("short address, deeper path") << "https://youtu.be/fsMusic0001/x" << "";
+    QTest::newRow("another scheme") << "file:///watch?v=fsMusic0001" << "";
+    QTest::newRow("words") << "おすすめの動画" << "";
+    QTest::newRow("bare ID and more") << "fsMusic0001 ピアノ" << "";
+}
+
+void TestListFormats::videoAddresses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, id);
+    QCOMPARE(ListFormats::videoIdOfAddress(text), id);
+}
+
+void TestListFormats::severalListsGoToTheirCategories_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // empty: the fixture of several lists
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QStringList>("expected"); // "category|new|IDs"
+    QTest::newRow("each list to its own, made when missing")
+        << QByteArray() << u"未分類"_s << QStringList{u"未分類"_s, u" 作業用 "_s}
+        << QStringList{u"Favorites|new|fsMusic0001 fsTrip00002"_s, u"Watch Later|new|"_s,
+                       u" 作業用 |there|fsMusic0003 fsMusic0004"_s, u"未分類|there|fsCook00001"_s};
+    QTest::newRow("another category selected")
+        << QByteArray() << u"Favorites"_s << QStringList{u"未分類"_s, u"Favorites"_s}
+        << QStringList{u"Favorites|there|fsMusic0001 fsTrip00002"_s, u"Watch Later|new|"_s,
+                       u"作業用|new|fsMusic0003 fsMusic0004"_s, u"未分類|there|fsCook00001"_s};
+    // A name whose list would be category.lst, a blank one, one too long
+    // for a file name: the category selected takes them.
+    const QByteArray lines = "{\"playlistName\":\"Category\",\"videos\":[{\"videoId\":\"fsMusic0001\"}]}\n"
+                             "{\"playlistName\":\" \",\"videos\":[{\"videoId\":\"fsMusic0002\"}]}\n"
+                             "{\"playlistName\":\"旅\",\"videos\":[{\"videoId\":\"fsTrip00001\"}]}\n"
+                             "{\"playlistName\":\"" + QByteArray("名").repeated(200) +
+                             "\",\"videos\":[{\"videoId\":\"fsTrip00003\"}]}\n";
+    QTest::newRow("names no category can have")
+        << lines << u"未分類"_s << QStringList{u"未分類"_s}
+        << QStringList{u"未分類|there|fsMusic0001 fsMusic0002 fsTrip00003"_s, u"旅|new|fsTrip00001"_s};
+}
+
+void TestListFormats::severalListsGoToTheirCategories()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, selected);
+    QFETCH(QStringList, categories);
+    QFETCH(QStringList, expected);
+    const ListFile file = ListFormats::read(bytes.isEmpty() ? fixture(u"freetube-several.db"_s) : bytes);
+    QCOMPARE(file.error, QString());
+    if (bytes.isEmpty())
+        QCOMPARE(file.lists, (QStringList{u"Favorites"_s, u"Watch Later"_s, u"作業用"_s, u"未分類"_s}));
+    QStringList got;
+    for (const ListFormats::Destination& d : ListFormats::destinations(file, selected, categories)) {
+        QStringList ids;
+        for (const ListEntry& e : d.entries)
+            ids << e.row.videoId;
+        got << d.category + (d.isNew ? u"|new|"_s : u"|there|"_s) + ids.join(u' ');
+    }
+    QCOMPARE(got, expected);
 }
 
 void TestListFormats::playlistAddress_data()

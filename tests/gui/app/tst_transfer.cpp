@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -78,6 +79,11 @@ private Q_SLOTS:
 
     void playlistMenuLocksWithPlayback();
     void importFreeTubeList();
+    void importSeveralListsIntoTheirCategories();
+    void severalListsStopWhereAFileCannotBeWritten();
+    void importListFiles_data();
+    void importListFiles();
+    void addressListsAskFiftyAtATime();
     void importTakeoutList();
     void listImportsNeedAKeyForTheSite();
     void unreadableListFileChangesNothing();
@@ -337,14 +343,187 @@ void TestTransfer::importFreeTubeList()
     start();
     m_main->playlist().openFileHook = [](const FileOffer&) { return listFixture(u"freetube-playlists.db"_s); };
     control<QTreeWidget>(*m_main, "lvItiran")->actions().at(0)->trigger();
-    QCOMPARE(lastNotice(), u"3 件を追加しました.\r2 件はすでにありました.\r2 件は読み込めませんでした.\r"
-                           u"(2 行目: 動画 ID がありません)"_s);
-    QCOMPARE(listLines(), (QStringList{u"京都\tfsTrip00001\t旅\tUCfakesiteTravel00000004\t3723"_s,
-                                       u"春の歌\tfsMusic0001\tポコポコ\tUCfakesiteMusic000000001\t253"_s,
-                                       u"🎮 まとめ タブ\tfsGames0002\tゲーム\tUCfakesiteGames000000002\t45"_s,
-                                       u"卵焼き\tfsCook00003\t料理\tUCfakesiteCooking0000003\t0"_s}));
-    QCOMPARE(m_main->playlist().rowCount(), 4);
+    // Two lists: each in a category of its own name, made for it; the one
+    // selected keeps what it had.
+    QCOMPARE(lastNotice(), u"お気に入り (新しいカテゴリ): 3 件を追加しました. 0 件はすでにありました.\r"
+                           u"作業用 (新しいカテゴリ): 2 件を追加しました. 0 件はすでにありました.\r"
+                           u"2 件は読み込めませんでした.\r(2 行目: 動画 ID がありません)"_s);
+    QCOMPARE(listLines(), QStringList{u"京都\tfsTrip00001\t旅\tUCfakesiteTravel00000004\t3723"_s});
+    QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u"お気に入り"_s))),
+             (QStringList{u"春の歌\tfsMusic0001\tポコポコ\tUCfakesiteMusic000000001\t253"_s,
+                          u"🎮 まとめ タブ\tfsGames0002\tゲーム\tUCfakesiteGames000000002\t45"_s,
+                          u"京都\tfsTrip00001\t旅\tUCfakesiteTravel00000004\t3723"_s}));
+    // "0:00" is FreeTube's unknown length.
+    QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u"作業用"_s))),
+             (QStringList{u"卵焼き\tfsCook00003\t料理\tUCfakesiteCooking0000003\t"_s,
+                          u"春の歌 again\tfsMusic0001\tポコポコ\tUCfakesiteMusic000000001\t253"_s}));
+    QCOMPARE(TextFile::readLines(m_folder->file(QString::fromLatin1(kCategoryListPath))),
+             (QStringList{u"未分類"_s, u"お気に入り"_s, u"作業用"_s}));
+    QCOMPARE(m_main->playlist().rowCount(), 1);
     QVERIFY(m_site->requests().isEmpty()); // FreeTube's rows carry their details
+}
+
+void TestTransfer::importSeveralListsIntoTheirCategories()
+{
+    QDir(m_folder->path()).mkpath(u"etc/list"_s);
+    TextFile::writeLines(m_folder->file(QString::fromLatin1(kCategoryListPath)), {u"未分類"_s, u" 作業用"_s});
+    const QString ownRow = u"月光\tfsMusic0004\tポコポコ\tUCfakesiteMusic000000001\t902"_s;
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u" 作業用"_s)), {ownRow});
+    start();
+    auto* box = control<QComboBox>(*m_main, "cboCate");
+    QCOMPARE(box->currentText(), u"未分類"_s);
+    m_main->playlist().openFileHook = [](const FileOffer&) { return listFixture(u"freetube-several.db"_s); };
+    m_main->playlist().importPlaylistFile();
+    // Favorites is made; Watch Later, empty, is named but made no category;
+    // 作業用 is the category there (names compared trimmed), its rows kept
+    // and the new ones after them; the selected category gets its own list.
+    const QString summary = u"Favorites (新しいカテゴリ): 2 件を追加しました. 0 件はすでにありました.\r"
+                            u"Watch Later: 0 件を追加しました. 0 件はすでにありました.\r"
+                            u" 作業用: 1 件を追加しました. 1 件はすでにありました.\r"
+                            u"未分類: 1 件を追加しました. 0 件はすでにありました.\r"
+                            u"1 件は読み込めませんでした.\r(3 行目: 動画 ID が正しくありません)"_s;
+    QCOMPARE(lastNotice(), summary);
+    const QStringList favourites{u"春の歌\tfsMusic0001\tポコポコ\tUCfakesiteMusic000000001\t253"_s,
+                                 u"北海道 ライブ\tfsTrip00002\t旅\tUCfakesiteTravel00000004\t"_s};
+    const QStringList ownList{ownRow, u"作業用BGM\tfsMusic0003\tポコポコ\tUCfakesiteMusic000000001\t10800"_s};
+    const QStringList selected{u"カレー\tfsCook00001\t料理\tUCfakesiteCooking0000003\t750"_s};
+    auto check = [&] {
+        QCOMPARE(TextFile::readLines(m_folder->file(QString::fromLatin1(kCategoryListPath))),
+                 (QStringList{u"未分類"_s, u" 作業用"_s, u"Favorites"_s}));
+        QCOMPARE(box->count(), 3);
+        QCOMPARE(box->currentText(), u"未分類"_s);
+        QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u"Favorites"_s))), favourites);
+        QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u" 作業用"_s))), ownList);
+        QVERIFY(!QFileInfo::exists(m_folder->file(PlaylistFile::listPathOf(u"Watch Later"_s))));
+        QCOMPARE(listLines(), selected);
+        QCOMPARE(m_main->playlist().rowCount(), 1);
+    };
+    check();
+    // Again: everything is there already, and nothing is made twice.
+    m_main->playlist().importPlaylistFile();
+    QCOMPARE(lastNotice(), u"Favorites: 0 件を追加しました. 2 件はすでにありました.\r"
+                           u"Watch Later: 0 件を追加しました. 0 件はすでにありました.\r"
+                           u" 作業用: 0 件を追加しました. 2 件はすでにありました.\r"
+                           u"未分類: 0 件を追加しました. 1 件はすでにありました.\r"
+                           u"1 件は読み込めませんでした.\r(3 行目: 動画 ID が正しくありません)"_s);
+    check();
+    // Picked, a made category shows its rows.
+    box->setCurrentIndex(2);
+    m_main->playlist().cboCateChange();
+    QCOMPARE(m_main->playlist().rowCount(), 2);
+    QCOMPARE(m_main->playlist().row(1).duration, QString());
+}
+
+void TestTransfer::severalListsStopWhereAFileCannotBeWritten()
+{
+    QDir(m_folder->path()).mkpath(u"etc/list"_s);
+    TextFile::writeLines(m_folder->file(QString::fromLatin1(kCategoryListPath)), {u"未分類"_s});
+    // Where 作業用's list would go, a folder: neither read nor replaced.
+    QVERIFY(QDir().mkpath(m_folder->file(PlaylistFile::listPathOf(u"作業用"_s))));
+    start();
+    m_main->playlist().openFileHook = [](const FileOffer&) { return listFixture(u"freetube-several.db"_s); };
+    m_main->playlist().importPlaylistFile();
+    const QList<Messages::Request> shown = Messages::history();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, Messages::Icon::Error);
+    // Why, then what was done before it, which stays done.
+    QVERIFY2(shown.first().text.endsWith(u"\rFavorites (新しいカテゴリ): 2 件を追加しました. 0 件はすでにありました.\r"
+                                         u"Watch Later: 0 件を追加しました. 0 件はすでにありました.\r"
+                                         u"1 件は読み込めませんでした.\r(3 行目: 動画 ID が正しくありません)"_s),
+             qPrintable(shown.first().text));
+    QVERIFY(shown.first().text.contains(PlaylistFile::listPathOf(u"作業用"_s)));
+    QCOMPARE(TextFile::readLines(m_folder->file(QString::fromLatin1(kCategoryListPath))),
+             (QStringList{u"未分類"_s, u"Favorites"_s}));
+    QCOMPARE(control<QComboBox>(*m_main, "cboCate")->count(), 2);
+    QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u"Favorites"_s))).size(), 2);
+    QCOMPARE(listLines(), QStringList{u"<no file>"_s});
+    QCOMPARE(m_main->playlist().rowCount(), 0);
+}
+
+void TestTransfer::importListFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("asked"); // the IDs of the one videos request, or empty: none
+    QTest::newRow("FreeTube 0.19.1 and before: one JSON array")
+        << "freetube-0.19.1.db"
+        << u"2 件を追加しました.\r0 件はすでにありました.\r1 件は読み込めませんでした.\r"
+           u"(1 件目の再生リスト: 動画 ID がありません)"_s
+        << QStringList{u"マリオ & ルイージ\tfsGames0001\tゲーム\tUCfakesiteGames000000002\t1500"_s,
+                       u"北海道 ライブ配信\tfsTrip00002\t旅\tUCfakesiteTravel00000004\t"_s}
+        << "";
+    QTest::newRow("FreeTube's list of URLs")
+        << "freetube-urls.txt" << u"3 件を追加しました.\r0 件はすでにありました.\r0 件は読み込めませんでした."_s
+        << QStringList{rowOf(u"fsMusic0002"_s), rowOf(u"fsGames0002"_s), rowOf(u"fsCook00003"_s)}
+        << "fsMusic0002,fsGames0002,fsCook00003";
+    QTest::newRow("LibreTube's addresses, no line end after the last")
+        << "libretube-urls.txt" << u"2 件を追加しました.\r0 件はすでにありました.\r0 件は読み込めませんでした."_s
+        << QStringList{rowOf(u"fsTrip00003"_s), rowOf(u"fsCook00001"_s)} << "fsTrip00003,fsCook00001";
+    QTest::newRow("short, mobile and shorts addresses, a bare ID")
+        << "addresses.txt"
+        << u"4 件を追加しました.\r1 件はすでにありました.\r2 件は読み込めませんでした.\r"
+           u"(6 行目: 動画のアドレスではありません)"_s
+        << QStringList{rowOf(u"fsMusic0001"_s), rowOf(u"fsGames0004"_s), rowOf(u"fsCook00002"_s),
+                       rowOf(u"fsTrip00001"_s)}
+        << "fsMusic0001,fsGames0004,fsCook00002,fsTrip00001";
+}
+
+void TestTransfer::importListFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, asked);
+    start();
+    QString filter;
+    m_main->playlist().openFileHook = [&](const FileOffer& offer) {
+        filter = offer.filter;
+        return listFixture(file);
+    };
+    m_main->playlist().importPlaylistFile();
+    QCOMPARE(lastNotice(), summary);
+    QCOMPARE(listLines(), lines);
+    QVERIFY2(filter.contains(u"*.txt"_s) && filter.contains(u"*.db"_s) && filter.contains(u"*.csv"_s),
+             qPrintable(filter));
+    const QList<FakeRequest> videos = m_site->requestsTo(u"/youtube/v3/videos"_s);
+    QCOMPARE(videos.size(), asked.isEmpty() ? 0 : 1);
+    if (!asked.isEmpty()) {
+        QCOMPARE(videos.first().query.queryItemValue(u"id"_s, QUrl::FullyDecoded), asked);
+        QCOMPARE(videos.first().query.queryItemValue(u"key"_s), u"testkey"_s);
+    }
+}
+
+void TestTransfer::addressListsAskFiftyAtATime()
+{
+    QStringList ids, expected;
+    QByteArray text;
+    for (const FakeVideo& v : FakeSite::catalogVideos()) {
+        if (v.channelId == u"UCfakesiteMany0000000006"_s && ids.size() < 120) {
+            ids << v.id;
+            expected << rowOf(v.id);
+            text += "https://www.youtube.com/watch?v=" + v.id.toLatin1() + '\n';
+        }
+    }
+    QCOMPARE(ids.size(), 120);
+    const QString path = m_folder->file(u"many.txt"_s);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    start();
+    m_main->playlist().openFileHook = [&](const FileOffer&) { return path; };
+    m_main->playlist().importPlaylistFile();
+    const QList<FakeRequest> videos = m_site->requestsTo(u"/youtube/v3/videos"_s);
+    QCOMPARE(videos.size(), 3);
+    QStringList asked;
+    for (const FakeRequest& r : videos) {
+        const QStringList some = r.query.queryItemValue(u"id"_s, QUrl::FullyDecoded).split(u',');
+        QVERIFY(some.size() <= 50);
+        asked << some;
+    }
+    QCOMPARE(asked, ids);
+    QCOMPARE(listLines(), expected);
 }
 
 void TestTransfer::importTakeoutList()
@@ -523,57 +702,83 @@ void TestTransfer::exportCategory_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("FreeTube") << "list.db";
-    QTest::newRow("CSV") << "list.csv";
-    QTest::newRow("unknown extension") << "list.txt";
+    QTest::newRow("takeout CSV") << "list.csv";
+    QTest::newRow("list of addresses") << "list.txt";
+    QTest::newRow("unknown extension") << "list.json";
 }
 
 void TestTransfer::exportCategory()
 {
     QFETCH(QString, name);
     QDir(m_folder->path()).mkpath(u"etc/list"_s);
-    const QStringList rows{u"春の歌, ピアノ\tfsMusic0001\tポコポコ\tUCfakesiteMusic000000001\t253"_s,
-                           u"長さなし\tfsTrip00002\t旅\tUCfakesiteTravel00000004\t"_s};
+    // Rows as the site gives them, and one whose length was not known.
+    const QString unknownLength = u"海\tfsTrip00003\t旅\tUCfakesiteTravel00000004\t"_s;
+    const QStringList rows{rowOf(u"fsMusic0001"_s), rowOf(u"fsGames0002"_s), unknownLength};
     TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), rows);
     start();
     const QString path = m_folder->file(name);
     m_main->playlist().saveFileHook = [&](const FileOffer&) { return path; };
     control<QTreeWidget>(*m_main, "lvItiran")->actions().at(2)->trigger();
     QFile f(path);
-    if (name.endsWith(u".txt"_s)) {
+    if (name.endsWith(u".json"_s)) {
         QVERIFY(!f.exists());
-        QCOMPARE(lastNotice(), u"ファイル名の拡張子で形式を選んでください (.db .csv)."_s);
+        QCOMPARE(lastNotice(), u"ファイル名の拡張子で形式を選んでください (.db .csv .txt)."_s);
         return;
     }
-    QCOMPARE(lastNotice(), u"2 件の動画をエクスポートしました."_s);
+    QCOMPARE(lastNotice(), u"3 件の動画をエクスポートしました."_s);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
+    const QList<QByteArray> lines = bytes.split('\n');
+    // What the other apps read: LF line ends, no byte-order mark (the
+    // IDs and addresses are plain ASCII).
+    QVERIFY(!bytes.contains('\r'));
+    QVERIFY(bytes.endsWith('\n'));
     if (name.endsWith(u".db"_s)) {
         const QJsonObject list = QJsonDocument::fromJson(bytes).object();
         QCOMPARE(list.value(u"playlistName").toString(), u"未分類"_s);
         const QJsonArray videos = list.value(u"videos").toArray();
-        QCOMPARE(videos.size(), 2);
-        QCOMPARE(videos.at(0)[u"title"].toString(), u"春の歌, ピアノ"_s);
+        QCOMPARE(videos.size(), 3);
+        QCOMPARE(videos.at(0)[u"title"].toString(), FakeSite::catalogVideos().first().title);
         QCOMPARE(videos.at(0)[u"lengthSeconds"].toInt(), 253);
-        QCOMPARE(videos.at(1)[u"videoId"].toString(), u"fsTrip00002"_s);
-        // What FreeTube takes back, this program takes back too.
-        m_answers = {{true, {}}}; // はい to clearing the list
-        m_main->playlist().bCLSClick();
-        m_main->playlist().openFileHook = [&](const FileOffer&) { return path; };
-        m_main->playlist().importPlaylistFile();
-        QCOMPARE(listLines(), (QStringList{rows.at(0), rows.at(1) + u'0'}));
+        QCOMPARE(videos.at(2)[u"videoId"].toString(), u"fsTrip00003"_s);
+        QCOMPARE(videos.at(2)[u"lengthSeconds"], QJsonValue(0)); // FreeTube's unknown
+    } else if (name.endsWith(u".csv"_s)) {
+        // The takeout's form, as LibreTube reads it: two fields a row (a third
+        // would be taken for the list's name), the time each was added.
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.at(0), "Video ID,Playlist Video Creation Timestamp"_ba);
+        const QStringList ids{u"fsMusic0001"_s, u"fsGames0002"_s, u"fsTrip00003"_s};
+        QDateTime before;
+        for (int i = 0; i < 3; ++i) {
+            const QList<QByteArray> fields = lines.at(i + 1).split(',');
+            QCOMPARE(fields.size(), 2);
+            QCOMPARE(QString::fromLatin1(fields.at(0)), ids.at(i));
+            QVERIFY2(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\+00:00$"_s)
+                         .match(QString::fromLatin1(fields.at(1)))
+                         .hasMatch(),
+                     fields.at(1).constData());
+            const QDateTime at = QDateTime::fromString(QString::fromLatin1(fields.at(1)), Qt::ISODate);
+            QVERIFY(at.isValid());
+            QVERIFY(qAbs(at.secsTo(QDateTime::currentDateTimeUtc())) < 3600);
+            QVERIFY(!before.isValid() || before < at); // in the list's order
+            before = at;
+        }
     } else {
-        // The mark first, or a spreadsheet shows the Japanese garbled.
-        QCOMPARE(bytes, "\xEF\xBB\xBFVideo ID,Title,Channel,Channel ID,Seconds\r\n"
-                        "fsMusic0001,\"春の歌, ピアノ\",ポコポコ,UCfakesiteMusic000000001,253\r\n"
-                        "fsTrip00002,長さなし,旅,UCfakesiteTravel00000004,\r\n"_ba);
-        // And the import takes it back, mark and all.
-        m_answers = {{true, {}}}; // はい to clearing the list
-        m_main->playlist().bCLSClick();
-        m_main->playlist().openFileHook = [&](const FileOffer&) { return path; };
-        m_main->playlist().importPlaylistFile();
-        QCOMPARE(lastNotice(), u"2 件を追加しました.\r0 件はすでにありました.\r0 件は読み込めませんでした."_s);
-        QCOMPARE(listLines(), (QStringList{rowOf(u"fsMusic0001"_s), rowOf(u"fsTrip00002"_s)}));
+        QCOMPARE(bytes, "https://" + m_site->hostPort().toLatin1() + "/watch?v=fsMusic0001\n"
+                        "https://" + m_site->hostPort().toLatin1() + "/watch?v=fsGames0002\n"
+                        "https://" + m_site->hostPort().toLatin1() + "/watch?v=fsTrip00003\n");
     }
+    // And the import takes it back: the same rows. A form of IDs alone
+    // takes the details from the site, which knows the length the list did not.
+    m_answers = {{true, {}}}; // はい to clearing the list
+    m_main->playlist().bCLSClick();
+    m_site->clearRequests();
+    m_main->playlist().openFileHook = [&](const FileOffer&) { return path; };
+    m_main->playlist().importPlaylistFile();
+    QCOMPARE(lastNotice(), u"3 件を追加しました.\r0 件はすでにありました.\r0 件は読み込めませんでした."_s);
+    const bool ownDetails = name.endsWith(u".db"_s);
+    QCOMPARE(listLines(), ownDetails ? rows : rows.first(2) + QStringList{rowOf(u"fsTrip00003"_s)});
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/videos"_s).size(), ownDetails ? 0 : 1);
 }
 
 void TestTransfer::startWithRowsAndChannels()
@@ -714,7 +919,9 @@ void TestTransfer::exportsSuggestANameAndTheLastFormat()
     };
     // A new user: the CSV a spreadsheet opens, and the channels' OPML.
     FileOffer list = offerOf(Dialog::ListExport, documents + u"/mine.db"_s);
-    QCOMPARE(list.name, u"未分類.csv"_s);
+    // The takeout keeps a list's name in its file's name.
+    QCOMPARE(list.name, u"未分類-videos.csv"_s);
+    QCOMPARE(list.filter, u"FreeTube (*.db);;CSV (*.csv);;URL 一覧 (*.txt)"_s);
     QCOMPARE(list.selectedFilter, u"CSV (*.csv)"_s);
     QCOMPARE(list.caption, u"このカテゴリをエクスポート"_s);
     QVERIFY(QFileInfo(documents + u"/mine.db"_s).isFile());
@@ -725,10 +932,10 @@ void TestTransfer::exportsSuggestANameAndTheLastFormat()
     QCOMPARE(channels.selectedFilter, u"OPML (*.opml *.xml)"_s);
 
     // Each export starts on the format last chosen for it.
-    list = offerOf(Dialog::ListExport, documents + u"/mine.txt"_s); // refused: not remembered
+    list = offerOf(Dialog::ListExport, documents + u"/mine.json"_s); // refused: not remembered
     QCOMPARE(list.name, u"未分類.db"_s);
     QCOMPARE(list.selectedFilter, u"FreeTube (*.db)"_s);
-    QCOMPARE(lastNotice(), u"ファイル名の拡張子で形式を選んでください (.db .csv)."_s);
+    QCOMPARE(lastNotice(), u"ファイル名の拡張子で形式を選んでください (.db .csv .txt)."_s);
     channels = offerOf(Dialog::ChannelExport, QString());
     QVERIFY2(channels.name.endsWith(u".json"_s), qPrintable(channels.name));
     QCOMPARE(channels.selectedFilter, u"NewPipe (*.json)"_s);
@@ -739,7 +946,12 @@ void TestTransfer::exportsSuggestANameAndTheLastFormat()
     const FileOffer import = offerOf(Dialog::ListImport, QString());
     QCOMPARE(import.name, QString());
     QCOMPARE(import.folder, documents);
-    QCOMPARE(offerOf(Dialog::ListExport, QString()).selectedFilter, u"FreeTube (*.db)"_s);
+    QCOMPARE(offerOf(Dialog::ListExport, documents + u"/mine.txt"_s).selectedFilter, u"FreeTube (*.db)"_s);
+    // The list of addresses is remembered like the others.
+    list = offerOf(Dialog::ListExport, QString());
+    QCOMPARE(list.name, u"未分類.txt"_s);
+    QCOMPARE(list.selectedFilter, u"URL 一覧 (*.txt)"_s);
+    QVERIFY2(configIni().contains(u"LISTEXPORT=txt\r\n"_s), qPrintable(configIni()));
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestTransfer)
