@@ -91,12 +91,18 @@ void KeptVolume::newPage()
 
 bool KeptVolume::heard(int reported)
 {
+    // A player not yet ready says nothing; the reports that count are those
+    // after it took the level it was handed.
+    if (reported < 0) {
+        m_lastHeard = -1;
+        return false;
+    }
     if (m_quiet > 0) {
         --m_quiet;
         return false;
     }
     const int last = std::exchange(m_lastHeard, reported);
-    if (reported < 0 || reported != last || reported == m_level)
+    if (reported != last || reported == m_level)
         return false;
     m_level = reported;
     return true;

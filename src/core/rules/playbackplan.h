@@ -74,8 +74,8 @@ std::optional<int> nextStartRow(Mode mode, std::optional<int> stoppedRow, int se
 // set through the player page, which applies it to each player once that
 // is ready. What the page's player reports (its getVolume) is taken as its
 // own change only when two reports in a row say it and the page had time
-// to hear what was last set: the 3 reports after a set or a new page were
-// asked before that.
+// to hear what was last set: the first 3 reports with a volume after a set
+// or a new page may have been asked before that.
 class KeptVolume final
 {
 public:

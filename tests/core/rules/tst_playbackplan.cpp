@@ -441,6 +441,8 @@ void TestPlaybackPlan::keptVolume_data()
         << 30 << u"n h100 h100 h100 h30"_s << u"30 30 30 30 30"_s;
     QTest::newRow("the player's own change, once it holds")
         << 30 << u"n h30 h30 h30 h30 h55 h55 h55"_s << u"30 30 30 30 30 30 55 55"_s;
+    QTest::newRow("reports before the player is ready do not count")
+        << 30 << u"n h- h- h- h- h100 h100 h100 h30 h30"_s << u"30 30 30 30 30 30 30 30 30 30"_s;
     QTest::newRow("one odd report is no change")
         << 30 << u"n h30 h30 h30 h80 h30 h- h80"_s << u"30 30 30 30 30 30 30 30"_s;
 }
