@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -793,11 +794,19 @@ void TestDesktop::playingComesWithItsRow()
     // The list plays inside the start handler: what it shows is read from
     // a timer meanwhile, which also stops it.
     QVariantMap withPlaying;
+    bool late = false;
+    QElapsedTimer started;
+    started.start();
     QTimer poll;
     poll.setInterval(5);
     connect(&poll, &QTimer::timeout, this, [&] {
-        if (!withPlaying.isEmpty())
+        if (!withPlaying.isEmpty() || late)
             return;
+        if (started.hasExpired(30000)) {
+            late = true;
+            m_window->media().stop();
+            return;
+        }
         for (const QVariantMap& c : std::as_const(m_signals.changes)) {
             if (c.value(u"PlaybackStatus"_s) == u"Playing"_s) {
                 withPlaying = c;
@@ -809,8 +818,9 @@ void TestDesktop::playingComesWithItsRow()
     poll.start();
     // Enter on the third row while the entry names the first.
     m_window->player().playFromRow(2);
-    QTRY_VERIFY_WITH_TIMEOUT(!withPlaying.isEmpty() && m_window->player().startEnabled(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT((!withPlaying.isEmpty() || late) && m_window->player().startEnabled(), 60000);
     poll.stop();
+    QVERIFY(!late);
     QVERIFY(withPlaying.contains(u"Metadata"_s));
     QCOMPARE(withPlaying.value(u"Metadata"_s).toMap().value(u"xesam:title"_s).toString(), u"動画3"_s);
     QTRY_COMPARE_WITH_TIMEOUT(client().property(kPlayer, u"PlaybackStatus"_s).toString(), u"Stopped"_s, 60000);
@@ -857,10 +867,20 @@ void TestDesktop::volumeReachesThePlayer()
     };
     QStringList seen;
     int step = 0;
+    // A step that never comes stops the list, so the test fails instead of
+    // playing on inside its own wait.
+    QElapsedTimer sinceStep;
+    sinceStep.start();
     QTimer poll;
     poll.setInterval(20);
     connect(&poll, &QTimer::timeout, this, [&] {
         poll.stop(); // the page's answers are waited for here
+        const int before = step;
+        if (sinceStep.hasExpired(30000)) {
+            m_window->media().stop();
+            step = 99;
+            return;
+        }
         switch (step) {
         case 0: // the first row's player at the kept volume
             if (reported(u"v1"_s) == 45) {
@@ -894,11 +914,13 @@ void TestDesktop::volumeReachesThePlayer()
             }
             break;
         }
+        if (step != before)
+            sinceStep.start();
         poll.start();
     });
     poll.start();
     m_window->media().play();
-    QTRY_VERIFY2_WITH_TIMEOUT(step == 4 && m_window->player().startEnabled(), qPrintable(seen.join(u' ')), 90000);
+    QTRY_VERIFY2_WITH_TIMEOUT(step >= 4 && m_window->player().startEnabled(), qPrintable(seen.join(u' ')), 150000);
     QCOMPARE(seen, (QStringList{u"45"_s, u"30"_s, u"next 30"_s, u"80"_s}));
     QCOMPARE(client().property(kPlayer, u"Volume"_s).toDouble(), 0.8);
     QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"Volume"_s), QVariantList{0.8}, 60000);
