@@ -737,13 +737,19 @@ void TestDesktop::stoppedEntryAndItsWrites()
     auto* repeat = control<QCheckBox>(*m_window, "chkRepeat");
     auto* only = control<QRadioButton>(*m_window, "rdo3");
     auto* from = control<QRadioButton>(*m_window, "rdo2");
+    // Changes within one pass of the events are told once, as where they
+    // ended: each write is heard before the next.
+    auto told = [this](const QString& property) { return m_signals.valuesOf(property).size(); };
     QCOMPARE(client().property(kPlayer, u"LoopStatus"_s).toString(), u"Playlist"_s);
     QCOMPARE(set(u"LoopStatus"_s, u"None"_s).type(), QDBusMessage::ReplyMessage);
     QVERIFY(!repeat->isChecked() && from->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(told(u"LoopStatus"_s), 1, 60000);
     QCOMPARE(set(u"LoopStatus"_s, u"Track"_s).type(), QDBusMessage::ReplyMessage);
     QVERIFY(repeat->isChecked() && only->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(told(u"LoopStatus"_s), 2, 60000);
     QCOMPARE(set(u"LoopStatus"_s, u"Playlist"_s).type(), QDBusMessage::ReplyMessage);
     QVERIFY(repeat->isChecked() && from->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(told(u"LoopStatus"_s), 3, 60000);
     QVERIFY(refused(set(u"LoopStatus"_s, u"Shuffle"_s), "org.freedesktop.DBus.Error.InvalidArgs"));
     QVERIFY(refused(set(u"LoopStatus"_s, 1), "org.freedesktop.DBus.Error.InvalidArgs"));
     QVERIFY(repeat->isChecked() && from->isChecked());
@@ -755,12 +761,14 @@ void TestDesktop::stoppedEntryAndItsWrites()
     QCOMPARE(client().property(kPlayer, u"Volume"_s).toDouble(), 1.0);
     QCOMPARE(set(u"Volume"_s, 0.3).type(), QDBusMessage::ReplyMessage);
     QCOMPARE(player.volume(), 30);
+    QTRY_COMPARE_WITH_TIMEOUT(told(u"Volume"_s), 1, 60000);
     QVERIFY(refused(set(u"Volume"_s, u"0.5"_s), "org.freedesktop.DBus.Error.InvalidArgs"));
     QVERIFY(refused(set(u"Volume"_s, 1), "org.freedesktop.DBus.Error.InvalidArgs"));
     QCOMPARE(client().property(kPlayer, u"Volume"_s).toDouble(), 0.3);
     // Below silence is silence.
     QCOMPARE(set(u"Volume"_s, -2.0).type(), QDBusMessage::ReplyMessage);
     QCOMPARE(player.volume(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(told(u"Volume"_s), 2, 60000);
     QCOMPARE(set(u"Volume"_s, 0.3).type(), QDBusMessage::ReplyMessage);
     QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"Volume"_s), (QVariantList{0.3, 0.0, 0.3}), 60000);
     QVERIFY(refused(set(u"PlaybackStatus"_s, u"Playing"_s), "org.freedesktop.DBus.Error.PropertyReadOnly"));
