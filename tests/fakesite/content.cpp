@@ -296,7 +296,7 @@ Response embedPage(const FakeRequest& request, const QString& id)
         QStringLiteral(
             "<h1 id=\"title\">%1</h1>\n<p id=\"video\">%2</p>\n<p id=\"autoplay\">%3</p>\n"
             "<p id=\"start\">%4</p>\n<p id=\"referer\">%5</p>\n<p id=\"playing\">no</p>\n"
-            "<p id=\"time\">%6</p>\n<p id=\"seeks\">0</p>")
+            "<p id=\"time\">%6</p>\n<p id=\"seeks\">0</p>\n<p id=\"volume\">100</p>")
             .arg(htmlEscaped(v ? v->video.title : QString()), htmlEscaped(id),
                  htmlEscaped(autoplay), htmlEscaped(start), htmlEscaped(referer),
                  QString::number(start.toLongLong()));
@@ -306,12 +306,12 @@ Response embedPage(const FakeRequest& request, const QString& id)
     const QString script =
         QStringLiteral(
             "document.title = 'embed:' + %1;\n"
-            "var behaviour = %4, api = %5 === '1', heard = false, t = %3, ended = false, seeks = 0;\n"
+            "var behaviour = %4, api = %5 === '1', heard = false, t = %3, ended = false, seeks = 0, volume = 100;\n"
             "var duration = behaviour.kind === 'ends' ? behaviour.seconds : (behaviour.seconds || 0);\n"
             "function tell(event, data) {\n"
             "  if (!api || !heard || behaviour.kind === 'silent') return;\n"
             "  parent.postMessage(JSON.stringify({ fakesite: 'player', event: event, data: data,\n"
-            "                                      currentTime: t, duration: duration }), '*');\n"
+            "                                      currentTime: t, duration: duration, volume: volume }), '*');\n"
             "}\n"
             "var paused = false, timer = null;\n"
             "function state() { return behaviour.kind === 'error' ? -1 : ended ? 0 : paused ? 2 : %2 === '1' ? 1 : 5; }\n"
@@ -344,6 +344,9 @@ Response embedPage(const FakeRequest& request, const QString& id)
             "  } else if (m.command === 'seekTo') {\n"
             "    t = m.args[0]; document.getElementById('time').textContent = t;\n"
             "    document.getElementById('seeks').textContent = ++seeks; tell('time');\n"
+            "  } else if (m.command === 'setVolume') {\n"
+            "    volume = Math.max(0, Math.min(100, Math.round(Number(m.args[0]) || 0)));\n"
+            "    document.getElementById('volume').textContent = volume; tell('volume');\n"
             "  } else if (m.command === 'pauseVideo') {\n"
             "    pause();\n"
             "  } else if (m.command === 'playVideo' && !ended && behaviour.kind !== 'error') {\n"
@@ -366,7 +369,9 @@ Response embedPage(const FakeRequest& request, const QString& id)
 // The stand-in of the site's IFrame Player API script: YT.Player on an
 // iframe of the page (by its id), with the events onReady, onStateChange and
 // onError and the functions getCurrentTime, getDuration, getPlayerState,
-// seekTo, pauseVideo and playVideo; it calls the page's onYouTubeIframeAPIReady once loaded.
+// seekTo, pauseVideo, playVideo, setVolume and getVolume (what the player
+// last said, as the site's script has it); it calls the page's
+// onYouTubeIframeAPIReady once loaded.
 Response iframeApi()
 {
     return text(
@@ -376,13 +381,14 @@ Response iframeApi()
         "  YT.Player = function (id, options) {\n"
         "    var self = this, events = (options && options.events) || {};\n"
         "    var frame = typeof id === 'string' ? document.getElementById(id) : id;\n"
-        "    var time = 0, duration = 0, state = -1, heard = false;\n"
+        "    var time = 0, duration = 0, state = -1, heard = false, volume = 100;\n"
         "    function post(m) { m.fakesite = 'api'; frame.contentWindow.postMessage(JSON.stringify(m), '*'); }\n"
         "    window.addEventListener('message', function (e) {\n"
         "      if (e.source !== frame.contentWindow) return;\n"
         "      var m; try { m = JSON.parse(e.data); } catch (x) { return; }\n"
         "      if (!m || m.fakesite !== 'player') return;\n"
         "      heard = true; time = m.currentTime; duration = m.duration;\n"
+        "      if (typeof m.volume === 'number') volume = m.volume;\n"
         "      if (m.event === 'ready' && events.onReady) events.onReady({ target: self });\n"
         "      if (m.event === 'state') { state = m.data; if (events.onStateChange) events.onStateChange({ target: self, data: m.data }); }\n"
         "      if (m.event === 'error' && events.onError) events.onError({ target: self, data: m.data });\n"
@@ -394,6 +400,8 @@ Response iframeApi()
         "    this.seekTo = function (s) { post({ command: 'seekTo', args: [s, true] }); };\n"
         "    this.pauseVideo = function () { post({ command: 'pauseVideo' }); };\n"
         "    this.playVideo = function () { post({ command: 'playVideo' }); };\n"
+        "    this.setVolume = function (v) { post({ command: 'setVolume', args: [v] }); };\n"
+        "    this.getVolume = function () { return volume; };\n"
         "  };\n"
         "  if (typeof window.onYouTubeIframeAPIReady === 'function') setTimeout(window.onYouTubeIframeAPIReady, 0);\n"
         "})();\n",

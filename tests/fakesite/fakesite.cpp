@@ -854,6 +854,7 @@ void FakeSite::writeDeployIni(const QString& etcDir, const QString& extra) const
         QStringLiteral("[site]"),
         QStringLiteral("host=") + host,
         QStringLiteral("domain=127.0.0.1"),
+        QStringLiteral("image_host=") + host,
         QStringLiteral("[api]"),
         QStringLiteral("host=") + host,
         QStringLiteral("keys=fakekey1,fakekey2,fakekey3"),

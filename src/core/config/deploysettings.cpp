@@ -17,6 +17,7 @@ DeploySettings fromIni(const IniText& ini)
     DeploySettings s;
     s.siteHost = v("site", "host");
     s.siteDomain = v("site", "domain");
+    s.siteImageHost = v("site", "image_host");
     s.apiHost = v("api", "host");
     s.apiKeys = DeploySettings::parseKeyList(v("api", "keys"));
     s.warmupUrl = v("startup", "warmup_url");

@@ -9,6 +9,8 @@ struct DeploySettings
 {
     QString siteHost;
     QString siteDomain;
+    // The host of the videos' pictures.
+    QString siteImageHost;
     QString apiHost;
     // Empty, or exactly three keys (fewer configured keys repeat to fill three).
     QStringList apiKeys;

@@ -80,6 +80,25 @@ void saveAppSettings(const QString& path, const AppSettings& settings)
     ini.save(path);
 }
 
+int readVolume(const QString& path)
+{
+    PrivateProfile ini;
+    try {
+        ini = PrivateProfile::load(path);
+    } catch (const AppError&) {
+        return 100;
+    }
+    const auto v = parseWholeNumber(ini.value(kAppSection, u"VOLUME").value_or(QString()));
+    return std::clamp(v.value_or(100), 0, 100);
+}
+
+void saveVolume(const QString& path, int level)
+{
+    PrivateProfile ini = PrivateProfile::load(path);
+    ini.setValue(kAppSection, u"VOLUME", QString::number(std::clamp(level, 0, 100)));
+    ini.save(path);
+}
+
 bool isFirstStart(const QString& path)
 {
     PrivateProfile ini;

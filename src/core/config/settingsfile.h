@@ -41,6 +41,12 @@ void save(const QString& path, const PlaySettings& settings);
 AppSettings readAppSettings(const QString& path);
 void saveAppSettings(const QString& path, const AppSettings& settings);
 
+// The player's volume, [pocoplay] VOLUME, 0 to 100: 100 when missing or not
+// a number, and held to that range. saveVolume sets only that key and raises
+// as save() does.
+int readVolume(const QString& path);
+void saveVolume(const QString& path, int level);
+
 // The first start of a copy: the file holds no sign of an earlier one (no
 // ENV choice, which every end saves, and no STARTED mark in [pocoplay]).
 bool isFirstStart(const QString& path);

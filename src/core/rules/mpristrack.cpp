@@ -4,6 +4,7 @@
 #include "text/toolstd.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace MprisTrack {
 
@@ -41,6 +42,7 @@ Metadata metadataOf(int rowIndex, const VideoRow& row, const SiteAddress& site)
         seconds && *seconds >= 0)
         m.lengthUs = qint64(*seconds) * kMicroseconds;
     m.url = site.watchPage(row.videoId);
+    m.artUrl = site.videoPicture(row.videoId);
     return m;
 }
 
@@ -49,6 +51,36 @@ QString playbackStatus(bool playing, bool paused)
     if (!playing)
         return QStringLiteral("Stopped");
     return paused ? QStringLiteral("Paused") : QStringLiteral("Playing");
+}
+
+QString loopStatus(int mode, bool repeat)
+{
+    if (!repeat)
+        return QStringLiteral("None");
+    return mode == 3 ? QStringLiteral("Track") : QStringLiteral("Playlist");
+}
+
+std::optional<LoopChoice> loopChoice(const QString& loopStatus, LoopChoice now)
+{
+    if (loopStatus == u"None")
+        return LoopChoice{now.mode, false};
+    if (loopStatus == u"Track")
+        return LoopChoice{3, true};
+    if (loopStatus == u"Playlist")
+        return LoopChoice{now.mode == 3 ? 2 : now.mode, true};
+    return std::nullopt;
+}
+
+double volumeOf(int level)
+{
+    return std::clamp(level, 0, 100) / 100.0;
+}
+
+std::optional<int> levelOf(double volume)
+{
+    if (std::isnan(volume))
+        return std::nullopt;
+    return static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100));
 }
 
 int seekTarget(int position, int maximum, qint64 offsetUs)

@@ -27,6 +27,7 @@ struct Metadata
     QStringList artists;            // xesam:artist: the channel name
     std::optional<qint64> lengthUs; // mpris:length; none without a readable length
     QString url;                    // xesam:url: the watch page
+    QString artUrl;                 // mpris:artUrl: the video's picture; empty: none
 
     bool operator==(const Metadata&) const = default;
 };
@@ -36,6 +37,30 @@ Metadata metadataOf(int rowIndex, const VideoRow& row, const SiteAddress& site);
 // PlaybackStatus: Stopped while no list plays, Paused while its row is
 // paused (by the user or inside the player page), else Playing.
 QString playbackStatus(bool playing, bool paused);
+
+// LoopStatus from the window's choices (the play mode 1, 2 or 3 and
+// "リピート再生"): None without repeat; with it, Track in the mode that plays
+// only the selected row ("選択動画のみ再生"), which repeats that one row,
+// else Playlist.
+QString loopStatus(int mode, bool repeat);
+struct LoopChoice
+{
+    int mode = 1;
+    bool repeat = false;
+    bool operator==(const LoopChoice&) const = default;
+};
+// What a write of LoopStatus sets, from the choices it finds; none for a
+// text that is no loop status. None turns repeat off and keeps the mode;
+// Track turns it on in "選択動画のみ再生"; Playlist turns it on and, from
+// "選択動画のみ再生", moves to "選択動画から再生", which starts at the same
+// selected row and then repeats the whole list.
+std::optional<LoopChoice> loopChoice(const QString& loopStatus, LoopChoice now);
+
+// Volume: the site player's level 0 to 100 as 0.0 to 1.0, and back, rounded
+// and held to the player's range (a negative volume is silence); none for
+// a number that is none (NaN).
+double volumeOf(int level);
+std::optional<int> levelOf(double volume);
 
 // Where a relative seek of offsetUs lands on a bar at `position` of
 // `maximum` (seconds, rounded to the nearest): never before 0, and past the

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 namespace PlaybackPlan {
 
@@ -64,7 +65,47 @@ std::optional<PlayerReport> parsePlayerReport(const QString& json)
     };
     r.currentTime = seconds("currentTime");
     r.duration = seconds("duration");
+    const double volume = o.value(QLatin1String("volume")).toDouble(-1);
+    r.volume = volume >= 0 && volume <= 100 ? int(std::lround(volume)) : -1;
     return r;
+}
+
+KeptVolume::KeptVolume(int level) : m_level(std::clamp(level, 0, 100)) {}
+
+bool KeptVolume::set(int level)
+{
+    const int held = std::clamp(level, 0, 100);
+    m_quiet = 3;
+    m_lastHeard = -1;
+    if (held == m_level)
+        return false;
+    m_level = held;
+    return true;
+}
+
+void KeptVolume::newPage()
+{
+    m_quiet = 3;
+    m_lastHeard = -1;
+}
+
+bool KeptVolume::heard(int reported)
+{
+    // A player not yet ready says nothing; the reports that count are those
+    // after it took the level it was handed.
+    if (reported < 0) {
+        m_lastHeard = -1;
+        return false;
+    }
+    if (m_quiet > 0) {
+        --m_quiet;
+        return false;
+    }
+    const int last = std::exchange(m_lastHeard, reported);
+    if (reported != last || reported == m_level)
+        return false;
+    m_level = reported;
+    return true;
 }
 
 bool reportBelongs(const PlayerReport& report, const QString& videoId, const QString& pageToken)
@@ -110,6 +151,16 @@ std::optional<int> restartRow(Mode mode, std::optional<int> stoppedRow, int rowC
     if (mode == Mode::SelectedOnly || !stoppedRow || *stoppedRow < 0 || *stoppedRow >= rowCount)
         return std::nullopt;
     return stoppedRow;
+}
+
+std::optional<int> nextStartRow(Mode mode, std::optional<int> stoppedRow, int selectedRow, int rowCount)
+{
+    if (rowCount <= 0)
+        return std::nullopt;
+    if (const std::optional<int> again = restartRow(mode, stoppedRow, rowCount))
+        return again;
+    const int first = firstPass(mode, selectedRow, rowCount).first;
+    return first >= 0 && first < rowCount ? first : 0;
 }
 
 QString errorText(int code)

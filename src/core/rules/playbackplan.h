@@ -34,6 +34,7 @@ struct PlayerReport
     int error = 0;            // the player's error code (2, 5, 100, 101, 150, 153), 0 for none
     double currentTime = -1;
     double duration = -1;
+    int volume = -1; // the player's volume 0 to 100, -1 when it did not say
 };
 // The page's JSON text; none when it is not one (no player page, a page
 // that is not ours) or when its state is a number the player never gives.
@@ -66,6 +67,37 @@ std::optional<int> rowAfter(Mode mode, int row, int lastRow, bool repeat);
 // button's own rule applies (nothing was stopped, or the mode plays only the
 // selected row, which the start button plays anyway).
 std::optional<int> restartRow(Mode mode, std::optional<int> stoppedRow, int rowCount);
+
+// The row that Play of the desktop would start while no list plays, which
+// the desktop shows meanwhile: the restart row, else the first row of the
+// first pass; with no row selected where the mode needs one (which Play
+// then does not start) the first row. None only without rows.
+std::optional<int> nextStartRow(Mode mode, std::optional<int> stoppedRow, int selectedRow, int rowCount);
+
+// The volume the site's player is kept at (0 to 100) across rows and runs:
+// set through the player page, which applies it to each player once that
+// is ready. What the page's player reports (its getVolume) is taken as its
+// own change only when two reports in a row say it and the page had time
+// to hear what was last set: the first 3 reports with a volume after a set
+// or a new page may have been asked before that.
+class KeptVolume final
+{
+public:
+    explicit KeptVolume(int level = 100);
+
+    int level() const { return m_level; }
+    // Held to 0 to 100; true when the level changed.
+    bool set(int level);
+    // A new player page, which starts at the player's own level.
+    void newPage();
+    // One report's volume (-1: none); true when the kept level followed it.
+    bool heard(int reported);
+
+private:
+    int m_level;
+    int m_quiet = 3;
+    int m_lastHeard = -1;
+};
 
 // Why a video cannot play, for the row's tool tip.
 QString errorText(int code);

@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace PlayerPage {
 
 namespace {
@@ -64,7 +66,7 @@ QString iframeAddress(const QString& siteHost, const Embed& embed)
     return address;
 }
 
-QString html(const QString& siteHost, const Embed& embed, const QString& token)
+QString html(const QString& siteHost, const Embed& embed, const QString& token, int volume)
 {
     const QString api = QStringLiteral("https://") + siteHost + QStringLiteral("/iframe_api");
     return QStringLiteral(
@@ -75,11 +77,15 @@ QString html(const QString& siteHost, const Embed& embed, const QString& token)
                " allow=\"autoplay; encrypted-media; fullscreen; picture-in-picture\" allowfullscreen></iframe>\n"
                "<script>\n"
                "var pocoplayReport = { videoId: %3, token: %4,\n"
-               "  ready: false, state: null, error: 0, currentTime: -1, duration: -1 };\n"
+               "  ready: false, state: null, error: 0, currentTime: -1, duration: -1, volume: -1 };\n"
                "var pocoplayPlayer = null;\n"
+               "var pocoplayVolume = %5;\n"
                "function onYouTubeIframeAPIReady() {\n"
                "  pocoplayPlayer = new YT.Player('player', { events: {\n"
-               "    onReady: function () { pocoplayReport.ready = true; },\n"
+               "    onReady: function (e) {\n"
+               "      pocoplayReport.ready = true;\n"
+               "      if (pocoplayVolume >= 0) e.target.setVolume(pocoplayVolume);\n"
+               "    },\n"
                "    onStateChange: function (e) { pocoplayReport.state = e.data; },\n"
                "    onError: function (e) { pocoplayReport.error = e.data; }\n"
                "  } });\n"
@@ -88,6 +94,8 @@ QString html(const QString& siteHost, const Embed& embed, const QString& token)
                "  var r = pocoplayReport;\n"
                "  if (pocoplayPlayer && r.ready) {\n"
                "    try { r.currentTime = pocoplayPlayer.getCurrentTime(); r.duration = pocoplayPlayer.getDuration(); }\n"
+               "    catch (e) {}\n"
+               "    try { var v = pocoplayPlayer.getVolume(); r.volume = typeof v === 'number' ? v : -1; }\n"
                "    catch (e) {}\n"
                "  }\n"
                "  return JSON.stringify(r);\n"
@@ -100,6 +108,13 @@ QString html(const QString& siteHost, const Embed& embed, const QString& token)
                "  else return false;\n"
                "  return true;\n"
                "}\n"
+               "function pocoplaySetVolume(v, token) {\n"
+               "  if (token !== pocoplayReport.token) return false;\n"
+               "  pocoplayVolume = v;\n"
+               "  if (!pocoplayPlayer || !pocoplayReport.ready) return false;\n"
+               "  pocoplayPlayer.setVolume(v);\n"
+               "  return true;\n"
+               "}\n"
                "function pocoplaySeek(s, token) {\n"
                "  if (token !== pocoplayReport.token) return false;\n"
                "  if (!pocoplayPlayer || !pocoplayReport.ready) return false;\n"
@@ -110,7 +125,7 @@ QString html(const QString& siteHost, const Embed& embed, const QString& token)
                "<script src=\"%2\"></script>\n"
                "</body></html>\n")
         .arg(htmlEscaped(iframeAddress(siteHost, embed)), htmlEscaped(api), jsString(embed.videoId),
-             jsString(token));
+             jsString(token), QString::number(std::clamp(volume, -1, 100)));
 }
 
 } // namespace PlayerPage

@@ -34,10 +34,12 @@ QString iframeAddress(const QString& siteHost, const Embed& embed);
 // ready and `token` is this page's (the document being replaced must not
 // take a seek meant for the one that replaces it).
 // pocoplayCall(name, token) does the same for the player's pauseVideo and
-// playVideo.
+// playVideo. `volume` (0 to 100; -1: the player's own) is set on the player
+// once it is ready; pocoplaySetVolume(v, token) changes it, for a player not
+// yet ready too, and the report's `volume` is the player's getVolume.
 // Every report names the video the player plays and `token`, the pane's
 // mark of this navigation, so an answer of the page before (or of another
 // video, once a page loads another one into its player) is told apart.
-QString html(const QString& siteHost, const Embed& embed, const QString& token);
+QString html(const QString& siteHost, const Embed& embed, const QString& token, int volume = -1);
 
 } // namespace PlayerPage

@@ -5,13 +5,23 @@
 #include <QUrl>
 
 SiteAddress::SiteAddress(const DeploySettings& settings)
-    : SiteAddress(settings.siteHost, settings.siteDomain, settings.apiHost)
+    : SiteAddress(settings.siteHost, settings.siteDomain, settings.apiHost, settings.siteImageHost)
 {
 }
 
-SiteAddress::SiteAddress(const QString& host, const QString& domain, const QString& apiHost)
-    : m_host(host), m_domain(domain), m_apiHost(apiHost)
+SiteAddress::SiteAddress(const QString& host, const QString& domain, const QString& apiHost,
+                         const QString& imageHost)
+    : m_host(host), m_domain(domain), m_apiHost(apiHost), m_imageHost(imageHost)
 {
+}
+
+QString SiteAddress::videoPicture(const QString& videoId) const
+{
+    if (m_imageHost.isEmpty())
+        return {};
+    // The ID goes in as one path segment, whatever a hand-edited list holds.
+    return QStringLiteral("https://") + m_imageHost + QStringLiteral("/vi/") +
+           QString::fromLatin1(QUrl::toPercentEncoding(videoId)) + QStringLiteral("/hqdefault.jpg");
 }
 
 QString SiteAddress::homePage() const

@@ -12,7 +12,8 @@ class SiteAddress final
 public:
     SiteAddress() = default;
     explicit SiteAddress(const DeploySettings& settings);
-    SiteAddress(const QString& host, const QString& domain, const QString& apiHost);
+    SiteAddress(const QString& host, const QString& domain, const QString& apiHost,
+                const QString& imageHost = {});
 
     const QString& host() const { return m_host; }
     // Looked for in the browser pane's address to tell the site's own pages.
@@ -21,6 +22,8 @@ public:
 
     QString homePage() const;
     QString watchPage(const QString& videoId) const;
+    // The video's picture on the picture host; empty without that host.
+    QString videoPicture(const QString& videoId) const;
     // The embedded player, starting by itself; startSeconds < 0: from the start.
     QString embedPage(const QString& videoId, int startSeconds = -1) const;
     QString channelVideos(const QString& channelId) const;
@@ -49,4 +52,5 @@ private:
     QString m_host;
     QString m_domain;
     QString m_apiHost;
+    QString m_imageHost;
 };

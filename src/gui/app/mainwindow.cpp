@@ -510,6 +510,7 @@ void TfrmMain::Read_ini()
     const PlaySettings s = SettingsFile::read(QString::fromLatin1(kConfigIniPath));
     m_player->setPlayMode(s.mode);
     m_player->setRepeat(s.repeat);
+    m_player->setVolume(SettingsFile::readVolume(QString::fromLatin1(kConfigIniPath)));
     // The program's own switches, from the same file; edited by hand they
     // take effect at the next start.
     m_context->settings = SettingsFile::readAppSettings(QString::fromLatin1(kConfigIniPath));
@@ -572,6 +573,7 @@ void TfrmMain::Save_ini()
     s.mode = m_player->playMode();
     s.repeat = m_player->repeat();
     SettingsFile::save(QString::fromLatin1(kConfigIniPath), s);
+    SettingsFile::saveVolume(QString::fromLatin1(kConfigIniPath), m_player->volume());
 
     WindowPlace place;
     place.maximized = isMaximized() || (isFullScreen() && m_wasMaximized);

@@ -12,8 +12,10 @@
 #include "player/playerarea.h"
 #include "playlist/playlistarea.h"
 #include "search/searchbox.h"
+#include "favourites/fevchannel.h"
 
 #include <QDBusConnection>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QShortcut>
 
@@ -106,6 +108,17 @@ void TfrmMain::startDesktop()
     // Without a session bus nothing here is there, and nothing says so.
     const QDBusConnection bus = QDBusConnection::sessionBus();
     m_notifier = std::make_unique<DesktopNotifier>(bus);
+    // A click on the notice of new uploads opens the favourites as their
+    // button does, only where it takes a click (not while a list plays).
+    connect(m_notifier.get(), &DesktopNotifier::favouritesRequested, this, [this] {
+        guarded([&] {
+            if (!m_favouriteWindow || !m_bFevCh->isEnabled())
+                return;
+            m_favouriteWindow->bFevChClick();
+            m_favouriteWindow->raise();
+            m_favouriteWindow->activateWindow();
+        });
+    });
     // The desktop delivers its media keys through this entry: with the keys
     // off, the program is no media player to it.
     if (!m_context->settings.mediaKeys || !bus.isConnected())

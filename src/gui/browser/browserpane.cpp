@@ -169,7 +169,7 @@ void BrowserPane::Navigate(const QString& address)
         // Every such page has the same address: only its mark tells the
         // new document's answers from the one it replaces.
         m_playerToken = QString::number(++m_playerPages);
-        setHtml(PlayerPage::html(m_siteHost, *embed, m_playerToken),
+        setHtml(PlayerPage::html(m_siteHost, *embed, m_playerToken, m_playerVolume),
                 QUrl(QString::fromLatin1(PlayerPage::kAddress)));
         return;
     }

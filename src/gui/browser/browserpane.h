@@ -61,6 +61,9 @@ public:
     // The video site's host: its player addresses are shown inside the
     // program's own player page.
     void setSiteHost(const QString& host) { m_siteHost = host; }
+    // The volume each new player page sets on its player (0 to 100; -1: the
+    // player's own).
+    void setPlayerVolume(int level) { m_playerVolume = level; }
     // The address of what the pane shows, as text; the player address
     // while the player page shows it.
     QString LocationURL() const;
@@ -95,6 +98,7 @@ private:
     QString m_playerAddress; // what the player page shows
     QString m_playerToken;
     quint64 m_playerPages = 0;
+    int m_playerVolume = -1;
     QString m_lastAddress;   // as last reported, for in-page changes
 };
 

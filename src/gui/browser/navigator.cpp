@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QWebEngineProfile>
 
+#include <algorithm>
+
 Navigator::Navigator(WindowContext& context, QObject* parent)
     : QObject(parent),
       m_context(context),
@@ -128,6 +130,17 @@ void Navigator::playerPause(bool pause)
     m_pane->page()->runJavaScript(
         QStringLiteral("typeof pocoplayCall === 'function' && pocoplayCall('%1', '%2')")
             .arg(pause ? QLatin1String("pauseVideo") : QLatin1String("playVideo"), playerPageToken()));
+}
+
+void Navigator::setPlayerVolume(int level)
+{
+    m_pane->setPlayerVolume(level);
+    if (!m_pane->showsPlayerPage())
+        return;
+    m_pane->page()->runJavaScript(
+        QStringLiteral("typeof pocoplaySetVolume === 'function' && pocoplaySetVolume(%1, '%2')")
+            .arg(std::clamp(level, 0, 100))
+            .arg(playerPageToken()));
 }
 
 void Navigator::setLocked(bool playing)

@@ -62,6 +62,9 @@ public:
     // Pauses the player page's video or plays it on, through the same API,
     // without waiting for the page (a page not yet ready misses it).
     void playerPause(bool pause);
+    // The player's volume, 0 to 100: for every player page from now on, and
+    // for the one shown, through the same API.
+    void setPlayerVolume(int level);
     // A channel's feed as a page of the program's own.
     void ShowXml(const QString& vstrURLstring, const QString& channelName);
 

@@ -6,6 +6,9 @@
 #include "playlist/playlistarea.h"
 
 #include <QTimer>
+#include <QTreeWidget>
+
+#include <utility>
 
 MediaControl::MediaControl(WindowContext& context, PlayerArea& player, PlaylistArea& playlist,
                            QObject* parent)
@@ -25,7 +28,45 @@ MediaControl::MediaControl(WindowContext& context, PlayerArea& player, PlaylistA
         Q_EMIT changed();
     });
     connect(&player, &PlayerArea::pausedChanged, this, &MediaControl::changed);
+    connect(&player, &PlayerArea::playChoicesChanged, this, &MediaControl::changed);
+    connect(&player, &PlayerArea::volumeChanged, this, &MediaControl::changed);
     connect(&playlist, &PlaylistArea::rowsChanged, this, &MediaControl::changed);
+    // The selection names the row Play would start.
+    if (auto* rows = qobject_cast<QTreeWidget*>(playlist.lvItiran()))
+        connect(rows, &QTreeWidget::itemSelectionChanged, this, &MediaControl::changed);
+}
+
+std::optional<MprisTrack::Metadata> MediaControl::shown() const
+{
+    if (m_current)
+        return m_current;
+    const std::optional<int> next = m_player.nextStartRow();
+    if (!next)
+        return std::nullopt;
+    return MprisTrack::metadataOf(*next, m_playlist.row(*next), m_context.site());
+}
+
+QString MediaControl::loopStatus() const
+{
+    return m_player.loopStatus();
+}
+
+bool MediaControl::setLoopStatus(const QString& status)
+{
+    bool known = true;
+    guarded([&] { known = m_player.setLoopStatus(status); });
+    return known;
+}
+
+double MediaControl::volume() const
+{
+    return MprisTrack::volumeOf(m_player.volume());
+}
+
+void MediaControl::setVolume(double volume)
+{
+    if (const std::optional<int> level = MprisTrack::levelOf(volume))
+        guarded([&] { m_player.setVolume(*level); });
 }
 
 bool MediaControl::paused() const
@@ -50,11 +91,15 @@ void MediaControl::play()
         return;
     }
     // With no rows there is nothing to play: the desktop gets no message box.
-    if (!canPlay() || !m_player.startEnabled())
+    if (m_playQueued || !canPlay() || !m_player.startEnabled())
         return;
     // The list plays inside the start handler; the caller (a bus call that
     // waits for its answer, a key press) must not wait for the whole list.
+    // Until it starts, it is taken: a Stop sent right after it stops it.
+    m_playQueued = true;
     QTimer::singleShot(0, this, [this] {
+        if (!std::exchange(m_playQueued, false))
+            return;
         if (!m_playing && m_player.startEnabled())
             guarded([&] { m_player.playFromDesktop(); });
     });
@@ -68,6 +113,7 @@ void MediaControl::pause()
 
 void MediaControl::stop()
 {
+    m_playQueued = false;
     if (m_playing && m_player.stopEnabled())
         guarded([&] { m_player.b2Click(); });
 }

@@ -28,6 +28,17 @@ public:
     bool canPlay() const;
     // The row that plays, or none.
     const std::optional<MprisTrack::Metadata>& current() const { return m_current; }
+    // A row plays (a list that starts has none yet).
+    bool rowPlays() const { return m_playing && m_current; }
+    // What the desktop shows: the row that plays, or while none does the
+    // row Play would start; none only without rows.
+    std::optional<MprisTrack::Metadata> shown() const;
+    // Repeat as the desktop names it, and its write (false: no such status).
+    QString loopStatus() const;
+    bool setLoopStatus(const QString& status);
+    // The player's volume, 0.0 to 1.0, and its write.
+    double volume() const;
+    void setVolume(double volume);
     qint64 positionUs() const;
 
     // Goes on with a paused row; with none playing, starts at the row a stop
@@ -57,5 +68,7 @@ private:
     PlayerArea& m_player;
     PlaylistArea& m_playlist;
     bool m_playing = false;
+    // A Play taken and not yet started; a Stop after it takes it back.
+    bool m_playQueued = false;
     std::optional<MprisTrack::Metadata> m_current;
 };

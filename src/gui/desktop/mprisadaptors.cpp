@@ -42,6 +42,26 @@ QString MprisPlayerAdaptor::playbackStatus() const
     return m_side.playbackStatus();
 }
 
+QString MprisPlayerAdaptor::loopStatus() const
+{
+    return m_side.media().loopStatus();
+}
+
+void MprisPlayerAdaptor::setLoopStatus(const QString& status)
+{
+    m_side.media().setLoopStatus(status);
+}
+
+double MprisPlayerAdaptor::volume() const
+{
+    return m_side.media().volume();
+}
+
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    m_side.media().setVolume(volume);
+}
+
 QVariantMap MprisPlayerAdaptor::metadata() const
 {
     return m_side.metadata();

@@ -59,6 +59,7 @@ class MprisPlayerAdaptor final : public QDBusAbstractAdaptor
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
     Q_PROPERTY(double Rate READ rate WRITE setRate)
     Q_PROPERTY(double MinimumRate READ rate)
     Q_PROPERTY(double MaximumRate READ rate)
@@ -75,11 +76,13 @@ public:
     MprisPlayerAdaptor(QObject* parent, MprisPlayerSide& side);
 
     QString playbackStatus() const;
-    // The embedded player's speed and volume are the page's own.
+    // The embedded player's speed is the page's own.
     double rate() const { return 1.0; }
     void setRate(double) {}
-    double volume() const { return 1.0; }
-    void setVolume(double) {}
+    QString loopStatus() const;
+    void setLoopStatus(const QString& status);
+    double volume() const;
+    void setVolume(double volume);
     QVariantMap metadata() const;
     qlonglong position() const;
     bool canGoNext() const;
@@ -98,7 +101,7 @@ public Q_SLOTS:
     void Play();
     void Seek(qlonglong Offset);
     void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position);
-    void OpenUri(const QString&) {}
+    void OpenUri(const QString& Uri) { Q_UNUSED(Uri); }
 
 Q_SIGNALS:
     void Seeked(qlonglong Position);

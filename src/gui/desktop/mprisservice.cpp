@@ -1,6 +1,7 @@
 #include "desktop/mprisservice.h"
 
 #include "desktop/mediacontrol.h"
+#include "desktop/mprisproperties.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -23,6 +24,8 @@ QVariantMap mprisMetadataMap(const std::optional<MprisTrack::Metadata>& track)
     if (track->lengthUs)
         map.insert(QStringLiteral("mpris:length"), qlonglong(*track->lengthUs));
     map.insert(QStringLiteral("xesam:url"), track->url);
+    if (!track->artUrl.isEmpty())
+        map.insert(QStringLiteral("mpris:artUrl"), track->artUrl);
     return map;
 }
 
@@ -30,6 +33,11 @@ MprisService::MprisService(MediaControl& media, QObject* parent) : QObject(paren
 {
     new MprisRootAdaptor(this, *this);
     new MprisPlayerAdaptor(this, *this);
+    // A loop status is one of the standard's three words.
+    new MprisPropertiesAdaptor(this, *this, [](const QString& interface, const QString& name, const QVariant& value) {
+        return interface != kPlayerInterface || name != u"LoopStatus" ||
+               MprisTrack::loopChoice(value.toString(), {}).has_value();
+    });
     m_announced = shownNow();
     m_announce.setSingleShot(true);
     m_announce.setInterval(0);
@@ -69,18 +77,20 @@ bool MprisService::registerOn(const QDBusConnection& bus)
 
 QString MprisService::playbackStatus() const
 {
-    return MprisTrack::playbackStatus(m_media.playing(), m_media.paused());
+    // Playing comes with the row's metadata, never before it.
+    return MprisTrack::playbackStatus(m_media.rowPlays(), m_media.paused());
 }
 
 QVariantMap MprisService::metadata() const
 {
-    return mprisMetadataMap(m_media.current());
+    return mprisMetadataMap(m_media.shown());
 }
 
 MprisService::Shown MprisService::shownNow() const
 {
-    return {playbackStatus(), m_media.current(), m_media.canPlay(), m_media.playing(),
-            m_media.playing(), m_media.canPause()};
+    return {playbackStatus(),   m_media.shown(),      m_media.canPlay(),
+            m_media.playing(),  m_media.playing(),    m_media.canPause(),
+            m_media.loopStatus(), m_media.volume()};
 }
 
 void MprisService::announceChanges()
@@ -99,6 +109,10 @@ void MprisService::announceChanges()
         changed.insert(QStringLiteral("CanSeek"), now.canSeek);
     if (now.canPause != m_announced.canPause)
         changed.insert(QStringLiteral("CanPause"), now.canPause);
+    if (now.loopStatus != m_announced.loopStatus)
+        changed.insert(QStringLiteral("LoopStatus"), now.loopStatus);
+    if (now.volume != m_announced.volume)
+        changed.insert(QStringLiteral("Volume"), now.volume);
     m_announced = now;
     if (changed.isEmpty() || m_serviceName.isEmpty())
         return;

@@ -4,6 +4,7 @@
 #include "rules/mpristrack.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QTimer>
 #include <QVariantMap>
@@ -19,7 +20,7 @@ inline constexpr char kMprisName[] = "org.mpris.MediaPlayer2.pocoplay";
 // media widget shows the row that plays and drives the player through it.
 // The two interfaces are adaptors on this object; what changes is announced
 // here, since the bus library does not announce adaptor properties itself.
-class MprisService final : public QObject, public MprisPlayerSide
+class MprisService final : public QObject, public MprisPlayerSide, public QDBusContext
 {
     Q_OBJECT
 public:
@@ -53,6 +54,8 @@ private:
         bool canGoNext = false;
         bool canSeek = false;
         bool canPause = false;
+        QString loopStatus;
+        double volume = 1.0;
     };
     Shown shownNow() const;
     void announceChanges();
@@ -66,5 +69,5 @@ private:
     QTimer m_announce;
 };
 
-// The metadata map as the bus carries it; empty when nothing plays.
+// The metadata map as the bus carries it; empty for none.
 QVariantMap mprisMetadataMap(const std::optional<MprisTrack::Metadata>& track);

@@ -17,7 +17,27 @@ constexpr uchar kLowUrgency = 0;
 
 DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, QObject* parent)
     : QObject(parent), m_bus(bus)
-{}
+{
+    if (!m_bus.isConnected())
+        return;
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(onActionInvoked(uint, QString)));
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(onNotificationClosed(uint, uint)));
+}
+
+void DesktopNotifier::onActionInvoked(uint id, const QString& actionKey)
+{
+    // Every program's notices raise this signal; only a click on ours counts.
+    if (actionKey == u"default" && m_clickable.contains(id))
+        Q_EMIT favouritesRequested();
+}
+
+void DesktopNotifier::onNotificationClosed(uint id, uint reason)
+{
+    Q_UNUSED(reason);
+    m_clickable.remove(id);
+}
 
 void DesktopNotifier::announceNewUploads(const QStringList& channelNames)
 {
@@ -35,20 +55,35 @@ void DesktopNotifier::announceNewUploads(const QStringList& channelNames)
                 if (capabilities.isError())
                     return;
                 send(QStringLiteral("新しい動画があります"), channelNames,
-                     capabilities.value().contains(QStringLiteral("body-markup")));
+                     capabilities.value().contains(QStringLiteral("body-markup")),
+                     capabilities.value().contains(QStringLiteral("actions")));
             });
 }
 
-void DesktopNotifier::send(const QString& summary, const QStringList& names, bool markup)
+void DesktopNotifier::send(const QString& summary, const QStringList& names, bool markup, bool actions)
 {
+    // The default action is the click on the notice itself; its label shows
+    // where a server draws one.
+    const QStringList actionList =
+        actions ? QStringList{QStringLiteral("default"), QStringLiteral("お気に入りチャンネルを開く")} : QStringList();
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("pocoplay"));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kLowUrgency));
     QDBusMessage notify =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     notify << QString::fromUtf16(kProductTitle) << uint(0) << QStringLiteral("pocoplay") << summary
-           << NewUploads::notificationBody(names, markup) << QStringList() << hints << int(-1);
-    // The notice's number is of no use here; the answer is not awaited.
+           << NewUploads::notificationBody(names, markup) << actionList << hints << int(-1);
     notify.setAutoStartService(true);
-    m_bus.send(notify);
+    if (!actions) {
+        // The notice's number is of no use then; the answer is not awaited.
+        m_bus.send(notify);
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(notify), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<uint> id = *w;
+        if (!id.isError())
+            m_clickable.insert(id.value());
+    });
 }

@@ -12,6 +12,7 @@
 #include "ui/messages.h"
 #include "ui/overlay.h"
 #include "base/pendinganswer.h"
+#include "rules/mpristrack.h"
 #include "rules/playbackplan.h"
 #include "site/displayedvideo.h"
 #include "player/timebar.h"
@@ -84,6 +85,9 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
     connect(&m_playlist, &PlaylistArea::playFromRowRequested, this, &PlayerArea::playFromRow);
     // Row numbers of another list (or of an edited one) name other rows.
     connect(&m_playlist, &PlaylistArea::rowsChanged, this, [this] { m_stoppedRow.reset(); });
+    for (QAbstractButton* choice : std::initializer_list<QAbstractButton*>{m_rdo1, m_rdo2, m_rdo3, m_chkRepeat})
+        connect(choice, &QAbstractButton::toggled, this, &PlayerArea::playChoicesChanged);
+    m_navigator.setPlayerVolume(m_volume.level());
 }
 
 QWidget* PlayerArea::GroupBox1() const { return m_GroupBox1; }
@@ -270,6 +274,38 @@ void PlayerArea::playFromDesktop()
         b1Click();
 }
 
+std::optional<int> PlayerArea::nextStartRow() const
+{
+    return PlaybackPlan::nextStartRow(static_cast<PlaybackPlan::Mode>(playMode()), m_stoppedRow,
+                                      m_playlist.selectedRow(), m_playlist.rowCount());
+}
+
+QString PlayerArea::loopStatus() const
+{
+    return MprisTrack::loopStatus(playMode(), repeat());
+}
+
+bool PlayerArea::setLoopStatus(const QString& status)
+{
+    const std::optional<MprisTrack::LoopChoice> choice = MprisTrack::loopChoice(status, {playMode(), repeat()});
+    if (!choice)
+        return false;
+    // Playback locks both; so does a window that takes no input.
+    if (!m_GroupBox1->isEnabled() || !m_chkRepeat->isEnabled())
+        return true;
+    setPlayMode(choice->mode);
+    setRepeat(choice->repeat);
+    return true;
+}
+
+void PlayerArea::setVolume(int level)
+{
+    const bool changed = m_volume.set(level);
+    m_navigator.setPlayerVolume(m_volume.level());
+    if (changed)
+        Q_EMIT volumeChanged(m_volume.level());
+}
+
 void PlayerArea::showPause()
 {
     const bool now = paused();
@@ -379,6 +415,7 @@ void PlayerArea::main_proc2()
             m_stopRow = i;
             Q_EMIT statusChanged(schedule.paused() ? QStringLiteral("一時停止中") : row.title);
             Q_EMIT rowStarted(i, row);
+            m_volume.newPage();
             m_navigator.Navigate(m_context.site().embedPage(row.videoId));
             do {
                 processMessages();
@@ -395,6 +432,11 @@ void PlayerArea::main_proc2()
                     answer ? PlaybackPlan::parsePlayerReport(answer->toString()) : std::nullopt;
                 if (heard && !PlaybackPlan::reportBelongs(*heard, row.videoId, page))
                     heard.reset();
+                // The player's own change of its volume is kept for the next rows.
+                if (m_volume.heard(heard ? heard->volume : -1)) {
+                    m_navigator.setPlayerVolume(m_volume.level());
+                    Q_EMIT volumeChanged(m_volume.level());
+                }
                 const bool hadError = schedule.skippedError() != 0;
                 schedule.tick(heard);
                 ++m_ticksPlayed;
@@ -420,6 +462,7 @@ void PlayerArea::main_proc2()
                 // A followed player seeks through its API; otherwise, or when
                 // the API is not ready, the page opens again from there.
                 if (moved && !(seekPlayer && m_navigator.playerSeek(m_TrackBar1->value()))) {
+                    m_volume.newPage();
                     m_navigator.Navigate(m_context.site().embedPage(row.videoId, m_TrackBar1->value()));
                     // The page opened again plays from there, unless the user
                     // paused the row: a seek keeps the pause, and the new

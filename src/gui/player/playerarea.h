@@ -98,6 +98,23 @@ public:
     // goes on; a list a stop ended starts again at the row it stopped at,
     // otherwise as the start button.
     void playFromDesktop();
+    // The row Play of the desktop would start while no list plays (none
+    // without rows), which the desktop's controls show meanwhile.
+    std::optional<int> nextStartRow() const;
+
+    // Repeat as the desktop's controls name it (None, Playlist, Track), and
+    // a write of it, which sets the mode and "リピート再生" as the user's clicks
+    // would, only while they take input. False for a text that is no loop
+    // status.
+    QString loopStatus() const;
+    bool setLoopStatus(const QString& status);
+
+    // The player's volume, 0 to 100: kept for every row and the next run,
+    // set on the player page, and following the page's player when that
+    // changes it by itself.
+    int volume() const { return m_volume.level(); }
+    void setVolume(int level);
+
     // Ticks of the lists played so far; tests wait on it (from any thread).
     int ticksPlayed() const { return m_ticksPlayed.load(); }
 
@@ -114,6 +131,9 @@ Q_SIGNALS:
     void rowStarted(int index, const VideoRow& row);
     // The row that plays became paused or plays on.
     void pausedChanged(bool paused);
+    // The play mode or "リピート再生" changed.
+    void playChoicesChanged();
+    void volumeChanged(int level);
 
 private:
     void setTimeBar(int maximum, int position);
@@ -159,4 +179,5 @@ private:
     // The row a stop ended, where Play of the desktop starts again.
     std::optional<int> m_stoppedRow;
     std::atomic<int> m_ticksPlayed = 0;
+    PlaybackPlan::KeptVolume m_volume;
 };

@@ -24,6 +24,7 @@ void TestDeploySettings::builtInDefaults()
     const DeploySettings s = DeploySettings::defaults();
     QCOMPARE(s.siteHost, u"www.youtube.com"_s);
     QCOMPARE(s.siteDomain, u"youtube.com"_s);
+    QCOMPARE(s.siteImageHost, u"i.ytimg.com"_s);
     QCOMPARE(s.apiHost, u"www.googleapis.com"_s);
     QVERIFY(s.apiKeys.isEmpty());
     QCOMPARE(s.updater, u"rvlup32.exe"_s);
@@ -38,11 +39,13 @@ void TestDeploySettings::overrideKeyByKey()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"deploy.ini"_s);
     TextFile::writeLines(path, {u"; test service"_s, u"[SITE]"_s, u"Host = 127.0.0.1:8443"_s,
+                                u"image_host=127.0.0.1:8443"_s,
                                 u"[api]"_s, u"keys=AIzaOne, AIzaTwo"_s, u"[maker]"_s,
                                 u"ad_link_url=http://127.0.0.1:8080/ad?a=1,b=2"_s});
     const DeploySettings s = DeploySettings::load(path);
     QCOMPARE(s.siteHost, u"127.0.0.1:8443"_s);
     QCOMPARE(s.siteDomain, u"youtube.com"_s); // not in the file: the default stays
+    QCOMPARE(s.siteImageHost, u"127.0.0.1:8443"_s);
     QCOMPARE(s.apiKeys, (QStringList{u"AIzaOne"_s, u"AIzaTwo"_s, u"AIzaOne"_s}));
     QCOMPARE(s.adLinkUrl, u"http://127.0.0.1:8080/ad?a=1,b=2"_s);
     QCOMPARE(s.apiHost, u"www.googleapis.com"_s);

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void appSettings();
     void feeds_data();
     void feeds();
+    void volume_data();
+    void volume();
     void firstStart_data();
     void firstStart();
 
@@ -333,6 +335,43 @@ void TestSettingsFile::feeds()
     changed.feeds = 2;
     SettingsFile::saveAppSettings(path, changed);
     QCOMPARE(SettingsFile::readAppSettings(path).feeds, feeds);
+}
+
+void TestSettingsFile::volume_data()
+{
+    QTest::addColumn<QByteArray>("file"); // "-": no file
+    QTest::addColumn<int>("volume");
+    QTest::newRow("no file: full") << QByteArray("-") << 100;
+    QTest::newRow("missing: full") << QByteArray("[pocoplay]\r\nNOTIFY=0\r\n") << 100;
+    QTest::newRow("kept") << QByteArray("[pocoplay]\r\nVOLUME=30\r\n") << 30;
+    QTest::newRow("silent") << QByteArray("[POCOPLAY]\r\nvolume= 0\r\n") << 0;
+    QTest::newRow("above the player's most") << QByteArray("[pocoplay]\r\nVOLUME=250\r\n") << 100;
+    QTest::newRow("below none") << QByteArray("[pocoplay]\r\nVOLUME=-5\r\n") << 0;
+    QTest::newRow("not a number") << QByteArray("[pocoplay]\r\nVOLUME=loud\r\n") << 100;
+    QTest::newRow("another section's key") << QByteArray("[ENV]\r\nVOLUME=30\r\n") << 100;
+}
+
+// The volume is saved on its own: the other keys and bytes stay, and the
+// settings window's save of the switches leaves it as it is.
+void TestSettingsFile::volume()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, volume);
+    const QString path = m_dir.filePath(u"volume.ini"_s);
+    QFile::remove(path);
+    if (file != "-")
+        writeBytes(path, file);
+    QCOMPARE(SettingsFile::readVolume(path), volume);
+    QCOMPARE(QFile::exists(path), file != "-");
+
+    SettingsFile::saveVolume(path, 42);
+    QCOMPARE(SettingsFile::readVolume(path), 42);
+    if (file != "-")
+        QVERIFY(readBytes(path).startsWith(file.left(file.indexOf('\n') + 1)));
+    SettingsFile::saveAppSettings(path, AppSettings{});
+    QCOMPARE(SettingsFile::readVolume(path), 42);
+    SettingsFile::saveVolume(path, 300);
+    QCOMPARE(SettingsFile::readVolume(path), 100);
 }
 
 void TestSettingsFile::firstStart_data()

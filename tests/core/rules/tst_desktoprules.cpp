@@ -1,3 +1,4 @@
+#include "config/deploysettings.h"
 #include "rules/mpristrack.h"
 #include "rules/newuploads.h"
 #include "site/siteaddress.h"
@@ -38,6 +39,14 @@ private Q_SLOTS:
     void trackIdsArePathsAndTellRowsApart();
     void metadataOfARow_data();
     void metadataOfARow();
+    void pictureOfARow_data();
+    void pictureOfARow();
+    void loopStatus_data();
+    void loopStatus();
+    void loopWrite_data();
+    void loopWrite();
+    void volumeBothWays_data();
+    void volumeBothWays();
     void seekTarget_data();
     void seekTarget();
     void positionTarget_data();
@@ -97,6 +106,110 @@ void TestDesktopRules::metadataOfARow()
     QCOMPARE(m.artists, QStringList{u"チャンネル"_s});
     QCOMPARE(m.url, site.watchPage(u"vid-1"_s));
     QCOMPARE(m.lengthUs.value_or(-1), lengthUs);
+    // Without a picture host the shells get no picture address.
+    QVERIFY(m.artUrl.isEmpty());
+}
+
+void TestDesktopRules::pictureOfARow_data()
+{
+    QTest::addColumn<QString>("videoId");
+    QTest::addColumn<QString>("artUrl");
+    QTest::newRow("the site's own form")
+        << u"dQw4w9WgXcQ"_s << u"https://i.ytimg.com/vi/dQw4w9WgXcQ/hqdefault.jpg"_s;
+    QTest::newRow("a hand-edited ID stays one segment")
+        << u"a/b?c#d"_s << u"https://i.ytimg.com/vi/a%2Fb%3Fc%23d/hqdefault.jpg"_s;
+}
+
+void TestDesktopRules::pictureOfARow()
+{
+    QFETCH(QString, videoId);
+    QFETCH(QString, artUrl);
+    DeploySettings deploy = DeploySettings::defaults();
+    const VideoRow row{u"題"_s, videoId, u"チャンネル"_s, u"UC1"_s, u"10"_s};
+    QCOMPARE(MprisTrack::metadataOf(0, row, SiteAddress(deploy)).artUrl, artUrl);
+    // A test points the picture host elsewhere, over https still.
+    deploy.siteImageHost = u"127.0.0.1:8443"_s;
+    QVERIFY(MprisTrack::metadataOf(0, row, SiteAddress(deploy))
+                .artUrl.startsWith(u"https://127.0.0.1:8443/vi/"_s));
+}
+
+void TestDesktopRules::loopStatus_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("全動画再生, once") << 1 << false << u"None"_s;
+    QTest::newRow("全動画再生, repeated") << 1 << true << u"Playlist"_s;
+    QTest::newRow("選択動画から再生, repeated: later passes play the whole list") << 2 << true << u"Playlist"_s;
+    QTest::newRow("選択動画のみ再生, once") << 3 << false << u"None"_s;
+    QTest::newRow("選択動画のみ再生, repeated: the one row again") << 3 << true << u"Track"_s;
+}
+
+void TestDesktopRules::loopStatus()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, repeat);
+    QFETCH(QString, status);
+    QCOMPARE(MprisTrack::loopStatus(mode, repeat), status);
+}
+
+void TestDesktopRules::loopWrite_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<int>("newMode"); // -1: the write is refused
+    QTest::addColumn<bool>("newRepeat");
+    QTest::newRow("None keeps the mode") << 3 << true << u"None"_s << 3 << false;
+    QTest::newRow("Playlist keeps a list mode") << 2 << false << u"Playlist"_s << 2 << true;
+    QTest::newRow("Playlist from the one row: on from that row") << 3 << true << u"Playlist"_s << 2 << true;
+    QTest::newRow("Track: the selected row only") << 1 << false << u"Track"_s << 3 << true;
+    QTest::newRow("not a loop status") << 1 << false << u"track"_s << -1 << false;
+    QTest::newRow("empty") << 1 << true << QString() << -1 << false;
+}
+
+void TestDesktopRules::loopWrite()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, repeat);
+    QFETCH(QString, written);
+    QFETCH(int, newMode);
+    QFETCH(bool, newRepeat);
+    const std::optional<MprisTrack::LoopChoice> c = MprisTrack::loopChoice(written, {mode, repeat});
+    QCOMPARE(c.has_value(), newMode != -1);
+    if (!c)
+        return;
+    QCOMPARE(c->mode, newMode);
+    QCOMPARE(c->repeat, newRepeat);
+    // What was written reads back.
+    QCOMPARE(MprisTrack::loopStatus(c->mode, c->repeat), written);
+}
+
+void TestDesktopRules::volumeBothWays_data()
+{
+    QTest::addColumn<double>("volume");
+    QTest::addColumn<int>("level"); // -1: none
+    QTest::newRow("playerctl volume 0.3") << 0.3 << 30;
+    QTest::newRow("rounded to the nearest") << 0.456 << 46;
+    QTest::newRow("silence") << 0.0 << 0;
+    QTest::newRow("full") << 1.0 << 100;
+    QTest::newRow("negative: silence") << -0.5 << 0;
+    QTest::newRow("above full: the player's most") << 1.7 << 100;
+    QTest::newRow("huge") << 1e300 << 100;
+    QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << 0;
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << -1;
+}
+
+void TestDesktopRules::volumeBothWays()
+{
+    QFETCH(double, volume);
+    QFETCH(int, level);
+    QCOMPARE(MprisTrack::levelOf(volume).value_or(-1), level);
+    if (level >= 0)
+        QCOMPARE(MprisTrack::levelOf(MprisTrack::volumeOf(level)), level);
+    QCOMPARE(MprisTrack::volumeOf(30), 0.3);
+    QCOMPARE(MprisTrack::volumeOf(-1), 0.0);
+    QCOMPARE(MprisTrack::volumeOf(250), 1.0);
 }
 
 void TestDesktopRules::seekTarget_data()

@@ -89,6 +89,12 @@ private Q_SLOTS:
     void timeBarText();
     void shownTotal_data();
     void shownTotal();
+    void nextStartRow_data();
+    void nextStartRow();
+    void reportedVolume_data();
+    void reportedVolume();
+    void keptVolume_data();
+    void keptVolume();
 };
 
 void TestPlaybackPlan::firstPass_data()
@@ -409,6 +415,98 @@ void TestPlaybackPlan::shownTotal()
     QFETCH(int, barMaximum);
     QFETCH(int, total);
     QCOMPARE(PlaybackPlan::shownTotal(length, barMaximum), total);
+}
+
+
+void TestPlaybackPlan::nextStartRow_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("stopped"); // -1: none
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("row"); // -1: none
+    QTest::newRow("no rows") << 1 << -1 << -1 << 0 << -1;
+    QTest::newRow("all rows: the first") << 1 << -1 << 3 << 5 << 0;
+    QTest::newRow("from the selected row") << 2 << -1 << 3 << 5 << 3;
+    QTest::newRow("from a row, none selected: the first") << 2 << -1 << -1 << 5 << 0;
+    QTest::newRow("the selected row only") << 3 << -1 << 4 << 5 << 4;
+    QTest::newRow("the selected row only, none selected: the first") << 3 << -1 << -1 << 5 << 0;
+    QTest::newRow("after a stop: the stopped row") << 1 << 2 << 4 << 5 << 2;
+    QTest::newRow("a stopped row no longer there") << 2 << 7 << 1 << 5 << 1;
+    QTest::newRow("the selected row only, after a stop") << 3 << 2 << 4 << 5 << 4;
+}
+
+void TestPlaybackPlan::nextStartRow()
+{
+    QFETCH(int, mode);
+    QFETCH(int, stopped);
+    QFETCH(int, selected);
+    QFETCH(int, rows);
+    QFETCH(int, row);
+    const std::optional<int> stoppedRow = stopped < 0 ? std::nullopt : std::optional<int>(stopped);
+    QCOMPARE(PlaybackPlan::nextStartRow(Mode(mode), stoppedRow, selected, rows).value_or(-1), row);
+}
+
+void TestPlaybackPlan::reportedVolume_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<int>("volume");
+    QTest::newRow("said") << R"({"state":1,"volume":30})" << 30;
+    QTest::newRow("a fraction, rounded") << R"({"volume":29.6})" << 30;
+    QTest::newRow("not said") << R"({"state":1})" << -1;
+    QTest::newRow("above the player's range") << R"({"volume":101})" << -1;
+    QTest::newRow("below it") << R"({"volume":-3})" << -1;
+    QTest::newRow("text") << R"({"volume":"30"})" << -1;
+}
+
+void TestPlaybackPlan::reportedVolume()
+{
+    QFETCH(QString, json);
+    QFETCH(int, volume);
+    const std::optional<PlayerReport> r = PlaybackPlan::parsePlayerReport(json);
+    QVERIFY(r);
+    QCOMPARE(r->volume, volume);
+}
+
+void TestPlaybackPlan::keptVolume_data()
+{
+    // Steps: "sN" sets N, "n" a new page, "hN" a report of N (h- none);
+    // after each step the kept level.
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("levels");
+    QTest::newRow("a set is kept, held to the player's range")
+        << 50 << u"s30 s30 s250 s-4"_s << u"30 30 100 0"_s;
+    QTest::newRow("the reports right after a set came before the page heard it")
+        << 100 << u"s30 h100 h100 h100 h30 h30"_s << u"30 30 30 30 30 30"_s;
+    QTest::newRow("a new page starts at the player's own level")
+        << 30 << u"n h100 h100 h100 h30"_s << u"30 30 30 30 30"_s;
+    QTest::newRow("the player's own change, once it holds")
+        << 30 << u"n h30 h30 h30 h30 h55 h55 h55"_s << u"30 30 30 30 30 30 55 55"_s;
+    QTest::newRow("reports before the player is ready do not count")
+        << 30 << u"n h- h- h- h- h100 h100 h100 h30 h30"_s << u"30 30 30 30 30 30 30 30 30 30"_s;
+    QTest::newRow("one odd report is no change")
+        << 30 << u"n h30 h30 h30 h80 h30 h- h80"_s << u"30 30 30 30 30 30 30 30"_s;
+}
+
+void TestPlaybackPlan::keptVolume()
+{
+    QFETCH(int, start);
+    QFETCH(QString, steps);
+    QFETCH(QString, levels);
+    PlaybackPlan::KeptVolume kept(start);
+    QStringList seen;
+    for (const QString& step : steps.split(u' ')) {
+        const QString n = step.mid(1);
+        if (step.startsWith(u's'))
+            kept.set(n.toInt());
+        else if (step == u"n")
+            kept.newPage();
+        else
+            kept.heard(n == u"-" ? -1 : n.toInt());
+        seen << QString::number(kept.level());
+    }
+    QCOMPARE(seen.join(u' '), levels);
 }
 
 QTEST_GUILESS_MAIN(TestPlaybackPlan)

@@ -24,7 +24,14 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDBusPendingCallWatcher>
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -172,11 +179,20 @@ public:
     };
     QList<Notice> received;
     bool markup = false;
+    bool actions = false;
+
+Q_SIGNALS:
+    void ActionInvoked(uint id, const QString& action_key);
 
 public Q_SLOTS:
     QStringList GetCapabilities()
     {
-        return markup ? QStringList{u"body"_s, u"body-markup"_s} : QStringList{u"body"_s};
+        QStringList c{u"body"_s};
+        if (markup)
+            c << u"body-markup"_s;
+        if (actions)
+            c << u"actions"_s;
+        return c;
     }
     uint Notify(const QString& appName, uint replacesId, const QString& icon,
                 const QString& summary, const QString& body, const QStringList& actions,
@@ -202,12 +218,17 @@ private Q_SLOTS:
     void busDrivesTheListAsItsButtons();
     void startOnlyWhereTheStartButtonWould();
     void busPausesAndGoesOn();
+    void stoppedEntryAndItsWrites();
+    void playingComesWithItsRow();
+    void playThenStopAtOnceEndsStopped();
+    void volumeReachesThePlayer();
     void raiseAndQuit();
     void mediaKeysActAsTheButtons();
     void mediaKeysOff();
     void newUploadsAreAnnouncedOnce_data();
     void newUploadsAreAnnouncedOnce();
     void aCheckWithoutNewsSaysNothing();
+    void aClickOnTheNoticeOpensTheFavourites();
     void noticesOff();
     void noNoticeServerNothingFails();
     void shortcutsMoveTheFocus_data();
@@ -257,7 +278,7 @@ void TestDesktop::initTestCase()
     // The notice server sits on a connection of its own, as a desktop's does.
     m_noticeBus = QDBusConnection::connectToBus(g_busAddress, u"test-notices"_s);
     QVERIFY(m_noticeBus.registerObject(u"/org/freedesktop/Notifications"_s, &m_notices,
-                                       QDBusConnection::ExportAllSlots));
+                                       QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     QVERIFY(m_noticeBus.registerService(u"org.freedesktop.Notifications"_s));
 }
 
@@ -271,6 +292,7 @@ void TestDesktop::init()
     m_signals.seeks.clear();
     m_notices.received.clear();
     m_notices.markup = false;
+    m_notices.actions = false;
     Messages::clearHistory();
 }
 
@@ -384,7 +406,8 @@ void TestDesktop::describesItselfOnTheBus()
     QCOMPARE(player.value(u"CanPause"_s), QVariant(false));
     QCOMPARE(player.value(u"CanGoPrevious"_s), QVariant(false));
     QCOMPARE(player.value(u"CanControl"_s), QVariant(true));
-    QVERIFY(player.value(u"Metadata"_s).toMap().isEmpty());
+    // Stopped, it names the row Play would start.
+    QCOMPARE(player.value(u"Metadata"_s).toMap().value(u"xesam:title"_s).toString(), u"動画1"_s);
     QCOMPARE(player.value(u"Position"_s).toLongLong(), 0);
     for (const char* rate : {"Rate", "MinimumRate", "MaximumRate", "Volume"})
         QCOMPARE(player.value(QLatin1String(rate)).toDouble(), 1.0);
@@ -395,6 +418,7 @@ void TestDesktop::describesItselfOnTheBus()
     Messages::clearHistory(); // the question before the rows go
     QCOMPARE(client().property(kPlayer, u"CanPlay"_s), QVariant(false));
     QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"CanPlay"_s), QVariantList{false}, 60000);
+    QVERIFY(client().property(kPlayer, u"Metadata"_s).toMap().isEmpty());
     // Then Play does nothing, and the desktop gets no message box.
     client().call(kPlayer, u"PlayPause"_s);
     QTest::qWait(100);
@@ -514,7 +538,8 @@ void TestDesktop::busDrivesTheListAsItsButtons()
     QCOMPARE(seen.second.value(u"xesam:title"_s).toString(), u"動画2"_s);
     QCOMPARE(seen.second.value(u"mpris:trackid"_s).toString(), MprisTrack::trackIdOf(1, u"v2"_s));
     QVERIFY(seen.stopped);
-    QVERIFY(seen.afterStop.value(u"Metadata"_s).toMap().isEmpty());
+    // Stopped, it names the row Play starts again at.
+    QCOMPARE(seen.afterStop.value(u"Metadata"_s).toMap().value(u"xesam:title"_s).toString(), u"動画2"_s);
     QCOMPARE(seen.afterStop.value(u"CanGoNext"_s), QVariant(false));
 
     // The seeks reloaded the player as a drag of the bar does (one second on,
@@ -535,7 +560,9 @@ void TestDesktop::busDrivesTheListAsItsButtons()
     QStringList titles;
     for (const QVariant& m : m_signals.valuesOf(u"Metadata"_s))
         titles << m.toMap().value(u"xesam:title"_s).toString();
-    QCOMPARE(titles, (QStringList{u"動画1"_s, u"動画2"_s, QString()}));
+    // The first row was named once the rows came, the second when it
+    // played; the stop changed neither.
+    QCOMPARE(titles, (QStringList{u"動画1"_s, u"動画2"_s}));
     QCOMPARE(m_signals.seeks.size(), 2);
     QCOMPARE(m_signals.seeks.first(), 50'000'000);
     QVERIFY(m_signals.seeks.last() >= 30'000'000 && m_signals.seeks.last() < 50'000'000);
@@ -677,6 +704,236 @@ void TestDesktop::busPausesAndGoesOn()
     QVERIFY(m_signals.valuesOf(u"CanPause"_s).contains(true));
     // The pauses reached the player page only: no page was opened again.
     QTRY_COMPARE_WITH_TIMEOUT(playedIds(), (QStringList{u"v1"_s, u"v2"_s, u"v2"_s}), 60000);
+}
+
+// While stopped the entry names the row Play would start, with its picture;
+// repeat and volume are read and written as the standard says, and a write
+// of the wrong type is refused as invalid, changing nothing.
+void TestDesktop::stoppedEntryAndItsWrites()
+{
+    start();
+    PlayerArea& player = m_window->player();
+    auto title = [this] {
+        return client().property(kPlayer, u"Metadata"_s).toMap().value(u"xesam:title"_s).toString();
+    };
+    const QVariantMap first = client().property(kPlayer, u"Metadata"_s).toMap();
+    QCOMPARE(first.value(u"xesam:title"_s).toString(), u"動画1"_s);
+    QCOMPARE(first.value(u"mpris:trackid"_s).toString(), MprisTrack::trackIdOf(0, u"v1"_s));
+    QCOMPARE(first.value(u"mpris:artUrl"_s).toString(), m_site->httpsBase() + u"/vi/v1/hqdefault.jpg"_s);
+    // "選択動画から再生" with the third row selected: that row, announced.
+    m_signals.changes.clear();
+    control<QRadioButton>(*m_window, "rdo2")->setChecked(true);
+    m_window->playlist().showPlaying(2);
+    QCOMPARE(title(), u"動画3"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_signals.valuesOf(u"Metadata"_s).isEmpty(), 60000);
+    QCOMPARE(m_signals.valuesOf(u"Metadata"_s).last().toMap().value(u"xesam:title"_s).toString(), u"動画3"_s);
+
+    auto set = [this](const QString& name, const QVariant& value) {
+        return client().call(kProperties, u"Set"_s, {kPlayer, name, QVariant::fromValue(QDBusVariant(value))});
+    };
+    auto refused = [](const QDBusMessage& reply, const char* error) {
+        return reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == QLatin1String(error);
+    };
+    auto* repeat = control<QCheckBox>(*m_window, "chkRepeat");
+    auto* only = control<QRadioButton>(*m_window, "rdo3");
+    auto* from = control<QRadioButton>(*m_window, "rdo2");
+    // Changes within one pass of the events are told once, as where they
+    // ended: each write is heard before the next.
+    auto told = [this](const QString& property) { return m_signals.valuesOf(property).size(); };
+    QCOMPARE(client().property(kPlayer, u"LoopStatus"_s).toString(), u"Playlist"_s);
+    QCOMPARE(set(u"LoopStatus"_s, u"None"_s).type(), QDBusMessage::ReplyMessage);
+    QVERIFY(!repeat->isChecked() && from->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(told(u"LoopStatus"_s), 1, 60000);
+    QCOMPARE(set(u"LoopStatus"_s, u"Track"_s).type(), QDBusMessage::ReplyMessage);
+    QVERIFY(repeat->isChecked() && only->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(told(u"LoopStatus"_s), 2, 60000);
+    QCOMPARE(set(u"LoopStatus"_s, u"Playlist"_s).type(), QDBusMessage::ReplyMessage);
+    QVERIFY(repeat->isChecked() && from->isChecked());
+    QTRY_COMPARE_WITH_TIMEOUT(told(u"LoopStatus"_s), 3, 60000);
+    QVERIFY(refused(set(u"LoopStatus"_s, u"Shuffle"_s), "org.freedesktop.DBus.Error.InvalidArgs"));
+    QVERIFY(refused(set(u"LoopStatus"_s, 1), "org.freedesktop.DBus.Error.InvalidArgs"));
+    QVERIFY(repeat->isChecked() && from->isChecked());
+    // The user's own click is announced too.
+    repeat->setChecked(false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"LoopStatus"_s),
+                              (QVariantList{u"None"_s, u"Track"_s, u"Playlist"_s, u"None"_s}), 60000);
+
+    QCOMPARE(client().property(kPlayer, u"Volume"_s).toDouble(), 1.0);
+    QCOMPARE(set(u"Volume"_s, 0.3).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(player.volume(), 30);
+    QTRY_COMPARE_WITH_TIMEOUT(told(u"Volume"_s), 1, 60000);
+    QVERIFY(refused(set(u"Volume"_s, u"0.5"_s), "org.freedesktop.DBus.Error.InvalidArgs"));
+    QVERIFY(refused(set(u"Volume"_s, 1), "org.freedesktop.DBus.Error.InvalidArgs"));
+    QCOMPARE(client().property(kPlayer, u"Volume"_s).toDouble(), 0.3);
+    // Below silence is silence.
+    QCOMPARE(set(u"Volume"_s, -2.0).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(player.volume(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(told(u"Volume"_s), 2, 60000);
+    QCOMPARE(set(u"Volume"_s, 0.3).type(), QDBusMessage::ReplyMessage);
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"Volume"_s), (QVariantList{0.3, 0.0, 0.3}), 60000);
+    QVERIFY(refused(set(u"PlaybackStatus"_s, u"Playing"_s), "org.freedesktop.DBus.Error.PropertyReadOnly"));
+    QVERIFY(refused(client().call(kProperties, u"Get"_s, {kPlayer, u"Loudness"_s}),
+                    "org.freedesktop.DBus.Error.UnknownProperty"));
+    QVERIFY(refused(client().call(kProperties, u"GetAll"_s, {u"org.example.None"_s}),
+                    "org.freedesktop.DBus.Error.UnknownInterface"));
+    QCOMPARE(client().properties(kPlayer).value(u"LoopStatus"_s).toString(), u"None"_s);
+
+    // What a shell reads of the entry's shape.
+    const QDBusMessage introspection = client().call(u"org.freedesktop.DBus.Introspectable"_s, u"Introspect"_s);
+    const QString xml = introspection.arguments().value(0).toString();
+    QCOMPARE(xml.count(u"<interface name=\"org.freedesktop.DBus.Properties\">"_s), 1);
+    QVERIFY2(xml.contains(QRegularExpression(u"<method name=\"OpenUri\">\\s*<arg name=\"Uri\" type=\"s\" direction=\"in\"/>"_s)),
+             qPrintable(xml));
+    QVERIFY(xml.contains(u"<property name=\"LoopStatus\" type=\"s\" access=\"readwrite\"/>"_s));
+    QVERIFY(xml.contains(u"<property name=\"Volume\" type=\"d\" access=\"readwrite\"/>"_s));
+
+    // Kept in the settings file at the end.
+    m_window->FormDestroy();
+    QVERIFY(TextFile::readLines(m_folder->file(u"etc/config.ini"_s)).contains(u"VOLUME=30"_s));
+}
+
+// The row's metadata goes out with Playing, not after it: a shell never
+// shows a playing entry with no title.
+void TestDesktop::playingComesWithItsRow()
+{
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_signals.valuesOf(u"Metadata"_s).isEmpty(), 60000);
+    m_signals.changes.clear();
+    // The list plays inside the start handler: what it shows is read from
+    // a timer meanwhile, which also stops it.
+    QVariantMap withPlaying;
+    bool late = false;
+    QElapsedTimer started;
+    started.start();
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!withPlaying.isEmpty() || late)
+            return;
+        if (started.hasExpired(30000)) {
+            late = true;
+            m_window->media().stop();
+            return;
+        }
+        for (const QVariantMap& c : std::as_const(m_signals.changes)) {
+            if (c.value(u"PlaybackStatus"_s) == u"Playing"_s) {
+                withPlaying = c;
+                m_window->media().stop();
+                return;
+            }
+        }
+    });
+    poll.start();
+    // Enter on the third row while the entry names the first.
+    m_window->player().playFromRow(2);
+    QTRY_VERIFY_WITH_TIMEOUT((!withPlaying.isEmpty() || late) && m_window->player().startEnabled(), 60000);
+    poll.stop();
+    QVERIFY(!late);
+    QVERIFY(withPlaying.contains(u"Metadata"_s));
+    QCOMPARE(withPlaying.value(u"Metadata"_s).toMap().value(u"xesam:title"_s).toString(), u"動画3"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(client().property(kPlayer, u"PlaybackStatus"_s).toString(), u"Stopped"_s, 60000);
+    QCOMPARE(client().property(kPlayer, u"Metadata"_s).toMap().value(u"xesam:title"_s).toString(), u"動画3"_s);
+}
+
+// Calls keep their order: a Play and a Stop sent together end stopped.
+void TestDesktop::playThenStopAtOnceEndsStopped()
+{
+    start();
+    // A short row played once, should the Play get through.
+    loadRows(1, u"1"_s);
+    m_window->player().setRepeat(false);
+    auto send = [this](const char* method) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kName, kPath, kPlayer, QLatin1String(method));
+        return new QDBusPendingCallWatcher(m_client.asyncCall(m), this);
+    };
+    QDBusPendingCallWatcher* play = send("Play");
+    QDBusPendingCallWatcher* stop = send("Stop");
+    QTRY_VERIFY_WITH_TIMEOUT(play->isFinished() && stop->isFinished(), 60000);
+    QVERIFY(!play->isError() && !stop->isError());
+    delete play;
+    delete stop;
+    QTest::qWait(20 * kTickMs);
+    QVERIFY(m_window->player().startEnabled());
+    QCOMPARE(m_window->player().ticksPlayed(), 0);
+    QVERIFY(playedIds().isEmpty());
+    QCOMPARE(client().property(kPlayer, u"PlaybackStatus"_s).toString(), u"Stopped"_s);
+}
+
+// The volume reaches the player page (setVolume, read back by getVolume),
+// stays for the next rows and runs, and follows the page's player when
+// that changes it by itself.
+void TestDesktop::volumeReachesThePlayer()
+{
+    start(u"[pocoplay]\nVOLUME=45"_s);
+    QCOMPARE(client().property(kPlayer, u"Volume"_s).toDouble(), 0.45);
+    BrowserPane* pane = m_window->navigator().WebBrowser1();
+    auto reported = [pane](const QString& videoId) {
+        const QString json =
+            evaluateInPage(pane, u"typeof pocoplayState === 'function' ? pocoplayState() : ''"_s).toString();
+        const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
+        return o.value(u"videoId"_s).toString() == videoId ? o.value(u"volume"_s).toInt(-1) : -1;
+    };
+    QStringList seen;
+    int step = 0;
+    // A step that never comes stops the list, so the test fails instead of
+    // playing on inside its own wait.
+    QElapsedTimer sinceStep;
+    sinceStep.start();
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        poll.stop(); // the page's answers are waited for here
+        const int before = step;
+        if (sinceStep.hasExpired(30000)) {
+            m_window->media().stop();
+            step = 99;
+            return;
+        }
+        switch (step) {
+        case 0: // the first row's player at the kept volume
+            if (reported(u"v1"_s) == 45) {
+                seen << u"45"_s;
+                client().call(kProperties, u"Set"_s, {kPlayer, u"Volume"_s, QVariant::fromValue(QDBusVariant(0.3))});
+                step = 1;
+            }
+            break;
+        case 1:
+            if (reported(u"v1"_s) == 30) {
+                seen << u"30"_s;
+                m_window->media().next();
+                step = 2;
+            }
+            break;
+        case 2: // the next row's player starts at it
+            if (reported(u"v2"_s) == 30) {
+                seen << u"next 30"_s;
+                m_signals.changes.clear();
+                // As the player's own control would.
+                evaluateInPage(pane, u"pocoplayPlayer.setVolume(80); true"_s);
+                step = 3;
+            }
+            break;
+        case 3:
+            if (m_window->player().volume() == 80) {
+                seen << u"80"_s;
+                m_window->media().stop();
+                step = 4;
+                return;
+            }
+            break;
+        }
+        if (step != before)
+            sinceStep.start();
+        poll.start();
+    });
+    poll.start();
+    m_window->media().play();
+    QTRY_VERIFY2_WITH_TIMEOUT(step >= 4 && m_window->player().startEnabled(), qPrintable(seen.join(u' ')), 150000);
+    QCOMPARE(seen, (QStringList{u"45"_s, u"30"_s, u"next 30"_s, u"80"_s}));
+    QCOMPARE(client().property(kPlayer, u"Volume"_s).toDouble(), 0.8);
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"Volume"_s), QVariantList{0.8}, 60000);
+    m_window->FormDestroy();
+    QVERIFY(TextFile::readLines(m_folder->file(u"etc/config.ini"_s)).contains(u"VOLUME=80"_s));
 }
 
 void TestDesktop::mediaKeysActAsTheButtons()
@@ -840,6 +1097,29 @@ void TestDesktop::aCheckWithoutNewsSaysNothing()
     QStringList later = m_notices.received.last().body.split(u'\n');
     later.sort();
     QCOMPARE(later, (QStringList{u"A"_s, u"登録したて"_s}));
+}
+
+// Where the server takes actions, the notice has a default action: a click
+// on it opens the favourite window. Another program's notice does not.
+void TestDesktop::aClickOnTheNoticeOpensTheFavourites()
+{
+    m_notices.actions = true;
+    writeChannels({u"2020/01/01\tA\tUCa"_s});
+    start();
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, feedDated(u"2030-01-01"_s));
+    runUpdateCheck();
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices.received.size(), 1, 60000);
+    QCOMPARE(m_notices.received.first().actions,
+             (QStringList{u"default"_s, u"お気に入りチャンネルを開く"_s}));
+    m_fav->hide();
+    const uint ours = 1; // the stand-in numbers its notices from 1
+    Q_EMIT m_notices.ActionInvoked(ours + 100, u"default"_s);
+    Q_EMIT m_notices.ActionInvoked(ours, u"other"_s);
+    QTest::qWait(300);
+    QVERIFY(!m_fav->isVisible());
+    Q_EMIT m_notices.ActionInvoked(ours, u"default"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(m_fav->isVisible(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy(), 120000);
 }
 
 void TestDesktop::noticesOff()
