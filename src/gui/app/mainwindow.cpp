@@ -16,6 +16,7 @@
 #include "favourites/fevchannel.h"
 #include "ui/anchors.h"
 #include "base/apperror.h"
+#include "base/startuptrace.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
 #include "base/httpclient.h"
@@ -125,6 +126,7 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
 
     m_context = std::make_unique<WindowContext>(deploySettingsIn(m_programFolder));
     m_navigator = std::make_unique<Navigator>(*m_context, nullptr);
+    StartupTrace::mark("engine");
     m_search = std::make_unique<SearchBox>(*m_context, *m_navigator, nullptr);
     m_playlist = std::make_unique<PlaylistArea>(*m_context, *m_navigator, nullptr);
     m_player = std::make_unique<PlayerArea>(*m_context, *m_navigator, *m_playlist, nullptr);
@@ -453,7 +455,10 @@ void TfrmMain::FormCreate()
     // 6.
     Dsp_Form();
     // 7.
-    m_banner->dsp_Kokoku();
+    if (m_options.requestsInBackground)
+        m_banner->advertInBackground();
+    else
+        m_banner->dsp_Kokoku();
     // 8.
     Read_ini();
     // 9. A list file that cannot be read is reported, and start-up goes on.
@@ -462,14 +467,21 @@ void TfrmMain::FormCreate()
         m_playlist->Read_MovieList();
     });
     // 10. The answer does not matter; a failure neither.
-    try {
-        m_context->IdHTTPG->get(m_context->deploy().warmupUrl);
-    } catch (const AppError&) {
+    if (m_options.requestsInBackground) {
+        m_banner->warmUpInBackground(m_context->deploy().warmupUrl);
+    } else {
+        try {
+            m_context->IdHTTPG->get(m_context->deploy().warmupUrl);
+        } catch (const AppError&) {
+        }
     }
     // 11. One of the three keys for the whole run, with equal chances.
     m_context->mstrGApiKey = m_context->deploy().apiKeyForDraw(std::uniform_int_distribution<int>(0, 2)(m_random));
     // 12.
-    m_banner->startSupport();
+    if (m_options.requestsInBackground)
+        m_banner->supportInBackground();
+    else
+        m_banner->startSupport();
     m_created = true;
     startDesktop();
 }

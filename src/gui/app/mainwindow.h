@@ -46,6 +46,11 @@ public:
         // the clock's second of the minute, which advances it.
         std::optional<std::uint32_t> seed;
         std::function<int()> secondOfMinute;
+        // The start-up's requests (the advertisement, the warm-up, the
+        // support routine's) run off the window's thread, as the entry
+        // routine starts the window; otherwise FormCreate makes the first
+        // two before it returns, and the routine runs its own on the timer.
+        bool requestsInBackground = false;
     };
 
     explicit TfrmMain(const Options& options, QWidget* parent = nullptr);

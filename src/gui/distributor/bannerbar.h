@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
+class AsideQueue;
 class ClickLabel;
+class HttpClient;
 class Navigator;
 class QPushButton;
 class QTimer;
@@ -22,6 +27,7 @@ class BannerBar final : public QObject
 public:
     // executableFolder: where the updater sits (the program's own folder).
     BannerBar(WindowContext& context, Navigator& navigator, const QString& executableFolder, QObject* parent);
+    ~BannerBar() override;
 
     // The controls, for the main window's layout.
     QWidget* ImgAd2() const;
@@ -35,6 +41,14 @@ public:
 
     // The advertisement picture, fetched while the window is made.
     void dsp_Kokoku();
+    // What the advertisement's download brought: whether the control shows,
+    // and its picture (none: shown empty). Fetched on any thread.
+    struct Advert
+    {
+        bool shown = false;
+        QImage picture;
+    };
+    static Advert fetchAdvert(HttpClient& client, const QString& imageUrl, const QString& etcFolder);
     void ImgKokoku1Click();
     void ImgAd2Click();
     void imgLPLinkClick();
@@ -46,6 +60,20 @@ public:
     bool supportPending() const;
     void timerSupTimer();
     void lblVerClick();
+
+    // The start-up's requests off the window's thread, one after another in
+    // the order the window makes them: the advertisement, the warm-up, then
+    // the support routine's usage report and version check. What each
+    // brings is shown from the event loop in the same order: the
+    // advertisement, then the version question, the greeting and the first
+    // page. Each takes the place of its step: dsp_Kokoku, the warm-up
+    // request, startSupport (then the routine runs once its answers are in,
+    // from the event loop, unless stopSupport came first).
+    void advertInBackground();
+    void warmUpInBackground(const QString& url);
+    void supportInBackground();
+    // True until the requests made so far in the background have all ended.
+    bool backgroundBusy() const;
     // True while the silent check of the support routine runs.
     bool mblnUDCheck() const { return m_silentCheck; }
     void setUDCheck(bool silent) { m_silentCheck = silent; }
@@ -69,6 +97,15 @@ Q_SIGNALS:
     void supportFinished();
 
 private:
+    void clearAdvert();
+    void showAdvert(const Advert& advert);
+    // The version check's request and what follows from its answer (none:
+    // the request failed).
+    static std::optional<QString> fetchUpdateList(HttpClient& client, const QString& url);
+    void answerUpdateList(const std::optional<QString>& list);
+    // The support routine after its requests: the first page, or the greeting.
+    void finishSupport();
+    AsideQueue& aside();
     bool startUpdater(const QString& program, const QStringList& arguments, const QString& folder);
 
     WindowContext& m_context;
@@ -84,4 +121,10 @@ private:
     QString m_adLinkUrl;  // psADLinkURL
     bool m_silentCheck = false;
     bool m_updating = false;
+    bool m_supportAside = false; // the support routine runs in the background
+    int m_asideOpen = 0;         // background requests whose answer is not yet shown
+    // The background's clients, used on its thread only; the queue goes first.
+    std::unique_ptr<HttpClient> m_asideWeb;
+    std::unique_ptr<HttpClient> m_asideMaker;
+    std::unique_ptr<AsideQueue> m_aside;
 };
