@@ -137,7 +137,13 @@ Sample runOnce(FakeSite& site, const QString& program, const QStringList& args, 
     }
     QThread::msleep(4000);
     s.mib = static_cast<double>(treePssKiB(p.processId())) / 1024.0;
-    s.steps = traceSteps(p.readAllStandardError());
+    // The marks wait in the pipe until asked for.
+    p.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    do
+        err += p.readAllStandardError();
+    while (p.waitForReadyRead(100));
+    s.steps = traceSteps(err);
     s.paintMs = s.steps.value("paint", -1);
     p.kill();
     p.waitForFinished();
@@ -172,7 +178,7 @@ int main(int argc, char** argv)
     site.writeDeployIni(folder.filePath(QStringLiteral("etc")));
 
     QList<double> bareMs, bareMiB, barePaint, progMs, progMiB, progPaint;
-    QMap<QByteArray, QList<double>> progSteps;
+    QMap<QByteArray, QList<double>> progSteps, bareSteps;
     for (int i = 0; i < runs; ++i) {
         const Sample b = runOnce(site, QStringLiteral(BARE_ENGINE),
                                  {site.httpsBase() + QStringLiteral("/")}, folder.path());
@@ -185,21 +191,25 @@ int main(int argc, char** argv)
         progPaint << p.paintMs;
         for (auto it = p.steps.cbegin(); it != p.steps.cend(); ++it)
             progSteps[it.key()] << it.value();
+        for (auto it = b.steps.cbegin(); it != b.steps.cend(); ++it)
+            bareSteps[it.key()] << it.value();
         std::printf("run %d: bare %.0f ms, paint %.0f ms, %.1f MiB | pocoplay %.0f ms, paint %.0f ms, %.1f MiB\n",
                     i + 1, b.ms, b.paintMs, b.mib, p.ms, p.paintMs, p.mib);
         std::fflush(stdout);
     }
     const double bt = median(bareMs), bm = median(bareMiB), bp = median(barePaint);
     const double pt = median(progMs), pm = median(progMiB), pp = median(progPaint);
-    // The program's steps in the order they came, each as the median of the runs.
-    QList<std::pair<double, QByteArray>> steps;
-    for (auto it = progSteps.cbegin(); it != progSteps.cend(); ++it)
-        steps.append({median(it.value()), it.key()});
-    std::sort(steps.begin(), steps.end());
-    std::printf("pocoplay's steps (median ms from the start):");
-    for (const auto& [ms, name] : steps)
-        std::printf(" %s %.1f", name.constData(), ms);
-    std::printf("\n");
+    // Each program's steps in the order they came, each as the median of the runs.
+    for (const auto& [who, marks] : {std::pair{"bare engine", &bareSteps}, std::pair{"pocoplay", &progSteps}}) {
+        QList<std::pair<double, QByteArray>> steps;
+        for (auto it = marks->cbegin(); it != marks->cend(); ++it)
+            steps.append({median(it.value()), it.key()});
+        std::sort(steps.begin(), steps.end());
+        std::printf("%s's steps (median ms from the start):", who);
+        for (const auto& [ms, name] : steps)
+            std::printf(" %s %.1f", name.constData(), ms);
+        std::printf("\n");
+    }
     std::printf("median: bare engine %.0f ms, paint %.0f ms, %.1f MiB; pocoplay %.0f ms, paint %.0f ms, %.1f MiB\n",
                 bt, bp, bm, pt, pp, pm);
     std::printf("over %d runs: time ratio to the first page %.2f (aim <= 1.15), to the first paint %.2f (aim <= 1.15), "

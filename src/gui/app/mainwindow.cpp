@@ -125,6 +125,13 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
     // The desktop's font and size: the layout spreads out to fit it.
 
     m_context = std::make_unique<WindowContext>(deploySettingsIn(m_programFolder));
+    // The start-up's requests begin before the engine starts, once the
+    // profile is known to be good: a refused start makes none.
+    if (options.requestsInBackground &&
+        ProfileCodec::readFile(QDir(m_programFolder).filePath(QString::fromLatin1(kProfilePath)),
+                               m_context->deploy().passphrase)
+            .accepted)
+        m_early = BannerBar::beginInBackground(*m_context, QDir(m_programFolder).absoluteFilePath(QStringLiteral("etc")));
     m_navigator = std::make_unique<Navigator>(*m_context, nullptr);
     StartupTrace::mark("engine");
     m_search = std::make_unique<SearchBox>(*m_context, *m_navigator, nullptr);
@@ -455,8 +462,9 @@ void TfrmMain::FormCreate()
     // 6.
     Dsp_Form();
     // 7.
-    if (m_options.requestsInBackground)
-        m_banner->advertInBackground();
+    const bool background = m_early != nullptr;
+    if (background)
+        m_banner->takeBackground(std::move(m_early));
     else
         m_banner->dsp_Kokoku();
     // 8.
@@ -467,9 +475,7 @@ void TfrmMain::FormCreate()
         m_playlist->Read_MovieList();
     });
     // 10. The answer does not matter; a failure neither.
-    if (m_options.requestsInBackground) {
-        m_banner->warmUpInBackground(m_context->deploy().warmupUrl);
-    } else {
+    if (!background) {
         try {
             m_context->IdHTTPG->get(m_context->deploy().warmupUrl);
         } catch (const AppError&) {
@@ -478,12 +484,14 @@ void TfrmMain::FormCreate()
     // 11. One of the three keys for the whole run, with equal chances.
     m_context->mstrGApiKey = m_context->deploy().apiKeyForDraw(std::uniform_int_distribution<int>(0, 2)(m_random));
     // 12.
-    if (m_options.requestsInBackground)
-        m_banner->supportInBackground();
-    else
+    if (!background)
         m_banner->startSupport();
     m_created = true;
     startDesktop();
+    // The answers in by now show at once: the first page starts loading
+    // before the window is first painted.
+    if (background)
+        m_banner->takeAnswersSoFar();
 }
 
 bool TfrmMain::get_idFile()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "distributor/bannerbar.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -8,7 +10,6 @@
 #include <random>
 
 class AnchorPanel;
-class BannerBar;
 class DesktopNotifier;
 class MediaControl;
 class MprisService;
@@ -131,6 +132,8 @@ private:
     std::unique_ptr<PlaylistArea> m_playlist;
     std::unique_ptr<PlayerArea> m_player;
     std::unique_ptr<BannerBar> m_banner;
+    // The start-up's requests, begun before the banner bar exists; it takes them.
+    std::shared_ptr<BannerBar::Background> m_early;
     std::unique_ptr<MediaControl> m_media;
     std::unique_ptr<MprisService> m_mpris;
     std::unique_ptr<DesktopNotifier> m_notifier;

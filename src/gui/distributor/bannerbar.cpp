@@ -2,7 +2,6 @@
 #include "distributor/bannerbar.h"
 
 #include "browser/navigator.h"
-#include "distributor/asidequeue.h"
 #include "context/windowcontext.h"
 #include "rules/distributorrules.h"
 #include "base/apperror.h"

@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-class AsideQueue;
 class ClickLabel;
 class HttpClient;
 class Navigator;
@@ -62,17 +61,22 @@ public:
     void lblVerClick();
 
     // The start-up's requests off the window's thread, one after another in
-    // the order the window makes them: the advertisement, the warm-up, then
-    // the support routine's usage report and version check. What each
-    // brings is shown from the event loop in the same order: the
-    // advertisement, then the version question, the greeting and the first
-    // page. Each takes the place of its step: dsp_Kokoku, the warm-up
-    // request, startSupport (then the routine runs once its answers are in,
-    // from the event loop, unless stopSupport came first).
-    void advertInBackground();
-    void warmUpInBackground(const QString& url);
-    void supportInBackground();
-    // True until the requests made so far in the background have all ended.
+    // the order the window has always made them: the advertisement, the
+    // warm-up, then the support routine's usage report and version check.
+    // They begin as soon as the profile is known to be good, before the
+    // window is built; what each brings is shown on the window's thread in
+    // the same order: the advertisement, then the version question, the
+    // greeting and the first page. takeBackground takes the place of
+    // dsp_Kokoku, the warm-up request and startSupport; the routine then
+    // runs once its answers are in, unless stopSupport came first.
+    struct Background;
+    static std::shared_ptr<Background> beginInBackground(const WindowContext& context, const QString& etcFolder);
+    void takeBackground(std::shared_ptr<Background> background);
+    // Shows what has come in so far, from inside the window's creation: the
+    // advertisement, and the first page when nothing is to be asked or said
+    // before it. The rest waits for the event loop.
+    void takeAnswersSoFar();
+    // True until the requests made in the background have all been answered.
     bool backgroundBusy() const;
     // True while the silent check of the support routine runs.
     bool mblnUDCheck() const { return m_silentCheck; }
@@ -88,7 +92,8 @@ public:
     void openInBrowser(const QString& address);
     std::function<void(const QString&)> openUrlHook;
     // The version check's read time-out, set on every check; tests make it shorter.
-    int versionCheckReadTimeoutMs = 30000;
+    static constexpr int kVersionCheckReadTimeoutMs = 30000;
+    int versionCheckReadTimeoutMs = kVersionCheckReadTimeoutMs;
 
 Q_SIGNALS:
     // The user accepted an update and the updater runs: the program ends.
@@ -105,7 +110,7 @@ private:
     void answerUpdateList(const std::optional<QString>& list);
     // The support routine after its requests: the first page, or the greeting.
     void finishSupport();
-    AsideQueue& aside();
+    static bool isLaterRun();
     bool startUpdater(const QString& program, const QStringList& arguments, const QString& folder);
 
     WindowContext& m_context;
@@ -122,9 +127,6 @@ private:
     bool m_silentCheck = false;
     bool m_updating = false;
     bool m_supportAside = false; // the support routine runs in the background
-    int m_asideOpen = 0;         // background requests whose answer is not yet shown
-    // The background's clients, used on its thread only; the queue goes first.
-    std::unique_ptr<HttpClient> m_asideWeb;
-    std::unique_ptr<HttpClient> m_asideMaker;
-    std::unique_ptr<AsideQueue> m_aside;
+    bool m_collecting = false;   // inside takeAnswersSoFar
+    std::shared_ptr<Background> m_background;
 };

@@ -20,14 +20,12 @@
 #include <QSettings>
 #include <QTimer>
 
-BannerBar::~BannerBar()
+BannerBar::~BannerBar() = default;
+
+bool BannerBar::isLaterRun()
 {
-    // The request under way ends within a second; the rest are dropped.
-    m_aside.reset();
-    for (HttpClient* client : {m_asideWeb.get(), m_asideMaker.get()}) {
-        if (client)
-            client->setAbortFlag(nullptr);
-    }
+    QSettings store(QStringLiteral("trvnk"), QStringLiteral("pcply"));
+    return DistributorRules::isLaterRun(store.value(QStringLiteral("setting/first")).toString());
 }
 
 void BannerBar::startSupport()
@@ -70,6 +68,12 @@ void BannerBar::finishSupport()
     if (DistributorRules::isLaterRun(store.value(QStringLiteral("first")).toString())) {
         StartupTrace::mark("navigate");
         m_navigator.Navigate(m_context.site().homePage());
+        if (m_collecting) {
+            // Taken while the window is made: what follows the routine
+            // (a first start's key question) waits until it is up.
+            QMetaObject::invokeMethod(this, [this] { Q_EMIT supportFinished(); }, Qt::QueuedConnection);
+            return;
+        }
         Q_EMIT supportFinished();
         return;
     }
@@ -137,89 +141,144 @@ bool BannerBar::startUpdater(const QString& program, const QStringList& argument
     return QProcess::startDetached(program, arguments, folder);
 }
 
-AsideQueue& BannerBar::aside()
+// The start-up's requests and what they brought, until the window shows it.
+struct BannerBar::Background
 {
-    if (!m_aside) {
-        // Clients of their own, as the window's are set up: the window's
-        // stay free for the user's first search while these run.
-        m_asideWeb = std::make_unique<HttpClient>(m_context.IdHTTPG->options());
-        m_asideMaker = std::make_unique<HttpClient>(m_context.IdHTTP2->options());
-        m_aside = std::make_unique<AsideQueue>();
-        m_asideWeb->setAbortFlag(m_aside->abortFlag());
-        m_asideMaker->setAbortFlag(m_aside->abortFlag());
+    ~Background()
+    {
+        // The request under way ends within a second; the rest are dropped.
+        queue.reset();
+        for (HttpClient* client : {web.get(), maker.get()}) {
+            if (client)
+                client->setAbortFlag(nullptr);
+        }
     }
-    return *m_aside;
-}
 
-void BannerBar::advertInBackground()
+    QObject relay; // the answers' way back to the window's thread
+    std::unique_ptr<HttpClient> web;
+    std::unique_ptr<HttpClient> maker;
+    std::unique_ptr<AsideQueue> queue;
+    int open = 0; // requests whose answer has not reached the window
+    std::optional<Advert> advert;
+    std::optional<std::optional<QString>> updateList;
+    std::function<void()> advertArrived;
+    std::function<void()> supportArrived;
+};
+
+std::shared_ptr<BannerBar::Background> BannerBar::beginInBackground(const WindowContext& context,
+                                                                    const QString& etcFolder)
 {
-    clearAdvert();
+    auto b = std::make_shared<Background>();
+    // Clients of their own, as the window's are set up: the window's stay
+    // free for the user's first search while these run.
+    b->web = std::make_unique<HttpClient>(context.IdHTTPG->options());
+    b->maker = std::make_unique<HttpClient>(context.IdHTTP2->options());
+    b->queue = std::make_unique<AsideQueue>();
+    b->web->setAbortFlag(b->queue->abortFlag());
+    b->maker->setAbortFlag(b->queue->abortFlag());
+    Background* raw = b.get();
+    const DeploySettings& deploy = context.deploy();
+
     auto advert = std::make_shared<Advert>();
-    HttpClient* client = (aside(), m_asideWeb.get());
-    const QString url = m_adImageUrl;
-    const QString etc = QDir::current().absoluteFilePath(QStringLiteral("etc"));
-    ++m_asideOpen;
-    aside().run([=] { *advert = fetchAdvert(*client, url, etc); }, this,
-                [this, advert] {
-                    --m_asideOpen;
-                    guarded([&] { showAdvert(*advert); });
-                    StartupTrace::mark("advert");
-                });
-}
+    ++b->open;
+    b->queue->run(
+        [client = raw->web.get(), url = deploy.adImageUrl, etcFolder, advert] {
+            StartupTrace::mark("aside-advert");
+            *advert = fetchAdvert(*client, url, etcFolder);
+        },
+        &b->relay,
+        [raw, advert] {
+            --raw->open;
+            raw->advert = *advert;
+            if (raw->advertArrived)
+                raw->advertArrived();
+        });
 
-void BannerBar::warmUpInBackground(const QString& url)
-{
-    HttpClient* client = (aside(), m_asideWeb.get());
-    ++m_asideOpen;
-    aside().run(
-        [=] {
+    ++b->open;
+    b->queue->run(
+        [client = raw->web.get(), url = deploy.warmupUrl] {
+            StartupTrace::mark("aside-warmup");
             // The answer does not matter; a failure neither.
             try {
                 client->get(url);
             } catch (const AppError&) {
             }
         },
-        this, [this] { --m_asideOpen; });
-}
+        &b->relay, [raw] { --raw->open; });
 
-void BannerBar::supportInBackground()
-{
-    m_timerSup->stop();
-    m_supportAside = true;
-    HttpClient* client = (aside(), m_asideMaker.get());
-    const int checkTimeoutMs = versionCheckReadTimeoutMs;
-    // The window's client keeps the check's time-out, as after a check of its own.
-    m_context.IdHTTP2->setReadTimeout(checkTimeoutMs);
-    const QString report = m_context.deploy().usageReportUrl;
-    const QString updateList = m_context.deploy().updateListUrl;
     auto list = std::make_shared<std::optional<QString>>();
-    ++m_asideOpen;
-    aside().run(
-        [=] {
+    ++b->open;
+    b->queue->run(
+        [client = raw->maker.get(), report = deploy.usageReportUrl, updateList = deploy.updateListUrl, list] {
+            StartupTrace::mark("aside-report");
             try {
                 client->get(report);
             } catch (const AppError&) {
             }
-            client->setReadTimeout(checkTimeoutMs);
+            client->setReadTimeout(kVersionCheckReadTimeoutMs);
             *list = fetchUpdateList(*client, updateList);
+            StartupTrace::mark("aside-checked");
         },
-        this,
-        [this, list] {
-            --m_asideOpen;
-            if (!m_supportAside)
-                return; // stopped meanwhile
-            m_supportAside = false;
-            guarded([&] {
-                m_silentCheck = true;
-                answerUpdateList(*list);
-                m_silentCheck = false;
-                finishSupport();
-            });
-            m_silentCheck = false;
+        &b->relay,
+        [raw, list] {
+            --raw->open;
+            raw->updateList = *list;
+            if (raw->supportArrived)
+                raw->supportArrived();
         });
+    return b;
+}
+
+void BannerBar::takeBackground(std::shared_ptr<Background> background)
+{
+    m_background = std::move(background);
+    clearAdvert();
+    m_timerSup->stop();
+    m_supportAside = true;
+    // The window's client keeps the check's time-out, as after a check of its own.
+    m_context.IdHTTP2->setReadTimeout(versionCheckReadTimeoutMs);
+    Background& b = *m_background;
+    b.advertArrived = [this] {
+        guarded([&] { showAdvert(*m_background->advert); });
+        StartupTrace::mark("advert");
+    };
+    b.supportArrived = [this] {
+        if (!m_supportAside)
+            return; // stopped meanwhile
+        // Taken early, only an answer that shows nothing goes on at once;
+        // a question or the greeting waits for the event loop.
+        if (m_collecting && (DistributorRules::newestVersion(m_background->updateList->value_or(QString())) >
+                                 DistributorRules::kThisVersion ||
+                             !isLaterRun())) {
+            QMetaObject::invokeMethod(this, m_background->supportArrived, Qt::QueuedConnection);
+            return;
+        }
+        m_supportAside = false;
+        guarded([&] {
+            m_silentCheck = true;
+            answerUpdateList(*m_background->updateList);
+            m_silentCheck = false;
+            finishSupport();
+        });
+        m_silentCheck = false;
+    };
+    // Answers in before this (a nested event loop) go on from the loop.
+    if (b.advert)
+        QMetaObject::invokeMethod(this, b.advertArrived, Qt::QueuedConnection);
+    if (b.updateList)
+        QMetaObject::invokeMethod(this, b.supportArrived, Qt::QueuedConnection);
+}
+
+void BannerBar::takeAnswersSoFar()
+{
+    if (!m_background)
+        return;
+    m_collecting = true;
+    QCoreApplication::sendPostedEvents(&m_background->relay, QEvent::MetaCall);
+    m_collecting = false;
 }
 
 bool BannerBar::backgroundBusy() const
 {
-    return m_asideOpen > 0;
+    return m_background && m_background->open > 0;
 }
