@@ -262,9 +262,10 @@ void BannerBar::takeBackground(std::shared_ptr<Background> background)
         });
         m_silentCheck = false;
     };
-    // Answers in before this (a nested event loop) go on from the loop.
+    // Answers in before this (a nested event loop): the advertisement shows
+    // now, in its step; the routine goes on from the loop.
     if (b.advert)
-        QMetaObject::invokeMethod(this, b.advertArrived, Qt::QueuedConnection);
+        b.advertArrived();
     if (b.updateList)
         QMetaObject::invokeMethod(this, b.supportArrived, Qt::QueuedConnection);
 }

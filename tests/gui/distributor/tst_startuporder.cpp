@@ -127,7 +127,7 @@ void TestStartupOrder::slowAdvertDoesNotHoldTheWindow()
 {
     FakeBehaviour slow;
     slow.useBuiltIn = true;
-    slow.delayMs = 5000;
+    slow.delayMs = 8000;
     m_site->setBehaviour(kAdvert, slow);
     m_window = startInBackground();
     // FormCreate came back with the advertisement still on its way.
@@ -185,8 +185,10 @@ void TestStartupOrder::shownInTheOrderOfOld_data()
     QTest::addColumn<bool>("firstRun");
     QTest::addColumn<QString>("slow");
     for (bool first : {false, true}) {
-        for (const QString& path : {kAdvert, kWarmUp, kReport, kUpdateList})
-            QTest::addRow("%s, slow %s", first ? "first run" : "later run", qPrintable(path)) << first << path;
+        for (const QString& path : {QString(), kAdvert, kWarmUp, kReport, kUpdateList})
+            QTest::addRow("%s, slow %s", first ? "first run" : "later run",
+                          path.isEmpty() ? "nothing" : qPrintable(path))
+                << first << path;
     }
 }
 
@@ -203,10 +205,12 @@ void TestStartupOrder::shownInTheOrderOfOld()
     newer.body = "101\r\n";
     newer.headers = {{"Content-Type", "text/html"}};
     m_site->setBehaviour(kUpdateList, newer);
-    FakeBehaviour b = slow == kUpdateList ? newer : FakeBehaviour{};
-    b.useBuiltIn = slow != kUpdateList;
-    b.delayMs = 1500;
-    m_site->setBehaviour(slow, b);
+    if (!slow.isEmpty()) {
+        FakeBehaviour b = slow == kUpdateList ? newer : FakeBehaviour{};
+        b.useBuiltIn = slow != kUpdateList;
+        b.delayMs = 1500;
+        m_site->setBehaviour(slow, b);
+    }
     m_window = startInBackground();
     m_window->show();
     QTRY_VERIFY_WITH_TIMEOUT(pageRequests() > 0, 60000);
