@@ -39,6 +39,7 @@ struct Seen
 {
     QString text;
     bool advertShown = false;
+    bool windowShown = false;
     int pageRequests = 0;
 };
 } // namespace
@@ -89,8 +90,10 @@ void TestStartupOrder::init()
     Messages::setResponder([this](const Messages::Request& r) {
         Seen s;
         s.text = r.text;
-        if (m_window)
+        if (m_window) {
             s.advertShown = m_window->banner().ImgKokoku1()->isVisibleTo(m_window.get());
+            s.windowShown = m_window->isVisible();
+        }
         s.pageRequests = pageRequests();
         m_seen.append(s);
         return Messages::Reply{false, {}};
@@ -215,6 +218,9 @@ void TestStartupOrder::shownInTheOrderOfOld()
     m_window->show();
     QTRY_VERIFY_WITH_TIMEOUT(pageRequests() > 0, 60000);
     QCOMPARE(m_seen.size(), firstRun ? 2 : 1);
+    // A question or the greeting comes once the window is up, never while it is made.
+    for (const Seen& seen : m_seen)
+        QVERIFY(seen.windowShown);
     QCOMPARE(m_seen[0].text, kNewVersion);
     QVERIFY(m_seen[0].advertShown);
     QCOMPARE(m_seen[0].pageRequests, 0);
