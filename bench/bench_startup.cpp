@@ -2,10 +2,13 @@
 //
 // Each run starts the process with fresh user folders and measures the time
 // until its first page is asked of the test service (the window is up and the
-// engine is loading), then, once things settle, the proportional memory (PSS)
-// of the whole process tree, engine helper processes included.
+// engine is loading) and until its window first paints, then, once things
+// settle, the proportional memory (PSS) of the whole process tree, engine
+// helper processes included. Both programs mark their steps on the standard
+// error stream (POCOPLAY_STARTUP_TRACE); the program's are reported as the
+// medians of the runs.
 //
-// bench_startup [runs]   (offscreen unless a display is set)
+// bench_startup [runs]   (offscreen unless a display is set; 11 runs unless told)
 #include "fakesite.h"
 
 #include <QCoreApplication>
@@ -16,8 +19,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <QMap>
+
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -68,9 +74,31 @@ qint64 treePssKiB(qint64 root)
 
 struct Sample
 {
-    double ms = 0;
+    double ms = 0;      // to the first page request
+    double paintMs = 0; // to the window's first paint
     double mib = 0;
+    QMap<QByteArray, double> steps; // the program's own marks, ms from the start
 };
+
+double monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+QMap<QByteArray, double> traceSteps(const QByteArray& err)
+{
+    QMap<QByteArray, double> steps;
+    for (const QByteArray& line : err.split('\n')) {
+        if (!line.startsWith("startup-trace: "))
+            continue;
+        const QList<QByteArray> parts = line.mid(15).trimmed().split(' ');
+        if (parts.size() == 2 && !steps.contains(parts[0]))
+            steps.insert(parts[0], parts[1].toDouble());
+    }
+    return steps;
+}
 
 Sample runOnce(FakeSite& site, const QString& program, const QStringList& args, const QString& workDir)
 {
@@ -90,6 +118,7 @@ Sample runOnce(FakeSite& site, const QString& program, const QStringList& args, 
     mark.close();
     site.clearRequests();
     QProcess p;
+    env.insert(QStringLiteral("POCOPLAY_STARTUP_TRACE"), QString::number(monotonicMs(), 'f', 3));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(workDir);
     p.setProgram(program);
@@ -108,6 +137,14 @@ Sample runOnce(FakeSite& site, const QString& program, const QStringList& args, 
     }
     QThread::msleep(4000);
     s.mib = static_cast<double>(treePssKiB(p.processId())) / 1024.0;
+    // The marks wait in the pipe until asked for.
+    p.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    do
+        err += p.readAllStandardError();
+    while (p.waitForReadyRead(100));
+    s.steps = traceSteps(err);
+    s.paintMs = s.steps.value("paint", -1);
     p.kill();
     p.waitForFinished();
     return s;
@@ -126,7 +163,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 11;
     const QString binDir = QStringLiteral(POCOPLAY_BIN_DIR);
     FakeSite site;
 
@@ -140,22 +177,43 @@ int main(int argc, char** argv)
     QFile::copy(QStringLiteral(DEMO_PROFILE), folder.filePath(QStringLiteral("etc/init.tbx")));
     site.writeDeployIni(folder.filePath(QStringLiteral("etc")));
 
-    QList<double> bareMs, bareMiB, progMs, progMiB;
+    QList<double> bareMs, bareMiB, barePaint, progMs, progMiB, progPaint;
+    QMap<QByteArray, QList<double>> progSteps, bareSteps;
     for (int i = 0; i < runs; ++i) {
         const Sample b = runOnce(site, QStringLiteral(BARE_ENGINE),
                                  {site.httpsBase() + QStringLiteral("/")}, folder.path());
         const Sample p = runOnce(site, exe, {}, folder.path());
         bareMs << b.ms;
         bareMiB << b.mib;
+        barePaint << b.paintMs;
         progMs << p.ms;
         progMiB << p.mib;
-        std::printf("run %d: bare %.0f ms %.1f MiB | pocoplay %.0f ms %.1f MiB\n", i + 1, b.ms, b.mib,
-                    p.ms, p.mib);
+        progPaint << p.paintMs;
+        for (auto it = p.steps.cbegin(); it != p.steps.cend(); ++it)
+            progSteps[it.key()] << it.value();
+        for (auto it = b.steps.cbegin(); it != b.steps.cend(); ++it)
+            bareSteps[it.key()] << it.value();
+        std::printf("run %d: bare %.0f ms, paint %.0f ms, %.1f MiB | pocoplay %.0f ms, paint %.0f ms, %.1f MiB\n",
+                    i + 1, b.ms, b.paintMs, b.mib, p.ms, p.paintMs, p.mib);
         std::fflush(stdout);
     }
-    const double bt = median(bareMs), bm = median(bareMiB), pt = median(progMs), pm = median(progMiB);
-    std::printf("median: bare engine %.0f ms, %.1f MiB; pocoplay %.0f ms, %.1f MiB\n", bt, bm, pt, pm);
-    std::printf("time ratio %.2f (aim <= 1.15), memory over the bare engine %+.1f MiB (aim <= 40)\n",
-                pt / bt, pm - bm);
+    const double bt = median(bareMs), bm = median(bareMiB), bp = median(barePaint);
+    const double pt = median(progMs), pm = median(progMiB), pp = median(progPaint);
+    // Each program's steps in the order they came, each as the median of the runs.
+    for (const auto& [who, marks] : {std::pair{"bare engine", &bareSteps}, std::pair{"pocoplay", &progSteps}}) {
+        QList<std::pair<double, QByteArray>> steps;
+        for (auto it = marks->cbegin(); it != marks->cend(); ++it)
+            steps.append({median(it.value()), it.key()});
+        std::sort(steps.begin(), steps.end());
+        std::printf("%s's steps (median ms from the start):", who);
+        for (const auto& [ms, name] : steps)
+            std::printf(" %s %.1f", name.constData(), ms);
+        std::printf("\n");
+    }
+    std::printf("median: bare engine %.0f ms, paint %.0f ms, %.1f MiB; pocoplay %.0f ms, paint %.0f ms, %.1f MiB\n",
+                bt, bp, bm, pt, pp, pm);
+    std::printf("over %d runs: time ratio to the first page %.2f (aim <= 1.15), to the first paint %.2f (aim <= 1.15), "
+                "memory over the bare engine %+.1f MiB (aim <= 40)\n",
+                runs, pt / bt, pp / bp, pm - bm);
     return 0;
 }

@@ -4,12 +4,15 @@
 #include "app/mainwindow.h"
 #include "favourites/fevchannel.h"
 #include "base/fpguard.h"
+#include "base/startuptrace.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 #include "ui/singleinstance.h"
 #include "ui/style.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QWidget>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -33,8 +36,48 @@ void prepareEngineFlags()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
+namespace {
+
+// Marks the first paint of anything in one window, then goes. It watches
+// the whole application: a window's own widget may paint nothing itself (a
+// bare web view leaves it to its child).
+class FirstPaintMark final : public QObject
+{
+public:
+    explicit FirstPaintMark(QWidget* window) : QObject(window), m_window(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_done && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
+            m_done = true;
+            StartupTrace::mark("paint");
+            QCoreApplication::instance()->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    bool m_done = false;
+};
+
+} // namespace
+
+void traceFirstPaint(QWidget* window)
+{
+    if (StartupTrace::enabled())
+        new FirstPaintMark(window);
+}
+
 int runApplication(int argc, char** argv)
 {
+    StartupTrace::mark("main");
     // One instance per log-on: a second start raises the first one's window.
     SingleInstance instance(QStringLiteral("EX_pocoplay"));
     const SingleInstance::Lock lock = instance.tryLock();
@@ -74,11 +117,18 @@ int runApplication(int argc, char** argv)
     // Nothing raised before the event loop may abort the program: it is
     // reported, and start-up goes on or ends cleanly.
     std::unique_ptr<TfrmMain> main;
-    guarded([&] { main = std::make_unique<TfrmMain>(TfrmMain::Options{}); });
+    StartupTrace::mark("app");
+    guarded([&] {
+        TfrmMain::Options options;
+        options.requestsInBackground = true;
+        main = std::make_unique<TfrmMain>(options);
+    });
+    StartupTrace::mark("window");
     if (!main)
         return 0;
     TfrmMain& window = *main;
     guarded([&] { window.FormCreate(); });
+    StartupTrace::mark("created");
     if (window.startRefused())
         return 0;
     std::unique_ptr<TfrmFevChannel> favouriteWindow;
@@ -88,6 +138,7 @@ int runApplication(int argc, char** argv)
     TfrmFevChannel& favourites = *favouriteWindow;
     window.setFavouriteWindow(&favourites);
     guarded([&] { favourites.FormCreate(); });
+    StartupTrace::mark("favourites");
 
     instance.listen([&window] {
         // Only a window that still carries the product title is raised.
@@ -97,7 +148,9 @@ int runApplication(int argc, char** argv)
 
     {
         const FloatingPointMask mask;
+        traceFirstPaint(&window);
         window.show();
+        StartupTrace::mark("shown");
         app.exec();
     }
     guarded([&] { window.FormDestroy(); });

@@ -8,3 +8,8 @@ int runApplication(int argc, char** argv);
 // root; no GPU on the offscreen platform) to QTWEBENGINE_CHROMIUM_FLAGS,
 // keeping what is there. Must run before the application object exists.
 void prepareEngineFlags();
+
+class QWidget;
+
+// With a start-up trace asked for, marks the first paint of `window`.
+void traceFirstPaint(QWidget* window);

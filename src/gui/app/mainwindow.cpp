@@ -16,6 +16,7 @@
 #include "favourites/fevchannel.h"
 #include "ui/anchors.h"
 #include "base/apperror.h"
+#include "base/startuptrace.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
 #include "base/httpclient.h"
@@ -124,7 +125,15 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
     // The desktop's font and size: the layout spreads out to fit it.
 
     m_context = std::make_unique<WindowContext>(deploySettingsIn(m_programFolder));
+    // The start-up's requests begin before the engine starts, once the
+    // profile is known to be good: a refused start makes none.
+    if (options.requestsInBackground &&
+        ProfileCodec::readFile(QDir(m_programFolder).filePath(QString::fromLatin1(kProfilePath)),
+                               m_context->deploy().passphrase)
+            .accepted)
+        m_early = BannerBar::beginInBackground(*m_context, QDir(m_programFolder).absoluteFilePath(QStringLiteral("etc")));
     m_navigator = std::make_unique<Navigator>(*m_context, nullptr);
+    StartupTrace::mark("engine");
     m_search = std::make_unique<SearchBox>(*m_context, *m_navigator, nullptr);
     m_playlist = std::make_unique<PlaylistArea>(*m_context, *m_navigator, nullptr);
     m_player = std::make_unique<PlayerArea>(*m_context, *m_navigator, *m_playlist, nullptr);
@@ -453,7 +462,11 @@ void TfrmMain::FormCreate()
     // 6.
     Dsp_Form();
     // 7.
-    m_banner->dsp_Kokoku();
+    const bool background = m_early != nullptr;
+    if (background)
+        m_banner->takeBackground(std::move(m_early));
+    else
+        m_banner->dsp_Kokoku();
     // 8.
     Read_ini();
     // 9. A list file that cannot be read is reported, and start-up goes on.
@@ -462,16 +475,23 @@ void TfrmMain::FormCreate()
         m_playlist->Read_MovieList();
     });
     // 10. The answer does not matter; a failure neither.
-    try {
-        m_context->IdHTTPG->get(m_context->deploy().warmupUrl);
-    } catch (const AppError&) {
+    if (!background) {
+        try {
+            m_context->IdHTTPG->get(m_context->deploy().warmupUrl);
+        } catch (const AppError&) {
+        }
     }
     // 11. One of the three keys for the whole run, with equal chances.
     m_context->mstrGApiKey = m_context->deploy().apiKeyForDraw(std::uniform_int_distribution<int>(0, 2)(m_random));
     // 12.
-    m_banner->startSupport();
+    if (!background)
+        m_banner->startSupport();
     m_created = true;
     startDesktop();
+    // The answers in by now show at once: the first page starts loading
+    // before the window is first painted.
+    if (background)
+        m_banner->takeAnswersSoFar();
 }
 
 bool TfrmMain::get_idFile()

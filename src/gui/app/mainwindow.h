@@ -1,5 +1,7 @@
 #pragma once
 
+#include "distributor/bannerbar.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -8,7 +10,6 @@
 #include <random>
 
 class AnchorPanel;
-class BannerBar;
 class DesktopNotifier;
 class MediaControl;
 class MprisService;
@@ -46,6 +47,11 @@ public:
         // the clock's second of the minute, which advances it.
         std::optional<std::uint32_t> seed;
         std::function<int()> secondOfMinute;
+        // The start-up's requests (the advertisement, the warm-up, the
+        // support routine's) run off the window's thread, as the entry
+        // routine starts the window; otherwise FormCreate makes the first
+        // two before it returns, and the routine runs its own on the timer.
+        bool requestsInBackground = false;
     };
 
     explicit TfrmMain(const Options& options, QWidget* parent = nullptr);
@@ -126,6 +132,8 @@ private:
     std::unique_ptr<PlaylistArea> m_playlist;
     std::unique_ptr<PlayerArea> m_player;
     std::unique_ptr<BannerBar> m_banner;
+    // The start-up's requests, begun before the banner bar exists; it takes them.
+    std::shared_ptr<BannerBar::Background> m_early;
     std::unique_ptr<MediaControl> m_media;
     std::unique_ptr<MprisService> m_mpris;
     std::unique_ptr<DesktopNotifier> m_notifier;

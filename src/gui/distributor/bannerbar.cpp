@@ -80,14 +80,25 @@ void BannerBar::setLocked(bool playing)
 
 void BannerBar::dsp_Kokoku()
 {
+    clearAdvert();
+    showAdvert(fetchAdvert(*m_context.IdHTTPG, m_adImageUrl, QDir::current().absoluteFilePath(QStringLiteral("etc"))));
+}
+
+void BannerBar::clearAdvert()
+{
     m_adImageUrl = m_context.deploy().adImageUrl;
     m_adLinkUrl = m_context.deploy().adLinkUrl;
     m_ImgKokoku1->clear();
     m_ImgKokoku1->hide();
-    QDir().mkpath(QStringLiteral("etc"));
+}
+
+BannerBar::Advert BannerBar::fetchAdvert(HttpClient& client, const QString& imageUrl, const QString& etcFolder)
+{
+    const QDir etc(etcFolder);
+    QDir().mkpath(etcFolder);
 
     // No download file outlives this routine, whichever way it ends.
-    const QString download = QStringLiteral("etc/adimg");
+    const QString download = etc.filePath(QStringLiteral("adimg"));
     QString moved;
     struct Cleanup
     {
@@ -104,42 +115,48 @@ void BannerBar::dsp_Kokoku()
     {
         QFile file(download);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return; // treated as a failed download
+            return {}; // treated as a failed download
         try {
-            m_context.IdHTTPG->getToStream(m_adImageUrl, file);
+            client.getToStream(imageUrl, file);
         } catch (const AppError&) {
-            return;
+            return {};
         }
     }
-    const QString extension = DistributorRules::adExtension(m_context.IdHTTPG->lastResponseHeaders());
+    const QString extension = DistributorRules::adExtension(client.lastResponseHeaders());
     if (extension.isEmpty())
-        return;
+        return {};
     // The extension comes from the server: a kind the program does not know
     // (parameters, a path) never becomes a file name; it is a picture that
     // fails to load, and the control stays shown with no picture.
-    if (!DistributorRules::isPictureKind(extension)) {
-        m_ImgKokoku1->show();
-        return;
-    }
-    moved = QStringLiteral("etc/adimg.") + extension;
+    if (!DistributorRules::isPictureKind(extension))
+        return {true, {}};
+    moved = etc.filePath(QStringLiteral("adimg.") + extension);
     QFile::remove(moved);
     if (!QFile::rename(download, moved))
-        return;
-    m_ImgKokoku1->show();
+        return {};
     // Decoded as the kind the reply declared and nothing else, so a tampered
     // reply cannot choose which decoder runs; a kind Qt cannot read (emf,
     // wmf), or a content of another kind, fails like a damaged picture.
     const QByteArray format = DistributorRules::pictureFormat(extension);
-    QPixmap picture;
+    Advert advert{true, {}};
     if (!format.isEmpty()) {
         QImageReader reader(moved, format);
         reader.setAutoDetectImageFormat(false);
-        picture = QPixmap::fromImage(reader.read());
+        advert.picture = reader.read();
     }
-    if (picture.isNull()) {
+    return advert;
+}
+
+void BannerBar::showAdvert(const Advert& advert)
+{
+    if (!advert.shown)
+        return;
+    m_ImgKokoku1->show();
+    if (advert.picture.isNull()) {
         m_ImgKokoku1->clear();
         return;
     }
+    const QPixmap picture = QPixmap::fromImage(advert.picture);
     m_ImgKokoku1->setPixmap(picture);
     m_ImgKokoku1->resize(picture.size());
 }

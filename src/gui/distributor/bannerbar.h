@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class ClickLabel;
+class HttpClient;
 class Navigator;
 class QPushButton;
 class QTimer;
@@ -22,6 +26,7 @@ class BannerBar final : public QObject
 public:
     // executableFolder: where the updater sits (the program's own folder).
     BannerBar(WindowContext& context, Navigator& navigator, const QString& executableFolder, QObject* parent);
+    ~BannerBar() override;
 
     // The controls, for the main window's layout.
     QWidget* ImgAd2() const;
@@ -35,6 +40,14 @@ public:
 
     // The advertisement picture, fetched while the window is made.
     void dsp_Kokoku();
+    // What the advertisement's download brought: whether the control shows,
+    // and its picture (none: shown empty). Fetched on any thread.
+    struct Advert
+    {
+        bool shown = false;
+        QImage picture;
+    };
+    static Advert fetchAdvert(HttpClient& client, const QString& imageUrl, const QString& etcFolder);
     void ImgKokoku1Click();
     void ImgAd2Click();
     void imgLPLinkClick();
@@ -46,6 +59,25 @@ public:
     bool supportPending() const;
     void timerSupTimer();
     void lblVerClick();
+
+    // The start-up's requests off the window's thread, one after another in
+    // the order the window has always made them: the advertisement, the
+    // warm-up, then the support routine's usage report and version check.
+    // They begin as soon as the profile is known to be good, before the
+    // window is built; what each brings is shown on the window's thread in
+    // the same order: the advertisement, then the version question, the
+    // greeting and the first page. takeBackground takes the place of
+    // dsp_Kokoku, the warm-up request and startSupport; the routine then
+    // runs once its answers are in, unless stopSupport came first.
+    struct Background;
+    static std::shared_ptr<Background> beginInBackground(const WindowContext& context, const QString& etcFolder);
+    void takeBackground(std::shared_ptr<Background> background);
+    // Shows what has come in so far, from inside the window's creation: the
+    // advertisement, and the first page when nothing is to be asked or said
+    // before it. The rest waits for the event loop.
+    void takeAnswersSoFar();
+    // True until the requests made in the background have all been answered.
+    bool backgroundBusy() const;
     // True while the silent check of the support routine runs.
     bool mblnUDCheck() const { return m_silentCheck; }
     void setUDCheck(bool silent) { m_silentCheck = silent; }
@@ -60,7 +92,8 @@ public:
     void openInBrowser(const QString& address);
     std::function<void(const QString&)> openUrlHook;
     // The version check's read time-out, set on every check; tests make it shorter.
-    int versionCheckReadTimeoutMs = 30000;
+    static constexpr int kVersionCheckReadTimeoutMs = 30000;
+    int versionCheckReadTimeoutMs = kVersionCheckReadTimeoutMs;
 
 Q_SIGNALS:
     // The user accepted an update and the updater runs: the program ends.
@@ -69,6 +102,15 @@ Q_SIGNALS:
     void supportFinished();
 
 private:
+    void clearAdvert();
+    void showAdvert(const Advert& advert);
+    // The version check's request and what follows from its answer (none:
+    // the request failed).
+    static std::optional<QString> fetchUpdateList(HttpClient& client, const QString& url);
+    void answerUpdateList(const std::optional<QString>& list);
+    // The support routine after its requests: the first page, or the greeting.
+    void finishSupport();
+    static bool isLaterRun();
     bool startUpdater(const QString& program, const QStringList& arguments, const QString& folder);
 
     WindowContext& m_context;
@@ -84,4 +126,7 @@ private:
     QString m_adLinkUrl;  // psADLinkURL
     bool m_silentCheck = false;
     bool m_updating = false;
+    bool m_supportAside = false; // the support routine runs in the background
+    bool m_collecting = false;   // inside takeAnswersSoFar
+    std::shared_ptr<Background> m_background;
 };
