@@ -79,8 +79,8 @@ QVariantMap MprisService::metadata() const
 
 MprisService::Shown MprisService::shownNow() const
 {
-    return {playbackStatus(), m_media.current(), m_media.canPlay(), m_media.playing(),
-            m_media.playing(), m_media.canPause()};
+    return {playbackStatus(), m_media.current(), m_media.canPlay(), m_media.canGoNext(),
+            m_media.canSeek(), m_media.canPause()};
 }
 
 void MprisService::announceChanges()

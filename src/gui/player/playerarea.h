@@ -114,6 +114,9 @@ Q_SIGNALS:
     void rowStarted(int index, const VideoRow& row);
     // The row that plays became paused or plays on.
     void pausedChanged(bool paused);
+    // The bar jumped other than by its clock: the user moved it (a drag
+    // once, where it ends), or the row that played starts again at 0.
+    void positionJumped();
 
 private:
     void setTimeBar(int maximum, int position);
@@ -151,6 +154,7 @@ private:
     VideoRow m_row;
     int m_rowIndex = -1;
     bool m_shownPaused = false;
+    bool m_dragMoved = false; // the handle moved while the user holds it
     // The row a stop ended, where Play of the desktop starts again.
     std::optional<int> m_stoppedRow;
     std::atomic<int> m_ticksPlayed = 0;
