@@ -784,8 +784,8 @@ void TestDesktop::nothingStartsBehindAModalWindow()
         waitUntil([&] { return lastAnnounced(u"CanPlay"_s).isValid(); }, 60000);
         seen.announced = lastAnnounced(u"CanPlay"_s);
         seen.canPlay = client().property(kPlayer, u"CanPlay"_s);
-        client().call(kPlayer, u"Play"_s);
         client().call(kPlayer, u"PlayPause"_s);
+        client().call(kPlayer, u"Play"_s);
         flushEvents();
         seen.playedBehind = started.count() > 0;
         modal->close();
