@@ -238,6 +238,8 @@ private:
     void writeChannels(const QStringList& lines) const;
     // Whatever the window was left to run by now (a call's queued start) has run.
     void flushEvents();
+    // The stop was announced: no change of this test's is on its way to the next.
+    void waitForStoppedAnnounced();
     QVariant lastAnnounced(const QString& property) const
     {
         const QVariantList values = m_signals.valuesOf(property);
@@ -664,12 +666,16 @@ void TestDesktop::busPausesAndGoesOn()
             step(u"play"_s, until([&] { return status() == u"Playing"_s; }));
             c.call(kPlayer, u"Next"_s);
             step(u"second row"_s, until([&] { return title() == u"動画2"_s; }));
+            // Its page reached the site before the stop, or on a busy machine
+            // the stop's home page replaces it before it is asked for.
+            until([&] { return playedIds().count(u"v2"_s) >= 1; });
             c.call(kPlayer, u"Stop"_s);
             step(u"stopped"_s, until([&] { return status() == u"Stopped"_s; }));
             c.call(kPlayer, u"Play"_s);
             step(u"again at the stopped row"_s,
                  until([&] { return status() == u"Playing"_s && !title().isEmpty(); }) &&
                      title() == u"動画2"_s);
+            until([&] { return playedIds().count(u"v2"_s) >= 2; });
             c.call(kPlayer, u"Stop"_s);
             until([&] { return status() == u"Stopped"_s; });
         }
@@ -703,6 +709,11 @@ void TestDesktop::flushEvents()
     QVERIFY(waitUntil([&ran] { return ran; }, 60000));
 }
 
+void TestDesktop::waitForStoppedAnnounced()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(lastAnnounced(u"PlaybackStatus"_s), QVariant(u"Stopped"_s), 60000);
+}
+
 // "選択動画のみ再生" with no row selected: Play of the desktop would only
 // bring up "選択されていません."; it says beforehand that it cannot play,
 // and each Play does nothing.
@@ -734,6 +745,7 @@ void TestDesktop::busPlayOpensNoBox()
     QTRY_VERIFY_WITH_TIMEOUT(player.ticksPlayed() > 0 && player.startEnabled(), 60000);
     QCOMPARE(playedIds(), QStringList{u"v2"_s});
     QVERIFY(Messages::history().isEmpty());
+    waitForStoppedAnnounced();
 }
 
 void TestDesktop::nothingStartsBehindAModalWindow_data()
@@ -880,6 +892,7 @@ void TestDesktop::nothingActsWhileTheWindowTakesNoInput()
     for (const QString& p : can)
         QCOMPARE(seen.unlocked.value(p), QVariant(true));
     QCOMPARE(playedIds(), QStringList{u"v1"_s});
+    waitForStoppedAnnounced();
 }
 
 // The user's moves of the time bar are jumps the desktop hears of: a key, a
@@ -921,6 +934,7 @@ void TestDesktop::seekedOnTheUsersMovesOfTheBar()
     QVERIFY2(expected.at(0) < expected.at(1) && expected.at(1) < expected.at(2),
              qPrintable(u"%1 %2 %3"_s.arg(expected.at(0)).arg(expected.at(1)).arg(expected.at(2))));
     QTRY_COMPARE_WITH_TIMEOUT(m_signals.seeks, expected, 60000);
+    waitForStoppedAnnounced();
 }
 
 // One row played again and again (a repeat of "選択動画のみ再生") is no new
@@ -950,6 +964,7 @@ void TestDesktop::seekedWhenARowStartsAgain()
     QCOMPARE(m_signals.seeks, QList<qlonglong>(rows.count() - 1, 0));
     for (const QList<QVariant>& r : rows)
         QCOMPARE(r.at(0).toInt(), 1);
+    waitForStoppedAnnounced();
 }
 
 // A row of 2 s plays in a slot of 5: in the slot's extra seconds the
@@ -1011,6 +1026,7 @@ void TestDesktop::positionStopsAtTheLength()
     QVERIFY(seen.seeksAfterPast.isEmpty());
     QCOMPARE(seen.barAfterWithin, 1);
     QCOMPARE(m_signals.seeks, QList<qlonglong>{1'000'000});
+    waitForStoppedAnnounced();
 }
 
 void TestDesktop::mediaKeysActAsTheButtons()
