@@ -17,7 +17,8 @@ Abilities abilitiesOf(const WindowState& state)
     }
     // Where the start button would only say "動画再生リストが0件です." or
     // "選択されていません.", the desktop cannot start anything.
-    can.canPlay = state.startEnabled && state.rowCount > 0 && (!state.selectedOnly || state.rowSelected);
+    can.canPlay =
+        state.startEnabled && state.rowCount > 0 && (!state.selectedOnly || state.rowSelected);
     return can;
 }
 

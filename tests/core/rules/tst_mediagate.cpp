@@ -51,40 +51,40 @@ void TestMediaGate::abilities_data()
     QTest::addColumn<bool>("canGoNext");
     QTest::addColumn<bool>("canSeek");
 
-    QTest::newRow("stopped with rows: play only") << stoppedWithRows() << true << false << false << false;
+    QTest::newRow("stopped with rows: play only")
+        << stoppedWithRows() << true << false << false << false;
     QTest::newRow("stopped, no rows: a box would say so")
-        << with(stoppedWithRows(), [](WindowState& s) { s.rowCount = 0; }) << false << false << false << false;
+        << with(stoppedWithRows(), [](WindowState& s) { s.rowCount = 0; }) << false << false
+        << false << false;
     QTest::newRow("only the selected row, none selected: a box would say so")
-        << with(stoppedWithRows(), [](WindowState& s) { s.selectedOnly = true; }) << false << false << false
-        << false;
-    QTest::newRow("only the selected row, one selected")
-        << with(stoppedWithRows(),
-                [](WindowState& s) {
-                    s.selectedOnly = true;
-                    s.rowSelected = true;
-                })
-        << true << false << false << false;
+        << with(stoppedWithRows(), [](WindowState& s) { s.selectedOnly = true; }) << false << false
+        << false << false;
+    QTest::newRow("only the selected row, one selected") << with(stoppedWithRows(),
+                                                                 [](WindowState& s) {
+                                                                     s.selectedOnly = true;
+                                                                     s.rowSelected = true;
+                                                                 })
+                                                         << true << false << false << false;
     QTest::newRow("another mode needs no selection")
-        << with(stoppedWithRows(), [](WindowState& s) { s.rowSelected = false; }) << true << false << false
-        << false;
+        << with(stoppedWithRows(), [](WindowState& s) { s.rowSelected = false; }) << true << false
+        << false << false;
     QTest::newRow("start button locked")
-        << with(stoppedWithRows(), [](WindowState& s) { s.startEnabled = false; }) << false << false << false
-        << false;
+        << with(stoppedWithRows(), [](WindowState& s) { s.startEnabled = false; }) << false << false
+        << false << false;
     QTest::newRow("stopped behind a modal window")
-        << with(stoppedWithRows(), [](WindowState& s) { s.takesInput = false; }) << false << false << false
-        << false;
+        << with(stoppedWithRows(), [](WindowState& s) { s.takesInput = false; }) << false << false
+        << false << false;
     QTest::newRow("playing: all") << playingRow() << true << true << true << true;
     QTest::newRow("playing in the selected-only mode: the selection no longer counts")
-        << with(playingRow(), [](WindowState& s) { s.selectedOnly = true; }) << true << true << true << true;
+        << with(playingRow(), [](WindowState& s) { s.selectedOnly = true; }) << true << true << true
+        << true;
     QTest::newRow("playing behind a modal window or a disabled window: nothing")
-        << with(playingRow(), [](WindowState& s) { s.takesInput = false; }) << false << false << false << false;
-    QTest::newRow("playing, skip and bar locked")
-        << with(playingRow(),
-                [](WindowState& s) {
-                    s.skipEnabled = false;
-                    s.seekEnabled = false;
-                })
-        << true << true << false << false;
+        << with(playingRow(), [](WindowState& s) { s.takesInput = false; }) << false << false
+        << false << false;
+    QTest::newRow("playing, skip and bar locked") << with(playingRow(), [](WindowState& s) {
+        s.skipEnabled = false;
+        s.seekEnabled = false;
+    }) << true << true << false << false;
 }
 
 void TestMediaGate::abilities()
