@@ -94,14 +94,20 @@ int seekTarget(int position, int maximum, qint64 offsetUs)
     return static_cast<int>(target);
 }
 
-std::optional<int> positionTarget(int maximum, qint64 positionUs)
+std::optional<int> positionTarget(int maximum, const std::optional<qint64>& lengthUs, qint64 positionUs)
 {
-    if (positionUs < 0)
+    if (positionUs < 0 || (lengthUs && positionUs > *lengthUs))
         return std::nullopt;
     const qint64 seconds = positionUs / kMicroseconds;
     if (seconds > maximum)
         return std::nullopt;
     return static_cast<int>(seconds);
+}
+
+qint64 shownPositionUs(int barPosition, const std::optional<qint64>& lengthUs)
+{
+    const qint64 us = qint64(std::max(barPosition, 0)) * kMicroseconds;
+    return lengthUs ? std::min(us, std::max<qint64>(*lengthUs, 0)) : us;
 }
 
 } // namespace MprisTrack

@@ -68,7 +68,11 @@ std::optional<int> levelOf(double volume);
 int seekTarget(int position, int maximum, qint64 offsetUs);
 
 // Where an absolute move lands, or none when it must be ignored: a negative
-// position or one past the bar's end.
-std::optional<int> positionTarget(int maximum, qint64 positionUs);
+// position, or one past the row's length (past the bar's end without one).
+std::optional<int> positionTarget(int maximum, const std::optional<qint64>& lengthUs, qint64 positionUs);
+
+// The position the desktop reads at a bar's second: the slot runs 3 s past
+// the video, but the position never goes past the row's length.
+qint64 shownPositionUs(int barPosition, const std::optional<qint64>& lengthUs);
 
 } // namespace MprisTrack

@@ -5,6 +5,9 @@
 #include "player/playerarea.h"
 #include "playlist/playlistarea.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -30,10 +33,62 @@ MediaControl::MediaControl(WindowContext& context, PlayerArea& player, PlaylistA
     connect(&player, &PlayerArea::pausedChanged, this, &MediaControl::changed);
     connect(&player, &PlayerArea::playChoicesChanged, this, &MediaControl::changed);
     connect(&player, &PlayerArea::volumeChanged, this, &MediaControl::changed);
+    connect(&player, &PlayerArea::positionJumped, this, [this] {
+        if (m_playing && m_current)
+            Q_EMIT seeked(positionUs());
+    });
     connect(&playlist, &PlaylistArea::rowsChanged, this, &MediaControl::changed);
-    // The selection names the row Play would start.
-    if (auto* rows = qobject_cast<QTreeWidget*>(playlist.lvItiran()))
-        connect(rows, &QTreeWidget::itemSelectionChanged, this, &MediaControl::changed);
+    // The selection names the row Play would start, and in the mode
+    // "選択動画のみ再生" whether Play can start.
+    if (auto* list = qobject_cast<QTreeWidget*>(playlist.lvItiran()))
+        connect(list, &QTreeWidget::itemSelectionChanged, this, &MediaControl::changed);
+    if (auto* onlySelected = qobject_cast<QAbstractButton*>(player.rdo3()))
+        connect(onlySelected, &QAbstractButton::toggled, this, &MediaControl::changed);
+    // Modal windows coming and going, and the main window's lock, change what
+    // the controls may do.
+    if (qApp)
+        qApp->installEventFilter(this);
+}
+
+bool MediaControl::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched->isWidgetType()) {
+            const auto* w = static_cast<const QWidget*>(watched);
+            if (w->isWindow() && w->isModal())
+                Q_EMIT changed();
+        }
+        break;
+    case QEvent::EnabledChange:
+        if (watched == m_player.b1()->window())
+            Q_EMIT changed();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+bool MediaControl::takesInput() const
+{
+    // The main window is the one that holds the player's controls.
+    return !QApplication::activeModalWidget() && m_player.b1()->window()->isEnabled();
+}
+
+MediaGate::Abilities MediaControl::abilities() const
+{
+    MediaGate::WindowState state;
+    state.takesInput = takesInput();
+    state.playing = m_playing;
+    state.startEnabled = m_player.startEnabled();
+    state.rowCount = m_playlist.rowCount();
+    state.selectedOnly = m_player.playMode() == int(PlaybackPlan::Mode::SelectedOnly);
+    state.rowSelected = m_playlist.selectedRow() >= 0;
+    state.skipEnabled = m_player.skipEnabled();
+    state.seekEnabled = m_player.seekEnabled();
+    return MediaGate::abilitiesOf(state);
 }
 
 std::optional<MprisTrack::Metadata> MediaControl::shown() const
@@ -54,6 +109,9 @@ QString MediaControl::loopStatus() const
 bool MediaControl::setLoopStatus(const QString& status)
 {
     bool known = true;
+    // Behind a modal window the write changes nothing, as every call.
+    if (!takesInput())
+        return MprisTrack::loopChoice(status, {}).has_value();
     guarded([&] { known = m_player.setLoopStatus(status); });
     return known;
 }
@@ -65,6 +123,8 @@ double MediaControl::volume() const
 
 void MediaControl::setVolume(double volume)
 {
+    if (!takesInput())
+        return;
     if (const std::optional<int> level = MprisTrack::levelOf(volume))
         guarded([&] { m_player.setVolume(*level); });
 }
@@ -74,24 +134,25 @@ bool MediaControl::paused() const
     return m_playing && m_player.paused();
 }
 
-bool MediaControl::canPlay() const
-{
-    return m_playlist.rowCount() > 0;
-}
-
 qint64 MediaControl::positionUs() const
 {
-    return m_playing ? qint64(m_player.timeBarPosition()) * MprisTrack::kMicroseconds : 0;
+    if (!m_playing)
+        return 0;
+    return MprisTrack::shownPositionUs(m_player.timeBarPosition(),
+                                       m_current ? m_current->lengthUs : std::nullopt);
 }
 
 void MediaControl::play()
 {
+    // Nothing behind a modal window, and nothing that would only bring up a
+    // box (no rows, no selected row to play alone): the desktop gets none.
+    if (!canPlay())
+        return;
     if (m_playing) {
         guarded([&] { m_player.resume(); });
         return;
     }
-    // With no rows there is nothing to play: the desktop gets no message box.
-    if (m_playQueued || !canPlay() || !m_player.startEnabled())
+    if (m_playQueued)
         return;
     // The list plays inside the start handler; the caller (a bus call that
     // waits for its answer, a key press) must not wait for the whole list.
@@ -100,21 +161,21 @@ void MediaControl::play()
     QTimer::singleShot(0, this, [this] {
         if (!std::exchange(m_playQueued, false))
             return;
-        if (!m_playing && m_player.startEnabled())
+        if (!m_playing && canPlay())
             guarded([&] { m_player.playFromDesktop(); });
     });
 }
 
 void MediaControl::pause()
 {
-    if (m_playing)
+    if (canPause())
         guarded([&] { m_player.pause(); });
 }
 
 void MediaControl::stop()
 {
     m_playQueued = false;
-    if (m_playing && m_player.stopEnabled())
+    if (m_playing && m_player.stopEnabled() && takesInput())
         guarded([&] { m_player.b2Click(); });
 }
 
@@ -128,19 +189,19 @@ void MediaControl::playPause()
 
 void MediaControl::togglePause()
 {
-    if (m_playing)
+    if (canPause())
         guarded([&] { m_player.togglePause(); });
 }
 
 void MediaControl::next()
 {
-    if (m_playing && m_player.skipEnabled())
+    if (canGoNext())
         guarded([&] { m_player.bSKIPClick(); });
 }
 
 void MediaControl::seek(qint64 offsetUs)
 {
-    if (m_playing && m_current)
+    if (canSeek() && m_current)
         moveBarTo(MprisTrack::seekTarget(m_player.timeBarPosition(), m_player.timeBarMaximum(),
                                          offsetUs));
 }
@@ -148,17 +209,17 @@ void MediaControl::seek(qint64 offsetUs)
 void MediaControl::setPosition(const QString& trackId, qint64 positionUs)
 {
     // A position meant for another row (the list moved on meanwhile) is dropped.
-    if (!m_playing || !m_current || trackId != m_current->trackId)
+    if (!canSeek() || !m_current || trackId != m_current->trackId)
         return;
     if (const std::optional<int> target =
-            MprisTrack::positionTarget(m_player.timeBarMaximum(), positionUs))
+            MprisTrack::positionTarget(m_player.timeBarMaximum(), m_current->lengthUs, positionUs))
         moveBarTo(*target);
 }
 
 void MediaControl::moveBarTo(int seconds)
 {
+    // Moved as the user's drag: the bar's own move tells the desktop.
     if (!m_player.seekEnabled() || seconds == m_player.timeBarPosition())
         return;
     guarded([&] { m_player.dragTimeBar(seconds); });
-    Q_EMIT seeked(qint64(m_player.timeBarPosition()) * MprisTrack::kMicroseconds);
 }

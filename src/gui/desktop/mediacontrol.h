@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rules/mediagate.h"
 #include "rules/mpristrack.h"
 
 #include <QObject>
@@ -12,7 +13,9 @@ class WindowContext;
 
 // What the desktop's media controls (the shell's widget over the bus, the
 // keyboard's media keys) see of the player and do with it. Every action goes
-// through the player's own handlers, and only where its control takes input.
+// through the player's own handlers, and only where its control takes input:
+// behind a modal window of the program, or while the main window takes no
+// input, nothing acts and the controls are told so.
 class MediaControl final : public QObject
 {
     Q_OBJECT
@@ -23,9 +26,12 @@ public:
     bool playing() const { return m_playing; }
     // The row that plays stands paused (by the user or inside the page).
     bool paused() const;
-    // A row plays, so it can be paused.
-    bool canPause() const { return m_playing; }
-    bool canPlay() const;
+    // What the controls may do now: a row plays, so it can be paused; the
+    // list starts where the start button would start it without a box.
+    bool canPause() const { return abilities().canPause; }
+    bool canPlay() const { return abilities().canPlay; }
+    bool canGoNext() const { return abilities().canGoNext; }
+    bool canSeek() const { return abilities().canSeek; }
     // The row that plays, or none.
     const std::optional<MprisTrack::Metadata>& current() const { return m_current; }
     // A row plays (a list that starts has none yet).
@@ -57,11 +63,19 @@ public:
     void setPosition(const QString& trackId, qint64 positionUs);
 
 Q_SIGNALS:
-    // Something the controls show changed: playing, the row, the list's rows.
+    // Something the controls show changed: playing, the row, the list's rows,
+    // what they may do.
     void changed();
+    // The position jumped other than by the clock (a seek, the user's move
+    // of the bar, the row started again); where it landed.
     void seeked(qint64 positionUs);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    MediaGate::Abilities abilities() const;
+    bool takesInput() const;
     void moveBarTo(int seconds);
 
     WindowContext& m_context;

@@ -74,7 +74,7 @@ qlonglong MprisPlayerAdaptor::position() const
 
 bool MprisPlayerAdaptor::canGoNext() const
 {
-    return m_side.media().playing();
+    return m_side.media().canGoNext();
 }
 
 bool MprisPlayerAdaptor::canPlay() const
@@ -89,7 +89,7 @@ bool MprisPlayerAdaptor::canPause() const
 
 bool MprisPlayerAdaptor::canSeek() const
 {
-    return m_side.media().playing();
+    return m_side.media().canSeek();
 }
 
 void MprisPlayerAdaptor::Next()

@@ -88,8 +88,8 @@ QVariantMap MprisService::metadata() const
 
 MprisService::Shown MprisService::shownNow() const
 {
-    return {playbackStatus(),   m_media.shown(),      m_media.canPlay(),
-            m_media.playing(),  m_media.playing(),    m_media.canPause(),
+    return {playbackStatus(),     m_media.shown(),   m_media.canPlay(),
+            m_media.canGoNext(),  m_media.canSeek(), m_media.canPause(),
             m_media.loopStatus(), m_media.volume()};
 }
 

@@ -82,6 +82,17 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
     connect(m_TrackBar1, &QSlider::valueChanged, this, [this] { guarded([&] { TrackBar1Change(); }); });
     // The user's move shows its time at once, before the tick takes it.
     connect(m_TrackBar1, &QSlider::valueChanged, this, &PlayerArea::showTime);
+    // The desktop hears of the user's moves; of a drag once, where it ends.
+    connect(m_TrackBar1, &QSlider::valueChanged, this, [this] {
+        if (m_TrackBar1->isSliderDown())
+            m_dragMoved = true;
+        else if (m_playing)
+            Q_EMIT positionJumped();
+    });
+    connect(m_TrackBar1, &QSlider::sliderReleased, this, [this] {
+        if (std::exchange(m_dragMoved, false) && m_playing)
+            Q_EMIT positionJumped();
+    });
     connect(&m_playlist, &PlaylistArea::playFromRowRequested, this, &PlayerArea::playFromRow);
     // Row numbers of another list (or of an edited one) name other rows.
     connect(&m_playlist, &PlaylistArea::rowsChanged, this, [this] { m_stoppedRow.reset(); });
@@ -411,11 +422,16 @@ void PlayerArea::main_proc2()
             if (std::exchange(m_pauseNext, false))
                 schedule.setUserPaused(true);
             m_row = row;
+            // The same row again (a repeat of one row) is no new row to the
+            // desktop: only its position went back to 0.
+            const bool again = m_rowIndex == i;
             m_rowIndex = i;
             m_stopRow = i;
             Q_EMIT statusChanged(schedule.paused() ? QStringLiteral("一時停止中") : row.title);
             Q_EMIT rowStarted(i, row);
             m_volume.newPage();
+            if (again)
+                Q_EMIT positionJumped();
             m_navigator.Navigate(m_context.site().embedPage(row.videoId));
             do {
                 processMessages();

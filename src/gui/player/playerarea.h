@@ -134,6 +134,9 @@ Q_SIGNALS:
     // The play mode or "リピート再生" changed.
     void playChoicesChanged();
     void volumeChanged(int level);
+    // The bar jumped other than by its clock: the user moved it (a drag
+    // once, where it ends), or the row that played starts again at 0.
+    void positionJumped();
 
 private:
     void setTimeBar(int maximum, int position);
@@ -176,6 +179,7 @@ private:
     // The row a stop now would leave: the one that plays, or between two
     // rows the one about to start (-1: none, the list ends there).
     int m_stopRow = -1;
+    bool m_dragMoved = false; // the handle moved while the user holds it
     // The row a stop ended, where Play of the desktop starts again.
     std::optional<int> m_stoppedRow;
     std::atomic<int> m_ticksPlayed = 0;

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void seekTarget();
     void positionTarget_data();
     void positionTarget();
+    void shownPosition_data();
+    void shownPosition();
     void newerChannels_data();
     void newerChannels();
     void notificationBody_data();
@@ -240,22 +242,51 @@ void TestDesktopRules::seekTarget()
 
 void TestDesktopRules::positionTarget_data()
 {
+    // A bar of 103 s: a row of 100 s, or a row without a length (-1).
+    QTest::addColumn<qint64>("lengthUs");
     QTest::addColumn<qint64>("positionUs");
     QTest::addColumn<int>("target"); // -1: ignored
-    QTest::newRow("start") << qint64(0) << 0;
-    QTest::newRow("whole seconds") << qint64(42'000'000) << 42;
-    QTest::newRow("part of a second stays in it") << qint64(42'999'999) << 42;
-    QTest::newRow("the end") << qint64(103'000'000) << 103;
-    QTest::newRow("past the end is ignored") << qint64(104'000'000) << -1;
-    QTest::newRow("negative is ignored") << qint64(-1) << -1;
-    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << -1;
+    QTest::newRow("start") << qint64(100'000'000) << qint64(0) << 0;
+    QTest::newRow("whole seconds") << qint64(100'000'000) << qint64(42'000'000) << 42;
+    QTest::newRow("part of a second stays in it") << qint64(100'000'000) << qint64(42'999'999) << 42;
+    QTest::newRow("the length") << qint64(100'000'000) << qint64(100'000'000) << 100;
+    QTest::newRow("past the length, in the slot's extra seconds, is ignored")
+        << qint64(100'000'000) << qint64(102'000'000) << -1;
+    QTest::newRow("a microsecond past the length is ignored") << qint64(100'000'000) << qint64(100'000'001) << -1;
+    QTest::newRow("no length: the bar's end") << qint64(-1) << qint64(103'000'000) << 103;
+    QTest::newRow("no length: past the bar's end is ignored") << qint64(-1) << qint64(104'000'000) << -1;
+    QTest::newRow("negative is ignored") << qint64(100'000'000) << qint64(-1) << -1;
+    QTest::newRow("largest") << qint64(-1) << std::numeric_limits<qint64>::max() << -1;
 }
 
 void TestDesktopRules::positionTarget()
 {
+    QFETCH(qint64, lengthUs);
     QFETCH(qint64, positionUs);
     QFETCH(int, target);
-    QCOMPARE(MprisTrack::positionTarget(103, positionUs).value_or(-1), target);
+    const std::optional<qint64> length = lengthUs >= 0 ? std::optional<qint64>(lengthUs) : std::nullopt;
+    QCOMPARE(MprisTrack::positionTarget(103, length, positionUs).value_or(-1), target);
+}
+
+void TestDesktopRules::shownPosition_data()
+{
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<qint64>("lengthUs"); // -1: none
+    QTest::addColumn<qint64>("shown");
+    QTest::newRow("within the video") << 42 << qint64(253'000'000) << qint64(42'000'000);
+    QTest::newRow("at its end") << 253 << qint64(253'000'000) << qint64(253'000'000);
+    QTest::newRow("the slot's extra seconds show the end") << 255 << qint64(253'000'000) << qint64(253'000'000);
+    QTest::newRow("a length of 0") << 2 << qint64(0) << qint64(0);
+    QTest::newRow("no length: the bar") << 5 << qint64(-1) << qint64(5'000'000);
+}
+
+void TestDesktopRules::shownPosition()
+{
+    QFETCH(int, bar);
+    QFETCH(qint64, lengthUs);
+    QFETCH(qint64, shown);
+    const std::optional<qint64> length = lengthUs >= 0 ? std::optional<qint64>(lengthUs) : std::nullopt;
+    QCOMPARE(MprisTrack::shownPositionUs(bar, length), shown);
 }
 
 void TestDesktopRules::newerChannels_data()

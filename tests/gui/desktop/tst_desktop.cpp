@@ -15,6 +15,7 @@
 #include "base/textfile.h"
 #include "config/playlistfile.h"
 #include "privatebus.h"
+#include "settings/settingswindow.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -34,11 +35,13 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <atomic>
@@ -222,6 +225,13 @@ private Q_SLOTS:
     void playingComesWithItsRow();
     void playThenStopAtOnceEndsStopped();
     void volumeReachesThePlayer();
+    void busPlayOpensNoBox();
+    void nothingStartsBehindAModalWindow_data();
+    void nothingStartsBehindAModalWindow();
+    void nothingActsWhileTheWindowTakesNoInput();
+    void seekedOnTheUsersMovesOfTheBar();
+    void seekedWhenARowStartsAgain();
+    void positionStopsAtTheLength();
     void raiseAndQuit();
     void mediaKeysActAsTheButtons();
     void mediaKeysOff();
@@ -247,6 +257,15 @@ private:
         return BusClient(m_client, service, QDBus::BlockWithGui);
     }
     void writeChannels(const QStringList& lines) const;
+    // Whatever the window was left to run by now (a call's queued start) has run.
+    void flushEvents();
+    // The stop was announced: no change of this test's is on its way to the next.
+    void waitForStoppedAnnounced();
+    QVariant lastAnnounced(const QString& property) const
+    {
+        const QVariantList values = m_signals.valuesOf(property);
+        return values.isEmpty() ? QVariant() : values.last();
+    }
     void open(const QString& address);
     void arrive(const QString& address);
     void runUpdateCheck();
@@ -674,12 +693,16 @@ void TestDesktop::busPausesAndGoesOn()
             step(u"play"_s, until([&] { return status() == u"Playing"_s; }));
             c.call(kPlayer, u"Next"_s);
             step(u"second row"_s, until([&] { return title() == u"動画2"_s; }));
+            // Its page reached the site before the stop, or on a busy machine
+            // the stop's home page replaces it before it is asked for.
+            until([&] { return playedIds().count(u"v2"_s) >= 1; });
             c.call(kPlayer, u"Stop"_s);
             step(u"stopped"_s, until([&] { return status() == u"Stopped"_s; }));
             c.call(kPlayer, u"Play"_s);
             step(u"again at the stopped row"_s,
                  until([&] { return status() == u"Playing"_s && !title().isEmpty(); }) &&
                      title() == u"動画2"_s);
+            until([&] { return playedIds().count(u"v2"_s) >= 2; });
             c.call(kPlayer, u"Stop"_s);
             until([&] { return status() == u"Stopped"_s; });
         }
@@ -934,6 +957,333 @@ void TestDesktop::volumeReachesThePlayer()
     QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"Volume"_s), QVariantList{0.8}, 60000);
     m_window->FormDestroy();
     QVERIFY(TextFile::readLines(m_folder->file(u"etc/config.ini"_s)).contains(u"VOLUME=80"_s));
+}
+
+void TestDesktop::flushEvents()
+{
+    bool ran = false;
+    QTimer::singleShot(0, this, [&ran] { ran = true; });
+    QVERIFY(waitUntil([&ran] { return ran; }, 60000));
+}
+
+void TestDesktop::waitForStoppedAnnounced()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(lastAnnounced(u"PlaybackStatus"_s), QVariant(u"Stopped"_s), 60000);
+}
+
+// "選択動画のみ再生" with no row selected: Play of the desktop would only
+// bring up "選択されていません."; it says beforehand that it cannot play,
+// and each Play does nothing.
+void TestDesktop::busPlayOpensNoBox()
+{
+    start();
+    PlayerArea& player = m_window->player();
+    auto* list = control<QTreeWidget>(*m_window, "lvItiran");
+    QTRY_COMPARE_WITH_TIMEOUT(client().property(kPlayer, u"CanPlay"_s), QVariant(true), 60000);
+    player.setPlayMode(3);
+    list->clearSelection();
+    QTRY_COMPARE_WITH_TIMEOUT(lastAnnounced(u"CanPlay"_s), QVariant(false), 60000);
+    QCOMPARE(client().property(kPlayer, u"CanPlay"_s), QVariant(false));
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(client().call(kPlayer, u"Play"_s).type(), QDBusMessage::ReplyMessage);
+    flushEvents();
+    QVERIFY(Messages::history().isEmpty());
+    QVERIFY(!player.mblnMoveing());
+    QVERIFY(playedIds().isEmpty());
+
+    // A row selected can be played alone: said, and done.
+    list->topLevelItem(1)->setSelected(true);
+    QTRY_COMPARE_WITH_TIMEOUT(lastAnnounced(u"CanPlay"_s), QVariant(true), 60000);
+    player.setRepeat(false);
+    loadRows(3, u"1"_s);
+    list->topLevelItem(1)->setSelected(true);
+    QTRY_COMPARE_WITH_TIMEOUT(client().property(kPlayer, u"CanPlay"_s), QVariant(true), 60000);
+    client().call(kPlayer, u"Play"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(player.ticksPlayed() > 0 && player.startEnabled(), 60000);
+    QCOMPARE(playedIds(), QStringList{u"v2"_s});
+    QVERIFY(Messages::history().isEmpty());
+    waitForStoppedAnnounced();
+}
+
+void TestDesktop::nothingStartsBehindAModalWindow_data()
+{
+    QTest::addColumn<bool>("settings");
+    QTest::newRow("the settings window") << true;
+    QTest::newRow("a message box") << false;
+}
+
+// Behind a modal window the desktop's Play starts nothing, and CanPlay said
+// so while it was open.
+void TestDesktop::nothingStartsBehindAModalWindow()
+{
+    QFETCH(bool, settings);
+    start();
+    PlayerArea& player = m_window->player();
+    // Were a list started behind the window, it would end on its own.
+    player.setRepeat(false);
+    loadRows(1, u"1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(client().property(kPlayer, u"CanPlay"_s), QVariant(true), 60000);
+    flushEvents();
+    QSignalSpy started(&player, &PlayerArea::playbackStarting);
+    // Real modal windows, shown in their own loops.
+    Messages::setResponder(nullptr);
+    SettingsWindow::setRunner(nullptr);
+    const auto restore = qScopeGuard([] {
+        Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+        SettingsWindow::setRunner([](SettingsWindow&) {});
+    });
+    m_signals.changes.clear();
+
+    struct Seen
+    {
+        bool done = false;
+        QString modal;
+        QVariant announced;
+        QVariant canPlay;
+        bool playedBehind = false;
+    } seen;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || seen.done)
+            return;
+        seen.done = true;
+        seen.modal = QString::fromLatin1(modal->metaObject()->className());
+        waitUntil([&] { return lastAnnounced(u"CanPlay"_s).isValid(); }, 60000);
+        seen.announced = lastAnnounced(u"CanPlay"_s);
+        seen.canPlay = client().property(kPlayer, u"CanPlay"_s);
+        client().call(kPlayer, u"PlayPause"_s);
+        client().call(kPlayer, u"Play"_s);
+        flushEvents();
+        seen.playedBehind = started.count() > 0;
+        modal->close();
+    });
+    poll.start();
+    QTimer::singleShot(0, m_window.get(), [this, settings] {
+        if (settings)
+            m_window->bSetteiClick();
+        else
+            m_window->player().bMvCeckClick(); // the pane shows no video page: a box says so
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(seen.done && !QApplication::activeModalWidget(), 60000);
+    poll.stop();
+
+    QCOMPARE(seen.modal, settings ? u"SettingsWindow"_s : u"QMessageBox"_s);
+    QCOMPARE(seen.announced, QVariant(false));
+    QCOMPARE(seen.canPlay, QVariant(false));
+    QVERIFY(!seen.playedBehind);
+    flushEvents();
+    QCOMPARE(started.count(), 0);
+    QVERIFY(playedIds().isEmpty());
+    // Closed, it can play again, and says so.
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals.valuesOf(u"CanPlay"_s), (QVariantList{false, true}), 60000);
+}
+
+// While the main window takes no input (the favourites' check locks it), a
+// list that plays is out of the desktop's reach: it says so, and Pause,
+// Next, Stop and the seeks do nothing.
+void TestDesktop::nothingActsWhileTheWindowTakesNoInput()
+{
+    start();
+    PlayerArea& player = m_window->player();
+    const QStringList can{u"CanPlay"_s, u"CanPause"_s, u"CanGoNext"_s, u"CanSeek"_s};
+    struct Seen
+    {
+        int step = 0;
+        QVariantMap locked, unlocked;
+        QVariantList announcedLocked, announcedUnlocked;
+        int barBefore = -1, barAfter = -1;
+        bool paused = true;
+        QString title;
+    } seen;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        const auto& now = m_window->media().current();
+        if (seen.step != 0 || !now || playedIds().isEmpty())
+            return;
+        seen.step = 1;
+        m_signals.changes.clear();
+        m_window->setEnabled(false);
+        waitUntil([&] { return lastAnnounced(u"CanPause"_s) == QVariant(false); }, 60000);
+        for (const QString& p : can)
+            seen.announcedLocked << lastAnnounced(p);
+        seen.locked = client().properties(kPlayer);
+        seen.barBefore = player.timeBarPosition();
+        const QString track = now->trackId;
+        client().call(kPlayer, u"Pause"_s);
+        client().call(kPlayer, u"PlayPause"_s);
+        client().call(kPlayer, u"Next"_s);
+        client().call(kPlayer, u"Seek"_s, {qlonglong(100'000'000)});
+        client().call(kPlayer, u"SetPosition"_s,
+                      {QVariant::fromValue(QDBusObjectPath(track)), qlonglong(200'000'000)});
+        client().call(kPlayer, u"Stop"_s);
+        flushEvents();
+        seen.paused = player.paused();
+        seen.barAfter = player.timeBarPosition();
+        seen.title = m_window->media().current() ? m_window->media().current()->title : QString();
+        m_window->setEnabled(true);
+        waitUntil([&] { return lastAnnounced(u"CanPause"_s) == QVariant(true); }, 60000);
+        for (const QString& p : can)
+            seen.announcedUnlocked << lastAnnounced(p);
+        seen.unlocked = client().properties(kPlayer);
+        seen.step = 2;
+        m_window->media().stop();
+    });
+    poll.start();
+    client().call(kPlayer, u"Play"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.step == 2 && player.startEnabled(), 60000);
+    poll.stop();
+
+    QCOMPARE(seen.announcedLocked, (QVariantList{false, false, false, false}));
+    for (const QString& p : can)
+        QCOMPARE(seen.locked.value(p), QVariant(false));
+    QVERIFY(!seen.paused);
+    QCOMPARE(seen.title, u"動画1"_s);
+    // Only the clock moved the bar; no seek was told.
+    QVERIFY2(seen.barAfter >= seen.barBefore && seen.barAfter < seen.barBefore + 20,
+             qPrintable(u"%1 %2"_s.arg(seen.barBefore).arg(seen.barAfter)));
+    QVERIFY(m_signals.seeks.isEmpty());
+    QCOMPARE(seen.announcedUnlocked, (QVariantList{true, true, true, true}));
+    for (const QString& p : can)
+        QCOMPARE(seen.unlocked.value(p), QVariant(true));
+    QCOMPARE(playedIds(), QStringList{u"v1"_s});
+    waitForStoppedAnnounced();
+}
+
+// The user's moves of the time bar are jumps the desktop hears of: a key, a
+// click on the groove, a drag once where it ends.
+void TestDesktop::seekedOnTheUsersMovesOfTheBar()
+{
+    start();
+    PlayerArea& player = m_window->player();
+    auto* bar = control<QSlider>(*m_window, "TrackBar1");
+    QList<qlonglong> expected;
+    bool done = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (done || !m_window->media().current() || playedIds().isEmpty())
+            return;
+        done = true;
+        auto told = [&] { expected << qlonglong(player.timeBarPosition()) * 1'000'000; };
+        bar->setFocus();
+        QTest::keyClick(bar, Qt::Key_PageUp);
+        told();
+        const int y = bar->height() / 2;
+        // A click on the groove puts the handle there; the drag from there
+        // is told where it ends.
+        QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 4, y));
+        told();
+        for (int x = bar->width() / 4; x <= bar->width() * 3 / 4; x += 4)
+            QTest::mouseMove(bar, QPoint(x, y));
+        QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() * 3 / 4, y));
+        told();
+        waitUntil([&] { return m_signals.seeks.size() >= expected.size(); }, 60000);
+        m_window->media().stop();
+    });
+    poll.start();
+    client().call(kPlayer, u"Play"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(done && player.startEnabled(), 60000);
+    poll.stop();
+    QCOMPARE(expected.size(), 3);
+    QVERIFY2(expected.at(0) < expected.at(1) && expected.at(1) < expected.at(2),
+             qPrintable(u"%1 %2 %3"_s.arg(expected.at(0)).arg(expected.at(1)).arg(expected.at(2))));
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals.seeks, expected, 60000);
+    waitForStoppedAnnounced();
+}
+
+// One row played again and again (a repeat of "選択動画のみ再生") is no new
+// row to the desktop: each new start is told as a jump back to 0, and the
+// first start is not.
+void TestDesktop::seekedWhenARowStartsAgain()
+{
+    start();
+    PlayerArea& player = m_window->player();
+    loadRows(3, u"0"_s);
+    player.setPlayMode(3);
+    player.setRepeat(true);
+    control<QTreeWidget>(*m_window, "lvItiran")->topLevelItem(1)->setSelected(true);
+    QTRY_COMPARE_WITH_TIMEOUT(client().property(kPlayer, u"CanPlay"_s), QVariant(true), 60000);
+    QSignalSpy rows(&player, &PlayerArea::rowStarted);
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (rows.count() >= 3)
+            m_window->media().stop();
+    });
+    poll.start();
+    client().call(kPlayer, u"Play"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(rows.count() >= 3 && player.startEnabled(), 60000);
+    poll.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals.seeks.size(), rows.count() - 1, 60000);
+    QCOMPARE(m_signals.seeks, QList<qlonglong>(rows.count() - 1, 0));
+    for (const QList<QVariant>& r : rows)
+        QCOMPARE(r.at(0).toInt(), 1);
+    waitForStoppedAnnounced();
+}
+
+// A row of 2 s plays in a slot of 5: in the slot's extra seconds the
+// position stays at the length, and a SetPosition past it is ignored.
+void TestDesktop::positionStopsAtTheLength()
+{
+    start();
+    PlayerArea& player = m_window->player();
+    // Ticks long enough to catch the bar in its extra seconds.
+    player.playbackTickMs = 1000;
+    player.setRepeat(false);
+    loadRows(1, u"2"_s);
+    struct Seen
+    {
+        bool done = false;
+        int heldBar = -1;
+        qlonglong position = -1;
+        qlonglong lengthUs = -1;
+        int barAfterPast = -1;
+        QList<qlonglong> seeksAfterPast;
+        int barAfterWithin = -1;
+    } seen;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        const auto& now = m_window->media().current();
+        if (seen.done || !now || player.timeBarPosition() < 3)
+            return;
+        seen.done = true;
+        m_window->media().pause();
+        seen.heldBar = player.timeBarPosition();
+        seen.position = client().property(kPlayer, u"Position"_s).toLongLong();
+        seen.lengthUs = client()
+                            .property(kPlayer, u"Metadata"_s)
+                            .toMap()
+                            .value(u"mpris:length"_s)
+                            .toLongLong();
+        const QVariant track = QVariant::fromValue(QDBusObjectPath(now->trackId));
+        client().call(kPlayer, u"SetPosition"_s, {track, qlonglong(4'000'000)});
+        client().call(kPlayer, u"SetPosition"_s, {track, qlonglong(2'000'001)});
+        flushEvents();
+        seen.barAfterPast = player.timeBarPosition();
+        // Round trips after the calls: a Seeked they sent has come by now.
+        client().property(kPlayer, u"Position"_s);
+        seen.seeksAfterPast = m_signals.seeks;
+        client().call(kPlayer, u"SetPosition"_s, {track, qlonglong(1'000'000)});
+        seen.barAfterWithin = player.timeBarPosition();
+        waitUntil([&] { return !m_signals.seeks.isEmpty(); }, 60000);
+        m_window->media().stop();
+    });
+    poll.start();
+    client().call(kPlayer, u"Play"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.done && player.startEnabled(), 60000);
+    poll.stop();
+    QCOMPARE(seen.lengthUs, 2'000'000);
+    QVERIFY2(seen.heldBar > 2, qPrintable(QString::number(seen.heldBar)));
+    QCOMPARE(seen.position, 2'000'000);
+    QCOMPARE(seen.barAfterPast, seen.heldBar);
+    QVERIFY(seen.seeksAfterPast.isEmpty());
+    QCOMPARE(seen.barAfterWithin, 1);
+    QCOMPARE(m_signals.seeks, QList<qlonglong>{1'000'000});
+    waitForStoppedAnnounced();
 }
 
 void TestDesktop::mediaKeysActAsTheButtons()
