@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <map>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +48,8 @@ public:
         m_timer.start();
     }
     double total() const { return m_total; }
+    // The sampling's own CPU, on the calling thread.
+    double cost() const { return m_cost; }
     void finish()
     {
         m_timer.stop();
@@ -59,7 +62,8 @@ public:
     {
         std::map<QString, std::pair<QStringList, double>> byKind;
         for (auto it = m_last.cbegin(); it != m_last.cend(); ++it) {
-            const double before = m_first.contains(it.key()) ? m_first.value(it.key()).own : 0.0;
+            const double before = (m_first.contains(it.key()) ? m_first.value(it.key()).own : 0.0) +
+                                  (it.key() == int(getpid()) ? m_cost : 0.0);
             auto& k = byKind[it.value().kind];
             k.first << QString::number(it.key());
             k.second += it.value().own - before;
@@ -75,9 +79,13 @@ public:
 private:
     void sample()
     {
+        // The watch runs on the window's thread of the process it watches:
+        // what it costs there is taken off again.
+        const double before = cpuSeconds(RUSAGE_THREAD);
         const QMap<int, TreeProcess> now = treeSnapshot(m_root, m_leaveOut);
         for (auto it = now.cbegin(); it != now.cend(); ++it)
             m_last.insert(it.key(), it.value());
+        m_cost += cpuSeconds(RUSAGE_THREAD) - before;
     }
 
     int m_root;
@@ -86,6 +94,7 @@ private:
     QMap<int, TreeProcess> m_last;
     QTimer m_timer;
     double m_total = 0;
+    double m_cost = 0;
 };
 
 void pump(int ms)
@@ -143,8 +152,8 @@ int main(int argc, char** argv)
     window->player().b1Click();
     program.finish();
     const double minutes = static_cast<double>(clock.elapsed()) / 60000.0;
-    const double programCpu = program.total() / minutes;
-    const double programThread = (cpuSeconds(RUSAGE_THREAD) - threadBefore) / minutes;
+    const double programCpu = (program.total() - program.cost()) / minutes;
+    const double programThread = (cpuSeconds(RUSAGE_THREAD) - threadBefore - program.cost()) / minutes;
     // Its engine ends before the reference starts, so the two never share the machine.
     window.reset();
     pump(1000);

@@ -90,42 +90,34 @@ QString kindOf(int pid)
 
 QMap<int, TreeProcess> treeSnapshot(int root, const QList<int>& leaveOut)
 {
-    // fields (after the name): 0 state, 1 ppid, 11 utime, 12 stime, 13 cutime, 14 cstime
-    QMap<int, int> parent;
-    QMap<int, QList<QByteArray>> stats;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& e : entries) {
-        bool ok = false;
-        const int pid = e.toInt(&ok);
-        if (!ok)
+    // Walked down through each thread's children, so only the tree is read.
+    // Fields after the name: 11 utime, 12 stime, 13 cutime, 14 cstime.
+    QMap<int, TreeProcess> out;
+    QList<std::pair<int, QString>> todo{{root, QString()}};
+    while (!todo.isEmpty()) {
+        const auto [pid, parentKind] = todo.takeLast();
+        if (leaveOut.contains(pid) || out.contains(pid))
             continue;
-        QList<QByteArray> f = statFields(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> f = statFields(QStringLiteral("/proc/%1/stat").arg(pid));
         if (f.size() < 15)
             continue;
-        parent.insert(pid, f[1].toInt());
-        stats.insert(pid, std::move(f));
-    }
-    QMap<int, TreeProcess> out;
-    for (auto it = stats.cbegin(); it != stats.cend(); ++it) {
-        int p = it.key();
-        bool inside = false;
-        while (p > 1) {
-            if (leaveOut.contains(p))
-                break;
-            if (p == root) {
-                inside = true;
-                break;
-            }
-            p = parent.value(p, 0);
-        }
-        if (!inside)
-            continue;
-        const QList<QByteArray>& f = it.value();
+        const QString kind = kindOf(pid);
         TreeProcess t;
-        t.kind = kindOf(it.key());
+        // The zygote forks renderers without a command line of their own.
+        t.kind = kind == QLatin1String("zygote") && parentKind == kind ? QStringLiteral("renderer") : kind;
         t.own = (f[11].toDouble() + f[12].toDouble()) / clockTicks();
         t.reaped = (f[13].toDouble() + f[14].toDouble()) / clockTicks();
-        out.insert(it.key(), t);
+        out.insert(pid, t);
+        const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& task : tasks) {
+            QFile c(QStringLiteral("/proc/%1/task/%2/children").arg(pid).arg(task));
+            if (!c.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& child : c.readAll().split(' ')) {
+                if (const int n = child.trimmed().toInt(); n > 0)
+                    todo.append({n, kind});
+            }
+        }
     }
     return out;
 }

@@ -25,10 +25,10 @@ double cpuSeconds(int who);
 // The main window started on `folder` without its start-up support routine.
 std::unique_ptr<TfrmMain> startBenchWindow(const QTemporaryDir& folder);
 
-// The CPU of a process tree, ended processes included, from /proc: each
-// process below `root` (none of `leaveOut`'s subtrees) with its own time
-// and what its reaped children left to it, which the kernel adds to the
-// parent. A subreaper (see treeCpuSeconds) keeps orphans in the tree.
+// The CPU of a process tree, ended processes included, from /proc: `root`
+// and each process below it (none of `leaveOut`'s subtrees) with its own
+// time and what its reaped children left to it, which the kernel adds to
+// the parent. A subreaper (becomeSubreaper) keeps orphans in the tree.
 struct TreeProcess
 {
     QString kind;       // the engine's --type=, or the program's name
