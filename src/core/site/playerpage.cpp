@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace PlayerPage {
 
 namespace {
@@ -80,7 +82,7 @@ QString html(const QString& siteHost, const Embed& embed, const QString& token)
                "function onYouTubeIframeAPIReady() {\n"
                "  pocoplayPlayer = new YT.Player('player', { events: {\n"
                "    onReady: function () { pocoplayReport.ready = true; },\n"
-               "    onStateChange: function (e) { pocoplayReport.state = e.data; },\n"
+               "    onStateChange: function (e) { pocoplayReport.state = e.data; pocoplayReport.ready = true; },\n"
                "    onError: function (e) { pocoplayReport.error = e.data; }\n"
                "  } });\n"
                "}\n"
@@ -100,6 +102,16 @@ QString html(const QString& siteHost, const Embed& embed, const QString& token)
                "  else return false;\n"
                "  return true;\n"
                "}\n"
+               "function pocoplayLoad(id, start, token) {\n"
+               "  if (!pocoplayPlayer || !pocoplayReport.ready || typeof pocoplayPlayer.loadVideoById !== 'function')\n"
+               "    return false;\n"
+               "  pocoplayReport = { videoId: id, token: token,\n"
+               "    ready: false, state: null, error: 0, currentTime: -1, duration: -1 };\n"
+               "  var o = { videoId: id };\n"
+               "  if (start >= 0) o.startSeconds = start;\n"
+               "  pocoplayPlayer.loadVideoById(o);\n"
+               "  return true;\n"
+               "}\n"
                "function pocoplaySeek(s, token) {\n"
                "  if (token !== pocoplayReport.token) return false;\n"
                "  if (!pocoplayPlayer || !pocoplayReport.ready) return false;\n"
@@ -111,6 +123,14 @@ QString html(const QString& siteHost, const Embed& embed, const QString& token)
                "</body></html>\n")
         .arg(htmlEscaped(iframeAddress(siteHost, embed)), htmlEscaped(api), jsString(embed.videoId),
              jsString(token));
+}
+
+QString loadScript(const Embed& embed, const QString& token)
+{
+    return QStringLiteral("typeof pocoplayLoad === 'function' && pocoplayLoad(%1, %2, %3)")
+        .arg(jsString(embed.videoId))
+        .arg(std::max(embed.startSeconds, -1))
+        .arg(jsString(token));
 }
 
 } // namespace PlayerPage

@@ -35,9 +35,18 @@ QString iframeAddress(const QString& siteHost, const Embed& embed);
 // take a seek meant for the one that replaces it).
 // pocoplayCall(name, token) does the same for the player's pauseVideo and
 // playVideo.
+// pocoplayLoad(id, start, token) hands the next row to the same player
+// (loadVideoById, from `start` when it is 0 or more) and takes `token` as
+// the page's mark from then on; false when the API is not ready, and the
+// page must then be loaded anew. Till the new video's player speaks, the
+// page reports it not ready, so no seek or call reaches the video before.
 // Every report names the video the player plays and `token`, the pane's
 // mark of this navigation, so an answer of the page before (or of another
 // video, once a page loads another one into its player) is told apart.
 QString html(const QString& siteHost, const Embed& embed, const QString& token);
+
+// The script that runs pocoplayLoad for `embed` and `token` in a shown
+// page: its result is true when the page took the row.
+QString loadScript(const Embed& embed, const QString& token);
 
 } // namespace PlayerPage
