@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -35,7 +36,7 @@ constexpr int kRows = 10;
 constexpr int kLength = 3; // seconds; a row's slot is its length + 3 ticks of 1 s
 
 // What each process of a tree used while it was watched, by kind: sampled
-// every half second, so one that ended counts up to its last sample.
+// every five seconds, so one that ended counts up to its last sample.
 class TreeWatch
 {
 public:
@@ -43,7 +44,7 @@ public:
     {
         m_first = treeSnapshot(m_root, m_leaveOut);
         m_last = m_first;
-        m_timer.setInterval(500);
+        m_timer.setInterval(5000);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
         m_timer.start();
     }
@@ -97,12 +98,13 @@ private:
     double m_cost = 0;
 };
 
+// Runs the event loop for `ms` without spinning: a spinning loop would
+// count as the program's own CPU, or take a core from the reference.
 void pump(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
