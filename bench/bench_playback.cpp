@@ -7,7 +7,8 @@
 // asked once a second. Both run against the test service, which runs as a
 // process of its own so that its work is not counted.
 //
-// bench_playback [seconds]   (60 unless told; offscreen unless a display is set)
+// bench_playback [seconds] [apart]   (60 s unless told; both at once unless
+// "apart"; offscreen unless a display is set)
 #include "app/application.h"
 #include "benchsupport.h"
 #include "app/mainwindow.h"
@@ -26,6 +27,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <map>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -117,6 +120,7 @@ int main(int argc, char** argv)
     becomeSubreaper();
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(5, atoi(argv[1])) : 60;
+    const bool together = !(argc > 2 && qstrcmp(argv[2], "apart") == 0);
 
     QProcess site;
     site.start(QStringLiteral(FAKESITE_SERVER), {});
@@ -139,56 +143,82 @@ int main(int argc, char** argv)
     }
     PlaylistFile::writeRows(folder.filePath(PlaylistFile::listPathOf(QStringLiteral("未分類"))), rows);
 
-    // The program.
+    // The program, and the reference on the same rows, slots and pane size.
+    // Played at once they share whatever else the machine runs; "apart"
+    // plays one after the other, the program's engine ended first.
     std::unique_ptr<TfrmMain> window = startBenchWindow(folder);
     window->player().setRepeat(true);
     window->show();
     pump(2000);
     const QSize pane = window->navigator().WebBrowser1()->size();
+    QProcess bare;
+    auto startBare = [&] {
+        bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        bare.start(QStringLiteral(BARE_PLAYER),
+                   QStringList{QStringLiteral("127.0.0.1:") + port, QString::number((kLength + 3) * 1000),
+                               QString::number(pane.width()), QString::number(pane.height())} +
+                       ids);
+        if (!bare.waitForReadyRead(20000))
+            std::exit(1);
+        pump(3000);
+    };
+    if (together)
+        startBare();
 
-    QTimer::singleShot(seconds * 1000, window.get(), [&window] { window->player().b2Click(); });
     const double threadBefore = cpuSeconds(RUSAGE_THREAD);
-    TreeWatch program(int(getpid()), {int(site.processId())});
+    TreeWatch program(int(getpid()), {int(site.processId()), int(bare.processId())});
+    std::optional<TreeWatch> reference;
+    double bareThreadBefore = 0;
+    if (together) {
+        bareThreadBefore = threadCpuSeconds(int(bare.processId()), int(bare.processId()));
+        reference.emplace(int(bare.processId()), QList<int>{});
+    }
     QElapsedTimer clock;
     clock.start();
+    // Counted up to the stop: the home page the program goes back to
+    // afterwards is no playback.
+    double minutes = 0;
+    double threadAfter = 0;
+    double bareThreadAfter = 0;
+    QTimer::singleShot(seconds * 1000, window.get(), [&] {
+        program.finish();
+        if (reference)
+            reference->finish();
+        minutes = static_cast<double>(clock.elapsed()) / 60000.0;
+        threadAfter = cpuSeconds(RUSAGE_THREAD);
+        if (together)
+            bareThreadAfter = threadCpuSeconds(int(bare.processId()), int(bare.processId()));
+        window->player().b2Click();
+    });
     window->player().b1Click();
-    program.finish();
-    const double minutes = static_cast<double>(clock.elapsed()) / 60000.0;
     const double programCpu = (program.total() - program.cost()) / minutes;
-    const double programThread = (cpuSeconds(RUSAGE_THREAD) - threadBefore - program.cost()) / minutes;
-    // Its engine ends before the reference starts, so the two never share the machine.
-    window.reset();
-    pump(1000);
-
-    // The reference, on the same rows, slots and pane size.
-    QProcess bare;
-    bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    bare.start(QStringLiteral(BARE_PLAYER),
-               QStringList{QStringLiteral("127.0.0.1:") + port, QString::number((kLength + 3) * 1000),
-                           QString::number(pane.width()), QString::number(pane.height())} +
-                   ids);
-    if (!bare.waitForReadyRead(20000))
-        return 1;
-    pump(3000);
+    const double programThread = (threadAfter - threadBefore - program.cost()) / minutes;
+    if (!together) {
+        window.reset();
+        pump(1000);
+        startBare();
+        bareThreadBefore = threadCpuSeconds(int(bare.processId()), int(bare.processId()));
+        reference.emplace(int(bare.processId()), QList<int>{});
+        clock.restart();
+        pump(seconds * 1000);
+    }
     const int barePid = int(bare.processId());
-    const double bareThreadBefore = threadCpuSeconds(barePid, barePid);
-    TreeWatch reference(barePid, {});
-    clock.restart();
-    pump(seconds * 1000);
-    reference.finish();
-    const double bareMinutes = static_cast<double>(clock.elapsed()) / 60000.0;
-    const double bareCpu = reference.total() / bareMinutes;
-    const double bareThread = (threadCpuSeconds(barePid, barePid) - bareThreadBefore) / bareMinutes;
+    if (!together)
+        reference->finish();
+    const double bareMinutes = together ? minutes : static_cast<double>(clock.elapsed()) / 60000.0;
+    const double bareCpu = reference->total() / bareMinutes;
+    const double bareThread =
+        ((together ? bareThreadAfter : threadCpuSeconds(barePid, barePid)) - bareThreadBefore) / bareMinutes;
     bare.kill();
     bare.waitForFinished();
 
-    std::printf("played %.1f s; CPU per minute of playback over the whole process tree:\n"
+    std::printf("played %.1f s (%s); CPU per minute of playback over the whole process tree:\n"
                 "  pocoplay %.3f s, bare player %.3f s: %.2f x (aim <= 1.05 x, one page < 1.0 x)\n"
                 "  the window's own thread %.3f s (the bare player's main thread %.3f s)\n",
-                minutes * 60.0, programCpu, bareCpu, bareCpu > 0 ? programCpu / bareCpu : 0.0, programThread,
+                minutes * 60.0, together ? "at once" : "apart", programCpu, bareCpu, bareCpu > 0 ? programCpu / bareCpu : 0.0, programThread,
                 bareThread);
     program.print("pocoplay", minutes);
-    reference.print("bare player", bareMinutes);
+    reference->print("bare player", bareMinutes);
     site.kill();
     site.waitForFinished();
     return 0;
