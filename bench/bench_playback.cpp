@@ -1,31 +1,126 @@
-// CPU time of the program's own process while a list plays, per minute of
-// playback, against the test service (its pages hold no video). The service
-// runs as a process of its own so that its work is not counted.
+// CPU of a list's playback against the bare engine playing the same rows,
+// per minute of playback, each over its whole process tree (the engine's
+// helpers and every renderer included, also those that ended meanwhile), and
+// the window's own thread. The program plays a ten-row list of short videos
+// with repeat; then bare_player shows the same rows for the same slots, each
+// in an enclosing page of its own with the site's API script, its player
+// asked once a second. Both run against the test service, which runs as a
+// process of its own so that its work is not counted.
 //
-// bench_playback [seconds]   (60 unless told; offscreen unless a display is set)
+// bench_playback [seconds] [apart]   (60 s unless told; both at once unless
+// "apart"; offscreen unless a display is set)
 #include "app/application.h"
 #include "benchsupport.h"
 #include "app/mainwindow.h"
 #include "base/textfile.h"
+#include "browser/browserpane.h"
+#include "browser/navigator.h"
 #include "config/playlistfile.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <map>
 #include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRows = 10;
+constexpr int kLength = 3; // seconds; a row's slot is its length + 3 ticks of 1 s
+
+// What each process of a tree used while it was watched, by kind: sampled
+// every five seconds, so one that ended counts up to its last sample.
+class TreeWatch
+{
+public:
+    TreeWatch(int root, QList<int> leaveOut) : m_root(root), m_leaveOut(std::move(leaveOut))
+    {
+        m_first = treeSnapshot(m_root, m_leaveOut);
+        m_last = m_first;
+        m_timer.setInterval(5000);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
+        m_timer.start();
+    }
+    double total() const { return m_total; }
+    // The sampling's own CPU, on the calling thread.
+    double cost() const { return m_cost; }
+    void finish()
+    {
+        m_timer.stop();
+        const QMap<int, TreeProcess> end = treeSnapshot(m_root, m_leaveOut);
+        m_total = treeCpuSeconds(end) - treeCpuSeconds(m_first);
+        for (auto it = end.cbegin(); it != end.cend(); ++it)
+            m_last.insert(it.key(), it.value());
+    }
+    void print(const char* name, double minutes) const
+    {
+        std::map<QString, std::pair<QStringList, double>> byKind;
+        for (auto it = m_last.cbegin(); it != m_last.cend(); ++it) {
+            const double before = (m_first.contains(it.key()) ? m_first.value(it.key()).own : 0.0) +
+                                  (it.key() == int(getpid()) ? m_cost : 0.0);
+            auto& k = byKind[it.value().kind];
+            k.first << QString::number(it.key());
+            k.second += it.value().own - before;
+        }
+        std::printf("  %s, by process (own CPU per minute; the processes seen):\n", name);
+        for (const auto& [kind, v] : byKind)
+            std::printf("    %-28s %7.3f s  (%lld: %s)\n", qPrintable(kind), v.second / minutes,
+                        static_cast<long long>(v.first.size()),
+                        qPrintable(v.first.size() > 6 ? v.first.mid(0, 6).join(u',') + QStringLiteral(",…")
+                                                      : v.first.join(u',')));
+    }
+
+private:
+    void sample()
+    {
+        // The watch runs on the window's thread of the process it watches:
+        // what it costs there is taken off again.
+        const double before = cpuSeconds(RUSAGE_THREAD);
+        const QMap<int, TreeProcess> now = treeSnapshot(m_root, m_leaveOut);
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            m_last.insert(it.key(), it.value());
+        m_cost += cpuSeconds(RUSAGE_THREAD) - before;
+    }
+
+    int m_root;
+    QList<int> m_leaveOut;
+    QMap<int, TreeProcess> m_first;
+    QMap<int, TreeProcess> m_last;
+    QTimer m_timer;
+    double m_total = 0;
+    double m_cost = 0;
+};
+
+// Runs the event loop for `ms` without spinning: a spinning loop would
+// count as the program's own CPU, or take a core from the reference.
+void pump(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
     prepareBenchEnvironment(home);
+    // Engine helpers whose parent ended stay in the tree that is counted.
+    becomeSubreaper();
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(5, atoi(argv[1])) : 60;
+    const bool together = !(argc > 2 && qstrcmp(argv[2], "apart") == 0);
 
     QProcess site;
     site.start(QStringLiteral(FAKESITE_SERVER), {});
@@ -40,31 +135,90 @@ int main(int argc, char** argv)
                           QStringLiteral("domain=127.0.0.1"), QStringLiteral("[startup]"),
                           QStringLiteral("warmup_url=")});
     QList<VideoRow> rows;
-    for (int i = 0; i < 10; ++i)
-        rows.append({QStringLiteral("短い動画 %1").arg(i), QStringLiteral("short%1").arg(i),
-                     QStringLiteral("ch"), QStringLiteral("UC"), QStringLiteral("3")});
+    QStringList ids;
+    for (int i = 0; i < kRows; ++i) {
+        ids << QStringLiteral("short%1").arg(i);
+        rows.append({QStringLiteral("短い動画 %1").arg(i), ids.last(), QStringLiteral("ch"), QStringLiteral("UC"),
+                     QString::number(kLength)});
+    }
     PlaylistFile::writeRows(folder.filePath(PlaylistFile::listPathOf(QStringLiteral("未分類"))), rows);
 
-    const std::unique_ptr<TfrmMain> started = startBenchWindow(folder);
-    TfrmMain& window = *started;
-    window.show();
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The program, and the reference on the same rows, slots and pane size.
+    // Played at once they share whatever else the machine runs; "apart"
+    // plays one after the other, the program's engine ended first.
+    std::unique_ptr<TfrmMain> window = startBenchWindow(folder);
+    window->player().setRepeat(true);
+    window->show();
+    pump(2000);
+    const QSize pane = window->navigator().WebBrowser1()->size();
+    QProcess bare;
+    auto startBare = [&] {
+        bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        bare.start(QStringLiteral(BARE_PLAYER),
+                   QStringList{QStringLiteral("127.0.0.1:") + port, QString::number((kLength + 3) * 1000),
+                               QString::number(pane.width()), QString::number(pane.height())} +
+                       ids);
+        if (!bare.waitForReadyRead(20000))
+            std::exit(1);
+        pump(3000);
+    };
+    if (together)
+        startBare();
 
-    QTimer::singleShot(seconds * 1000, &window, [&window] { window.player().b2Click(); });
-    const double processBefore = cpuSeconds(RUSAGE_SELF);
     const double threadBefore = cpuSeconds(RUSAGE_THREAD);
+    TreeWatch program(int(getpid()), {int(site.processId()), int(bare.processId())});
+    std::optional<TreeWatch> reference;
+    double bareThreadBefore = 0;
+    if (together) {
+        bareThreadBefore = threadCpuSeconds(int(bare.processId()), int(bare.processId()));
+        reference.emplace(int(bare.processId()), QList<int>{});
+    }
     QElapsedTimer clock;
     clock.start();
-    window.player().b1Click();
-    const double minutes = static_cast<double>(clock.elapsed()) / 60000.0;
-    const double process = (cpuSeconds(RUSAGE_SELF) - processBefore) / minutes;
-    const double thread = (cpuSeconds(RUSAGE_THREAD) - threadBefore) / minutes;
-    std::printf("played %.1f s: %.3f s CPU per minute for the whole process (aim < 0.5), "
-                "%.3f s for the window's own thread\n",
-                minutes * 60.0, process, thread);
+    // Counted up to the stop: the home page the program goes back to
+    // afterwards is no playback.
+    double minutes = 0;
+    double threadAfter = 0;
+    double bareThreadAfter = 0;
+    QTimer::singleShot(seconds * 1000, window.get(), [&] {
+        program.finish();
+        if (reference)
+            reference->finish();
+        minutes = static_cast<double>(clock.elapsed()) / 60000.0;
+        threadAfter = cpuSeconds(RUSAGE_THREAD);
+        if (together)
+            bareThreadAfter = threadCpuSeconds(int(bare.processId()), int(bare.processId()));
+        window->player().b2Click();
+    });
+    window->player().b1Click();
+    const double programCpu = (program.total() - program.cost()) / minutes;
+    const double programThread = (threadAfter - threadBefore - program.cost()) / minutes;
+    if (!together) {
+        window.reset();
+        pump(1000);
+        startBare();
+        bareThreadBefore = threadCpuSeconds(int(bare.processId()), int(bare.processId()));
+        reference.emplace(int(bare.processId()), QList<int>{});
+        clock.restart();
+        pump(seconds * 1000);
+    }
+    const int barePid = int(bare.processId());
+    if (!together)
+        reference->finish();
+    const double bareMinutes = together ? minutes : static_cast<double>(clock.elapsed()) / 60000.0;
+    const double bareCpu = reference->total() / bareMinutes;
+    const double bareThread =
+        ((together ? bareThreadAfter : threadCpuSeconds(barePid, barePid)) - bareThreadBefore) / bareMinutes;
+    bare.kill();
+    bare.waitForFinished();
+
+    std::printf("played %.1f s (%s); CPU per minute of playback over the whole process tree:\n"
+                "  pocoplay %.3f s, bare player %.3f s: %.2f x (aim <= 1.05 x, one page < 1.0 x)\n"
+                "  the window's own thread %.3f s (the bare player's main thread %.3f s)\n",
+                minutes * 60.0, together ? "at once" : "apart", programCpu, bareCpu, bareCpu > 0 ? programCpu / bareCpu : 0.0, programThread,
+                bareThread);
+    program.print("pocoplay", minutes);
+    reference->print("bare player", bareMinutes);
     site.kill();
     site.waitForFinished();
     return 0;

@@ -370,8 +370,13 @@ Response embedPage(const FakeRequest& request, const QString& id)
 // iframe of the page (by its id), with the events onReady, onStateChange and
 // onError and the functions getCurrentTime, getDuration, getPlayerState,
 // seekTo, pauseVideo, playVideo, setVolume and getVolume (what the player
-// last said, as the site's script has it); it calls the page's
-// onYouTubeIframeAPIReady once loaded.
+// last said, as the site's script has it) and loadVideoById (an ID and a
+// start second, or {videoId, startSeconds}); it calls the page's
+// onYouTubeIframeAPIReady once loaded. loadVideoById replaces the embed in
+// the same frame (without a history entry), so each video is still asked of
+// the service; till the new embed speaks, nothing the one before still sends
+// is heard, and onReady comes only once, for the first. The player's volume
+// stays with the player, as the site's does.
 Response iframeApi()
 {
     return text(
@@ -381,19 +386,35 @@ Response iframeApi()
         "  YT.Player = function (id, options) {\n"
         "    var self = this, events = (options && options.events) || {};\n"
         "    var frame = typeof id === 'string' ? document.getElementById(id) : id;\n"
-        "    var time = 0, duration = 0, state = -1, heard = false, volume = 100;\n"
+        "    var time = 0, duration = 0, state = -1, heard = false, readyTold = false, src = frame.src, volume = 100, carry = null;\n"
         "    function post(m) { m.fakesite = 'api'; frame.contentWindow.postMessage(JSON.stringify(m), '*'); }\n"
         "    window.addEventListener('message', function (e) {\n"
         "      if (e.source !== frame.contentWindow) return;\n"
         "      var m; try { m = JSON.parse(e.data); } catch (x) { return; }\n"
         "      if (!m || m.fakesite !== 'player') return;\n"
+        "      if (!heard && m.event !== 'ready') return;\n"
         "      heard = true; time = m.currentTime; duration = m.duration;\n"
         "      if (typeof m.volume === 'number') volume = m.volume;\n"
-        "      if (m.event === 'ready' && events.onReady) events.onReady({ target: self });\n"
+        "      if (m.event === 'ready' && carry !== null) { volume = carry; post({ command: 'setVolume', args: [carry] }); carry = null; }\n"
+        "      if (m.event === 'ready' && !readyTold) { readyTold = true; if (events.onReady) events.onReady({ target: self }); }\n"
         "      if (m.event === 'state') { state = m.data; if (events.onStateChange) events.onStateChange({ target: self, data: m.data }); }\n"
         "      if (m.event === 'error' && events.onError) events.onError({ target: self, data: m.data });\n"
         "    });\n"
-        "    var ask = setInterval(function () { if (heard) clearInterval(ask); else post({ command: 'listening' }); }, 200);\n"
+        "    var ask = null;\n"
+        "    function listen() {\n"
+        "      clearInterval(ask);\n"
+        "      ask = setInterval(function () { if (heard) clearInterval(ask); else post({ command: 'listening' }); }, 200);\n"
+        "    }\n"
+        "    listen();\n"
+        "    this.loadVideoById = function (a, s) {\n"
+        "      var id = typeof a === 'object' ? a.videoId : a, start = typeof a === 'object' ? a.startSeconds : s;\n"
+        "      src = src.replace(/\\/embed\\/[^?]*/, '/embed/' + encodeURIComponent(id)).replace(/&start=[^&]*/, '');\n"
+        "      if (typeof start === 'number' && start >= 0) src += '&start=' + Math.floor(start);\n"
+        "      carry = volume;\n"
+        "      heard = false; time = start > 0 ? Math.floor(start) : 0; duration = 0; state = -1;\n"
+        "      frame.contentWindow.location.replace(src);\n"
+        "      listen();\n"
+        "    };\n"
         "    this.getCurrentTime = function () { return time; };\n"
         "    this.getDuration = function () { return duration; };\n"
         "    this.getPlayerState = function () { return state; };\n"

@@ -86,7 +86,10 @@ QString html(const QString& siteHost, const Embed& embed, const QString& token, 
                "      pocoplayReport.ready = true;\n"
                "      if (pocoplayVolume >= 0) e.target.setVolume(pocoplayVolume);\n"
                "    },\n"
-               "    onStateChange: function (e) { pocoplayReport.state = e.data; },\n"
+               "    onStateChange: function (e) {\n"
+               "      if (!pocoplayReport.ready && pocoplayVolume >= 0) e.target.setVolume(pocoplayVolume);\n"
+               "      pocoplayReport.state = e.data; pocoplayReport.ready = true;\n"
+               "    },\n"
                "    onError: function (e) { pocoplayReport.error = e.data; }\n"
                "  } });\n"
                "}\n"
@@ -115,6 +118,16 @@ QString html(const QString& siteHost, const Embed& embed, const QString& token, 
                "  pocoplayPlayer.setVolume(v);\n"
                "  return true;\n"
                "}\n"
+               "function pocoplayLoad(id, start, token) {\n"
+               "  if (!pocoplayPlayer || !pocoplayReport.ready || typeof pocoplayPlayer.loadVideoById !== 'function')\n"
+               "    return false;\n"
+               "  pocoplayReport = { videoId: id, token: token,\n"
+               "    ready: false, state: null, error: 0, currentTime: -1, duration: -1, volume: -1 };\n"
+               "  var o = { videoId: id };\n"
+               "  if (start >= 0) o.startSeconds = start;\n"
+               "  pocoplayPlayer.loadVideoById(o);\n"
+               "  return true;\n"
+               "}\n"
                "function pocoplaySeek(s, token) {\n"
                "  if (token !== pocoplayReport.token) return false;\n"
                "  if (!pocoplayPlayer || !pocoplayReport.ready) return false;\n"
@@ -126,6 +139,14 @@ QString html(const QString& siteHost, const Embed& embed, const QString& token, 
                "</body></html>\n")
         .arg(htmlEscaped(iframeAddress(siteHost, embed)), htmlEscaped(api), jsString(embed.videoId),
              jsString(token), QString::number(std::clamp(volume, -1, 100)));
+}
+
+QString loadScript(const Embed& embed, const QString& token)
+{
+    return QStringLiteral("typeof pocoplayLoad === 'function' && pocoplayLoad(%1, %2, %3)")
+        .arg(jsString(embed.videoId))
+        .arg(std::max(embed.startSeconds, -1))
+        .arg(jsString(token));
 }
 
 } // namespace PlayerPage

@@ -37,9 +37,18 @@ QString iframeAddress(const QString& siteHost, const Embed& embed);
 // playVideo. `volume` (0 to 100; -1: the player's own) is set on the player
 // once it is ready; pocoplaySetVolume(v, token) changes it, for a player not
 // yet ready too, and the report's `volume` is the player's getVolume.
+// pocoplayLoad(id, start, token) hands the next row to the same player
+// (loadVideoById, from `start` when it is 0 or more) and takes `token` as
+// the page's mark from then on; false when the API is not ready, and the
+// page must then be loaded anew. Till the new video's player speaks, the
+// page reports it not ready, so no seek or call reaches the video before.
 // Every report names the video the player plays and `token`, the pane's
 // mark of this navigation, so an answer of the page before (or of another
 // video, once a page loads another one into its player) is told apart.
 QString html(const QString& siteHost, const Embed& embed, const QString& token, int volume = -1);
+
+// The script that runs pocoplayLoad for `embed` and `token` in a shown
+// page: its result is true when the page took the row.
+QString loadScript(const Embed& embed, const QString& token);
 
 } // namespace PlayerPage

@@ -129,6 +129,8 @@ BrowserPane::BrowserPane(QWebEngineProfile* profile, QWidget* parent)
         m_lastAddress = now;
         Q_EMIT navigateComplete(now, true);
     });
+    // A crashed page has no player to hand a row to.
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { m_playerPageAlive = false; });
     connect(m_page, &QWebEnginePage::fullScreenRequested, this,
             [this](QWebEngineFullScreenRequest request) {
                 request.accept();
@@ -138,6 +140,8 @@ BrowserPane::BrowserPane(QWebEngineProfile* profile, QWidget* parent)
 
 BrowserPane::~BrowserPane()
 {
+    // Answers the dying page still gives are for nobody.
+    ++m_navigations;
     // The page goes before the profile it belongs to.
     setPage(nullptr);
     delete m_page;
@@ -161,33 +165,79 @@ bool BrowserPane::showsPlayerPage() const
 
 void BrowserPane::Navigate(const QString& address)
 {
+    const quint64 navigation = ++m_navigations;
     Q_EMIT navigationRequested(address);
     // The site plays an embed only inside a page that encloses it, which
     // the engine then names in the Referer.
     if (const std::optional<PlayerPage::Embed> embed = PlayerPage::embedOf(address, m_siteHost)) {
+        const bool handOver = showsPlayerPage() && m_playerPageAlive;
         m_playerAddress = address;
         // Every such page has the same address: only its mark tells the
-        // new document's answers from the one it replaces.
+        // new document's (or the new row's) answers from the one before.
         m_playerToken = QString::number(++m_playerPages);
-        setHtml(PlayerPage::html(m_siteHost, *embed, m_playerToken, m_playerVolume),
-                QUrl(QString::fromLatin1(PlayerPage::kAddress)));
+        if (!handOver) {
+            loadPlayerPage(address);
+            return;
+        }
+        // The page and its renderers stay; only the player takes the next
+        // video. What sees the pane's navigations sees this one as a page
+        // that arrived, once the page took it.
+        m_page->runJavaScript(PlayerPage::loadScript(*embed, m_playerToken), [this, navigation, address](const QVariant& taken) {
+            if (navigation != m_navigations)
+                return;
+            if (!taken.toBool()) {
+                loadPlayerPage(address);
+                return;
+            }
+            m_lastAddress = LocationURL();
+            Q_EMIT navigateComplete(m_lastAddress, true);
+            Q_EMIT downloadComplete();
+        });
         return;
     }
+    leavePlayerPage();
     load(QUrl::fromUserInput(address));
+}
+
+void BrowserPane::leavePlayerPage()
+{
+    // The player page still shows until the next document comes, but it
+    // takes no row from now on.
+    ++m_navigations;
+    m_playerPageAlive = false;
+}
+
+void BrowserPane::loadPlayerPage(const QString& address)
+{
+    const std::optional<PlayerPage::Embed> embed = PlayerPage::embedOf(address, m_siteHost);
+    if (!embed)
+        return;
+    m_playerPageAlive = true;
+    setHtml(PlayerPage::html(m_siteHost, *embed, m_playerToken, m_playerVolume),
+            QUrl(QString::fromLatin1(PlayerPage::kAddress)));
 }
 
 void BrowserPane::GoBack()
 {
+    leavePlayerPage();
     back();
 }
 
 void BrowserPane::GoForward()
 {
+    leavePlayerPage();
     forward();
 }
 
 void BrowserPane::Refresh()
 {
+    // The page's own text names the row it was loaded with, not the one
+    // its player plays now.
+    if (showsPlayerPage()) {
+        ++m_navigations;
+        loadPlayerPage(m_playerAddress);
+        return;
+    }
     reload();
 }
 
@@ -198,6 +248,7 @@ void BrowserPane::Stop()
 
 void BrowserPane::loadDocument(const QByteArray& html, const QByteArray& charset)
 {
+    leavePlayerPage();
     setContent(html, QStringLiteral("text/html;charset=") + QString::fromLatin1(charset), QUrl());
 }
 

@@ -70,7 +70,10 @@ public:
     void Navigate(const QString& url);
     bool showsPlayerPage() const;
     // The mark of the player page last handed over, which its reports
-    // carry; a new one for every navigation to a player address.
+    // carry; a new one for every navigation to a player address. While
+    // the player page is shown, the next player address is handed to the
+    // same page's player, which then carries the new mark; the page is
+    // loaded anew only when it is gone or its player was never ready.
     const QString& playerPageToken() const { return m_playerToken; }
     void GoBack();
     void GoForward();
@@ -92,6 +95,8 @@ Q_SIGNALS:
 
 private:
     void onLoadFinished(bool ok);
+    void loadPlayerPage(const QString& address);
+    void leavePlayerPage();
 
     BrowserPage* m_page;
     QString m_siteHost;
@@ -99,6 +104,11 @@ private:
     QString m_playerToken;
     quint64 m_playerPages = 0;
     int m_playerVolume = -1;
+    // Every Navigate counts, so a row handed over that the page answers
+    // late cannot overrule a navigation made since.
+    quint64 m_navigations = 0;
+    // The player page's document still runs (no crash since it was loaded).
+    bool m_playerPageAlive = false;
     QString m_lastAddress;   // as last reported, for in-page changes
 };
 

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void embedOf();
     void iframeAddress();
     void pageHoldsTheFrameAndNothingOfTheId();
+    void loadScript_data();
+    void loadScript();
 };
 
 void TestPlayerPage::embedOf_data()
@@ -69,6 +71,30 @@ void TestPlayerPage::pageHoldsTheFrameAndNothingOfTheId()
     QVERIFY(page.contains(u"referrerpolicy=\"strict-origin-when-cross-origin\""_s));
     QVERIFY(page.contains(u"allow=\"autoplay; encrypted-media; fullscreen; picture-in-picture\" allowfullscreen"_s));
     QVERIFY(page.contains(u"<script src=\"https://h/iframe_api\"></script>"_s));
+}
+
+// The script that hands the next row to a shown page's player: the ID and
+// the mark as plain strings, whatever they hold, and the start second.
+void TestPlayerPage::loadScript_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("script");
+    QTest::newRow("from the start") << u"fsMusic0001"_s << -1
+                                    << u"typeof pocoplayLoad === 'function' && pocoplayLoad(\"fsMusic0001\", -1, \"9\")"_s;
+    QTest::newRow("after a seek") << u"v_1-x"_s << 42
+                                  << u"typeof pocoplayLoad === 'function' && pocoplayLoad(\"v_1-x\", 42, \"9\")"_s;
+    QTest::newRow("an ID that would end the string")
+        << u"a\"); x('"_s << 0
+        << u"typeof pocoplayLoad === 'function' && pocoplayLoad(\"a\\u0022\\u0029\\u003b\\u0020x\\u0028\\u0027\", 0, \"9\")"_s;
+}
+
+void TestPlayerPage::loadScript()
+{
+    QFETCH(QString, id);
+    QFETCH(int, start);
+    QFETCH(QString, script);
+    QCOMPARE(PlayerPage::loadScript({id, start}, u"9"_s), script);
 }
 
 QTEST_GUILESS_MAIN(TestPlayerPage)

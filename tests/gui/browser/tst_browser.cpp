@@ -4,6 +4,9 @@
 #include "guitest.h"
 #include "ui/keyedit.h"
 #include "ui/messages.h"
+#include "base/pendinganswer.h"
+#include "browser/navigator.h"
+#include "rules/playbackplan.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -13,6 +16,8 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -51,12 +56,17 @@ private Q_SLOTS:
     void enterInAddressBoxReloadsAndBackWithoutHistoryIsQuiet();
     void silentModeAnswersDialogs();
     void playerPageEnclosesTheEmbed();
+    void nextPlayerAddressGoesToTheSamePage();
+    void playerPageLoadedAgainWhenItCrashed();
     void newWindowOpensInThePane();
     void certificateTrustedOnlyThroughExtraRoots();
     void pagesGetNoPermissions();
 
 private:
     int loadsOf(const QString& path, const QString& v = {}) const;
+    // The player page's report, when it says its player is ready and it
+    // carries the mark of the page last handed over.
+    std::optional<PlaybackPlan::PlayerReport> readyReport() const;
     void serveStalledImagePage();
 
     std::unique_ptr<FakeSite> m_site;
@@ -362,6 +372,84 @@ void TestBrowser::playerPageEnclosesTheEmbed()
     QVERIFY(m_window->navigator().WaitNavigate(watch));
     QCOMPARE(pane->url(), QUrl(watch));
     QCOMPARE(pane->LocationURL(), watch);
+}
+
+std::optional<PlaybackPlan::PlayerReport> TestBrowser::readyReport() const
+{
+    Navigator& nav = m_window->navigator();
+    PendingAnswer answer;
+    nav.askPlayer(answer);
+    const std::optional<QVariant> got = answer.wait(5000);
+    std::optional<PlaybackPlan::PlayerReport> r = got ? PlaybackPlan::parsePlayerReport(got->toString()) : std::nullopt;
+    if (!r || !r->ready || r->token != nav.playerPageToken())
+        return std::nullopt;
+    return r;
+}
+
+// While the player page is shown, the next player address is handed to its
+// player: the page is not loaded again, yet the rest of the program sees the
+// new address arrive once, as a page of its own.
+void TestBrowser::nextPlayerAddressGoesToTheSamePage()
+{
+    const QString first = u"http://%1/embed/fsMusic0001?rel=0&autoplay=1"_s.arg(m_site->hostPort());
+    const QString next = u"http://%1/embed/fsMusic0002?rel=0&autoplay=1&start=30"_s.arg(m_site->hostPort());
+    BrowserPane* pane = m_window->navigator().WebBrowser1();
+    QVERIFY(m_window->navigator().WaitNavigate(first));
+    QTRY_VERIFY_WITH_TIMEOUT(readyReport(), 30000);
+    m_site->clearRequests();
+
+    QSignalSpy complete(pane, &BrowserPane::navigateComplete);
+    QVERIFY(m_window->navigator().WaitNavigate(next));
+    QVERIFY(m_site->waitForRequest(u"/embed/fsMusic0002"_s, 10000));
+    const FakeRequest frame = m_site->requestsTo(u"/embed/fsMusic0002"_s).first();
+    QCOMPARE(frame.header("Referer"), QByteArray("https://io.github.pocoplay/"));
+    QCOMPARE(frame.query.queryItemValue(u"enablejsapi"_s), u"1"_s);
+    QCOMPARE(frame.query.queryItemValue(u"start"_s), u"30"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(readyReport(), 30000);
+    QCOMPARE(readyReport()->videoId, u"fsMusic0002"_s);
+    QVERIFY(readyReport()->currentTime >= 30);
+    QCOMPARE(m_site->requestsTo(u"/iframe_api"_s).size(), 0); // the same page
+    QCOMPARE(pane->url(), QUrl(u"https://io.github.pocoplay/player"_s));
+    QCOMPARE(pane->LocationURL(), next);
+    QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), next);
+    QCOMPARE(complete.count(), 1);
+    QCOMPARE(complete.first().at(0).toString(), next);
+    QCOMPARE(complete.first().at(1).toBool(), true);
+    m_window->player().bMvCeckClick();
+    QCOMPARE(Messages::history().value(0).text, u"現在プレイヤーモード再生中です."_s);
+
+    // Another page, then a player address: the player page is loaded anew.
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/watch?v=fsCook00001"_s));
+    m_site->clearRequests();
+    QVERIFY(m_window->navigator().WaitNavigate(first));
+    QVERIFY(m_site->waitForRequest(u"/iframe_api"_s, 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(readyReport(), 30000);
+    QCOMPARE(readyReport()->videoId, u"fsMusic0001"_s);
+    QCOMPARE(pane->LocationURL(), first);
+}
+
+// A player page whose renderer is gone has no player to take the next
+// address: the page is loaded again, and its player answers for that address.
+void TestBrowser::playerPageLoadedAgainWhenItCrashed()
+{
+    const QString first = u"http://%1/embed/fsMusic0001?rel=0&autoplay=1"_s.arg(m_site->hostPort());
+    const QString next = u"http://%1/embed/fsMusic0002?rel=0&autoplay=1"_s.arg(m_site->hostPort());
+    BrowserPane* pane = m_window->navigator().WebBrowser1();
+    QVERIFY(m_window->navigator().WaitNavigate(first));
+    QTRY_VERIFY_WITH_TIMEOUT(readyReport(), 30000);
+    QSignalSpy ended(pane->page(), &QWebEnginePage::renderProcessTerminated);
+    QVERIFY(pane->page()->renderProcessPid() > 0);
+    ::kill(static_cast<pid_t>(pane->page()->renderProcessPid()), SIGKILL);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
+    m_site->clearRequests();
+
+    QSignalSpy complete(pane, &BrowserPane::navigateComplete);
+    QVERIFY(m_window->navigator().WaitNavigate(next));
+    QVERIFY(m_site->waitForRequest(u"/iframe_api"_s, 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(readyReport(), 30000);
+    QCOMPARE(readyReport()->videoId, u"fsMusic0002"_s);
+    QCOMPARE(pane->LocationURL(), next);
+    QCOMPARE(complete.count(), 1);
 }
 
 void TestBrowser::newWindowOpensInThePane()

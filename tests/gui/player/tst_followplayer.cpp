@@ -46,6 +46,8 @@ private Q_SLOTS:
     void silentPlayerKeepsTheSlot();
     void seekGoesThroughThePlayersApi();
     void seekIsNotTakenByTheOutgoingPage();
+    void aListPlaysInOnePlayerPage_data();
+    void aListPlaysInOnePlayerPage();
     void everyRowHearsItsOwnPlayer_data();
     void everyRowHearsItsOwnPlayer();
     void thePagesOwnPauseHoldsTheRow_data();
@@ -253,6 +255,50 @@ void TestFollowPlayer::seekIsNotTakenByTheOutgoingPage()
     QTRY_VERIFY_WITH_TIMEOUT(readyReport(), 30000);
     QVERIFY(nav.playerSeek(150));
     nav.Navigate(m_window->context().site().homePage());
+}
+
+// The enclosing page is loaded once for a whole list; each next row goes to
+// its player, and those who wait on the pane still see one arrival of the
+// row's own player address. A player that never spoke gets a page anew.
+void TestFollowPlayer::aListPlaysInOnePlayerPage_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("pageLoads");
+    QTest::newRow("players that speak")
+        << QStringList{u"fsPlayEnd02"_s, u"fsPlayEnd03"_s, u"fsPlayEnd02"_s} << 1;
+    QTest::newRow("a player that never spoke")
+        << QStringList{u"fsPlayEnd02"_s, u"fsPlaySilnt"_s, u"fsPlayEnd02"_s} << 2;
+}
+
+void TestFollowPlayer::aListPlaysInOnePlayerPage()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, pageLoads);
+    m_window->context().settings.followEnd = true;
+    QList<std::pair<QString, QString>> idAndLength;
+    QStringList addresses;
+    for (const QString& id : rows) {
+        // The silent player's slot is short; the others end when their player says so.
+        idAndLength.append({id, id == u"fsPlaySilnt"_s ? u"1"_s : kLongLength});
+        addresses << m_window->context().site().embedPage(id);
+    }
+    loadRows(idAndLength);
+    QStringList arrived;
+    QObject scope;
+    connect(m_window->navigator().WebBrowser1(), &BrowserPane::navigateComplete, &scope,
+            [&](const QString& url, bool ok) {
+                if (ok && url.contains(u"/embed/"_s))
+                    arrived << url;
+            });
+    const qint64 took = play();
+    QCOMPARE(arrived, addresses);
+    QCOMPARE(embedRequests(), rows);
+    QCOMPARE(m_site->requestsTo(u"/iframe_api"_s).size(), pageLoads);
+    for (const FakeRequest& r : m_site->requests()) {
+        if (r.path.startsWith(u"/embed/"_s))
+            QCOMPARE(r.header("Referer"), QByteArray("https://io.github.pocoplay/"));
+    }
+    QVERIFY2(took < 3 * kSlotMs, qPrintable(QString::number(took))); // every row ended by its player
 }
 
 // Rows as "ID length outcome": "slot" plays the row's whole slot (length+3
