@@ -19,6 +19,14 @@ MediaControl::MediaControl(WindowContext& context, PlayerArea& player, PlaylistA
 {
     connect(&player, &PlayerArea::playbackStarting, this, [this] {
         m_playing = true;
+        // A pause sent right after the Play that started the list pauses
+        // its first row, as if it had come once the list played (the
+        // player takes it from its loop, where the list counts as playing).
+        if (std::exchange(m_pauseQueued, false))
+            QTimer::singleShot(0, this, [this] {
+                if (m_playing)
+                    guarded([&] { m_player.pause(); });
+            });
         Q_EMIT changed();
     });
     connect(&player, &PlayerArea::rowStarted, this, [this](int index, const VideoRow& row) {
@@ -152,8 +160,10 @@ void MediaControl::play()
         guarded([&] { m_player.resume(); });
         return;
     }
-    if (m_playQueued)
+    if (m_playQueued) {
+        m_pauseQueued = false;
         return;
+    }
     // The list plays inside the start handler; the caller (a bus call that
     // waits for its answer, a key press) must not wait for the whole list.
     // Until it starts, it is taken: a Stop sent right after it stops it.
@@ -168,6 +178,10 @@ void MediaControl::play()
 
 void MediaControl::pause()
 {
+    if (m_playQueued && takesInput()) {
+        m_pauseQueued = true;
+        return;
+    }
     if (canPause())
         guarded([&] { m_player.pause(); });
 }
@@ -175,13 +189,18 @@ void MediaControl::pause()
 void MediaControl::stop()
 {
     m_playQueued = false;
+    m_pauseQueued = false;
     if (m_playing && m_player.stopEnabled() && takesInput())
         guarded([&] { m_player.b2Click(); });
 }
 
 void MediaControl::playPause()
 {
-    if (m_playing)
+    // Calls keep their order: a second toggle sent before the list started
+    // pauses it as it starts, a third takes that back.
+    if (m_playQueued && takesInput())
+        m_pauseQueued = !m_pauseQueued;
+    else if (m_playing)
         togglePause();
     else
         play();

@@ -84,5 +84,7 @@ private:
     bool m_playing = false;
     // A Play taken and not yet started; a Stop after it takes it back.
     bool m_playQueued = false;
+    // A pause sent after that Play, for the list's first row.
+    bool m_pauseQueued = false;
     std::optional<MprisTrack::Metadata> m_current;
 };

@@ -223,7 +223,8 @@ private Q_SLOTS:
     void busPausesAndGoesOn();
     void stoppedEntryAndItsWrites();
     void playingComesWithItsRow();
-    void playThenStopAtOnceEndsStopped();
+    void callsSentAtOnceKeepTheirOrder_data();
+    void callsSentAtOnceKeepTheirOrder();
     void volumeReachesThePlayer();
     void busPlayOpensNoBox();
     void nothingStartsBehindAModalWindow_data();
@@ -859,27 +860,97 @@ void TestDesktop::playingComesWithItsRow()
 }
 
 // Calls keep their order: a Play and a Stop sent together end stopped.
-void TestDesktop::playThenStopAtOnceEndsStopped()
+void TestDesktop::callsSentAtOnceKeepTheirOrder_data()
 {
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("Play, Stop") << QStringList{u"Play"_s, u"Stop"_s} << u"Stopped"_s;
+    QTest::newRow("Play, Pause") << QStringList{u"Play"_s, u"Pause"_s} << u"Paused"_s;
+    QTest::newRow("PlayPause twice") << QStringList{u"PlayPause"_s, u"PlayPause"_s} << u"Paused"_s;
+    QTest::newRow("PlayPause three times")
+        << QStringList{u"PlayPause"_s, u"PlayPause"_s, u"PlayPause"_s} << u"Playing"_s;
+    QTest::newRow("Play, Pause, Play") << QStringList{u"Play"_s, u"Pause"_s, u"Play"_s} << u"Playing"_s;
+}
+
+// Calls sent back to back, before the list had time to start, end as they
+// would one by one.
+void TestDesktop::callsSentAtOnceKeepTheirOrder()
+{
+    QFETCH(QStringList, calls);
+    QFETCH(QString, status);
     start();
-    // A short row played once, should the Play get through.
-    loadRows(1, u"1"_s);
-    m_window->player().setRepeat(false);
-    auto send = [this](const char* method) {
-        QDBusMessage m = QDBusMessage::createMethodCall(kName, kPath, kPlayer, QLatin1String(method));
-        return new QDBusPendingCallWatcher(m_client.asyncCall(m), this);
-    };
-    QDBusPendingCallWatcher* play = send("Play");
-    QDBusPendingCallWatcher* stop = send("Stop");
-    QTRY_VERIFY_WITH_TIMEOUT(play->isFinished() && stop->isFinished(), 60000);
-    QVERIFY(!play->isError() && !stop->isError());
-    delete play;
-    delete stop;
-    QTest::qWait(20 * kTickMs);
-    QVERIFY(m_window->player().startEnabled());
-    QCOMPARE(m_window->player().ticksPlayed(), 0);
-    QVERIFY(playedIds().isEmpty());
-    QCOMPARE(client().property(kPlayer, u"PlaybackStatus"_s).toString(), u"Stopped"_s);
+    PlayerArea& player = m_window->player();
+    // A short row played once, should a Play get through where it must not;
+    // a long one where the list must stay.
+    loadRows(1, status == u"Stopped"_s ? u"1"_s : u"300"_s);
+    player.setRepeat(false);
+    // The row starts, and then plays or stands paused as the last call left
+    // it. The list plays inside the waits below, so what is seen is taken from a
+    // timer, which ends the list once it has seen enough (or never would).
+    const bool wantPaused = status == u"Paused"_s;
+    struct Seen
+    {
+        int polls = 0;
+        int sinceRow = 0;
+        bool pausedThroughout = true;
+        int firstBar = -1;
+        int lastBar = -1;
+        bool done = false;
+    } seen;
+    QTimer poll;
+    poll.setInterval(kTickMs);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (seen.done)
+            return;
+        ++seen.polls;
+        MediaControl& media = m_window->media();
+        const bool enough = seen.polls > 60000 / kTickMs
+                            || (media.rowPlays()
+                                && (wantPaused ? seen.sinceRow >= 10 : player.timeBarPosition() >= 2));
+        if (media.rowPlays()) {
+            // The first poll may fall before the queued pause was taken.
+            if (seen.sinceRow++ > 0) {
+                seen.pausedThroughout = seen.pausedThroughout && media.paused();
+                if (seen.firstBar < 0)
+                    seen.firstBar = player.timeBarPosition();
+                seen.lastBar = player.timeBarPosition();
+            }
+        }
+        if (enough) {
+            seen.done = true;
+            player.b2Click();
+        }
+    });
+    poll.start();
+    QList<QDBusPendingCallWatcher*> sent;
+    for (const QString& method : calls) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kName, kPath, kPlayer, method);
+        sent << new QDBusPendingCallWatcher(m_client.asyncCall(m), this);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(sent.begin(), sent.end(), [](auto* w) { return w->isFinished(); }),
+                             60000);
+    for (QDBusPendingCallWatcher* w : sent) {
+        QVERIFY(!w->isError());
+        delete w;
+    }
+    if (status == u"Stopped"_s) {
+        QTest::qWait(20 * kTickMs);
+        poll.stop();
+        QVERIFY(player.startEnabled());
+        QCOMPARE(player.ticksPlayed(), 0);
+        QVERIFY(playedIds().isEmpty());
+        QCOMPARE(client().property(kPlayer, u"PlaybackStatus"_s).toString(), status);
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(seen.done && player.startEnabled(), 150000);
+    poll.stop();
+    QCOMPARE(playedIds(), QStringList{u"v1"_s});
+    QVERIFY2(seen.sinceRow > 1, "the row never played");
+    QCOMPARE(seen.pausedThroughout, wantPaused);
+    if (wantPaused)
+        QCOMPARE(seen.lastBar, seen.firstBar);
+    QCOMPARE(m_signals.valuesOf(u"PlaybackStatus"_s).contains(u"Paused"_s), wantPaused);
+    waitForStoppedAnnounced();
 }
 
 // The volume reaches the player page (setVolume, read back by getVolume),
