@@ -151,6 +151,8 @@ private Q_SLOTS:
     void readsEachFormat();
     void videoAddresses_data();
     void videoAddresses();
+    void hostileAddressLists_data();
+    void hostileAddressLists();
     void severalListsGoToTheirCategories_data();
     void severalListsGoToTheirCategories();
     void unreadableFiles_data();
@@ -479,6 +481,44 @@ void TestListFormats::videoAddresses()
     QFETCH(QString, text);
     QFETCH(QString, id);
     QCOMPARE(ListFormats::videoIdOfAddress(text), id);
+}
+
+void TestListFormats::hostileAddressLists_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<int>("problems");
+    QTest::addColumn<QString>("firstProblem");
+    // A typo on the first line is that line's problem, not the file's.
+    QTest::newRow("first line an ID one short")
+        << "https://www.youtube.com/watch?v=fsMusic001\nhttps://youtu.be/fsMusic0002\n"_ba
+        << QStringList{u"fsMusic0002"_s} << 1 << u"1 行目: 動画のアドレスではありません"_s;
+    QTest::newRow("first lines words, then addresses")
+        << "おすすめ\nメモ\nfsMusic0001\n"_ba << QStringList{u"fsMusic0001"_s} << 2
+        << u"1 行目: 動画のアドレスではありません"_s;
+    // A line of full-width or no-break blanks is as blank as an empty one.
+    QTest::newRow("mark, CR alone, blanks of other widths, list and time parts")
+        << "\xEF\xBB\xBF\xE3\x80\x80https://www.youtube.com/watch?v=fsMusic0001&list=PLx&t=30s\r"
+           "\xE3\x80\x80\r\xC2\xA0\r"
+           "https://youtu.be/fsGames0002?t=1\r\r fsMusic0001\r"_ba
+        << QStringList{u"fsMusic0001"_s, u"fsGames0002"_s, u"fsMusic0001"_s} << 0 << QString();
+}
+
+void TestListFormats::hostileAddressLists()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, ids);
+    QFETCH(int, problems);
+    QFETCH(QString, firstProblem);
+    const ListFile read = ListFormats::read(bytes);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.format, Format::AddressList);
+    QStringList got;
+    for (const ListEntry& e : read.entries)
+        got << e.row.videoId;
+    QCOMPARE(got, ids);
+    QCOMPARE(read.problems.count, problems);
+    QCOMPARE(read.problems.first, firstProblem);
 }
 
 void TestListFormats::severalListsGoToTheirCategories_data()
