@@ -241,7 +241,9 @@ void PlaylistArea::appendToCategories(const QList<ListFormats::Destination>& to,
     QString stopped = file.stopped;
     for (const ListFormats::Destination& d : to) {
         ListCounts counts{d.category};
-        const bool here = d.category == shown;
+        // A category whose list is the shown one's file ("a_b" beside "a b")
+        // is added through the view, which a later save would write back.
+        const bool here = PlaylistFile::listPathOf(d.category) == PlaylistFile::listPathOf(shown);
         const ListUndo earlier = m_undo;
         try {
             // A category made now may share the file of one deleted or of

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void importFreeTubeList();
     void importSeveralListsIntoTheirCategories();
     void severalListsStopWhereAFileCannotBeWritten();
+    void aListSharingTheShownFileIsShown();
     void importListFiles_data();
     void importListFiles();
     void addressListsAskFiftyAtATime();
@@ -438,6 +439,31 @@ void TestTransfer::severalListsStopWhereAFileCannotBeWritten()
     QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u"Favorites"_s))).size(), 2);
     QCOMPARE(listLines(), QStringList{u"<no file>"_s});
     QCOMPARE(m_main->playlist().rowCount(), 0);
+}
+
+void TestTransfer::aListSharingTheShownFileIsShown()
+{
+    QDir(m_folder->path()).mkpath(u"etc/list"_s);
+    TextFile::writeLines(m_folder->file(QString::fromLatin1(kCategoryListPath)), {u"a b"_s});
+    const QString ownRow = u"月光\tfsMusic0004\tポコポコ\tUCfakesiteMusic000000001\t902"_s;
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"a b"_s)), {ownRow});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"playlists.db"_s);
+    // "a_b" is a new category whose list is a_b.lst, the shown one's file.
+    TextFile::writeBytes(path, "{\"playlistName\":\"a_b\",\"videos\":[{\"videoId\":\"fsCook00001\",\"title\":\"カレー\"}]}\n"
+                               "{\"playlistName\":\"旅\",\"videos\":[{\"videoId\":\"fsTrip00001\",\"title\":\"京都\"}]}\n");
+    start();
+    m_main->playlist().openFileHook = [&](const FileOffer&) { return path; };
+    m_main->playlist().importPlaylistFile();
+    QCOMPARE(lastNotice(), u"a_b (新しいカテゴリ): 1 件を追加しました. 0 件はすでにありました.\r"
+                           u"旅 (新しいカテゴリ): 1 件を追加しました. 0 件はすでにありました.\r"
+                           u"0 件は読み込めませんでした."_s);
+    const QStringList both{ownRow, u"カレー\tfsCook00001\t\t\t"_s};
+    QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u"a b"_s))), both);
+    // The view shows the file: a change to it keeps the imported row.
+    QCOMPARE(m_main->playlist().rowCount(), 2);
+    m_main->playlist().Save_MovieList();
+    QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u"a b"_s))), both);
 }
 
 void TestTransfer::importListFiles_data()
