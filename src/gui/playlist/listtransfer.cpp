@@ -268,7 +268,13 @@ void PlaylistArea::appendToCategories(const QList<ListFormats::Destination>& to,
                     try {
                         Save_CategoryList();
                     } catch (const AppError&) {
+                        // Not made: its file holds what it held, so a later
+                        // import does not count these rows as there already.
                         m_cboCate->removeItem(m_cboCate->count() - 1);
+                        try {
+                            PlaylistFile::writeCategory(d.category, before);
+                        } catch (const AppError&) {
+                        }
                         throw;
                     }
                     counts.made = true;

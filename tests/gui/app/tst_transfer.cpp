@@ -82,6 +82,7 @@ private Q_SLOTS:
     void importSeveralListsIntoTheirCategories();
     void severalListsStopWhereAFileCannotBeWritten();
     void aListSharingTheShownFileIsShown();
+    void aCategoryNotMadeKeepsNoRows();
     void importListFiles_data();
     void importListFiles();
     void addressListsAskFiftyAtATime();
@@ -464,6 +465,27 @@ void TestTransfer::aListSharingTheShownFileIsShown()
     QCOMPARE(m_main->playlist().rowCount(), 2);
     m_main->playlist().Save_MovieList();
     QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u"a b"_s))), both);
+}
+
+void TestTransfer::aCategoryNotMadeKeepsNoRows()
+{
+    start();
+    // category.lst cannot be replaced: a folder stands where it was.
+    const QString categories = m_folder->file(QString::fromLatin1(kCategoryListPath));
+    QVERIFY(QFile::remove(categories));
+    QVERIFY(QDir().mkpath(categories));
+    m_main->playlist().openFileHook = [](const FileOffer&) { return listFixture(u"freetube-several.db"_s); };
+    m_main->playlist().importPlaylistFile();
+    QCOMPARE(Messages::history().size(), 1);
+    QCOMPARE(Messages::history().first().icon, Messages::Icon::Error);
+    QCOMPARE(control<QComboBox>(*m_main, "cboCate")->count(), 1);
+    // The folder gone, the same import makes the category and says all of its rows are new.
+    QVERIFY(QDir(categories).removeRecursively());
+    TextFile::writeLines(categories, {u"未分類"_s});
+    m_main->playlist().importPlaylistFile();
+    QVERIFY2(lastNotice().startsWith(u"Favorites (新しいカテゴリ): 2 件を追加しました. 0 件はすでにありました.\r"_s),
+             qPrintable(lastNotice()));
+    QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u"Favorites"_s))).size(), 2);
 }
 
 void TestTransfer::importListFiles_data()
