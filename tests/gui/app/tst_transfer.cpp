@@ -83,6 +83,7 @@ private Q_SLOTS:
     void severalListsStopWhereAFileCannotBeWritten();
     void aListSharingTheShownFileIsShown();
     void aCategoryNotMadeKeepsNoRows();
+    void aNewCategoryWhoseFileHoldsItsRowsIsMade();
     void importListFiles_data();
     void importListFiles();
     void addressListsAskFiftyAtATime();
@@ -486,6 +487,24 @@ void TestTransfer::aCategoryNotMadeKeepsNoRows()
     QVERIFY2(lastNotice().startsWith(u"Favorites (新しいカテゴリ): 2 件を追加しました. 0 件はすでにありました.\r"_s),
              qPrintable(lastNotice()));
     QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u"Favorites"_s))).size(), 2);
+}
+
+void TestTransfer::aNewCategoryWhoseFileHoldsItsRowsIsMade()
+{
+    // Favorites is no category, but its file is there (left by another
+    // copy of the lists) and holds both of its rows already.
+    QDir(m_folder->path()).mkpath(u"etc/list"_s);
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"Favorites"_s)),
+                         {u"春の歌\tfsMusic0001\t\t\t"_s, u"北海道\tfsTrip00002\t\t\t"_s});
+    start();
+    m_main->playlist().openFileHook = [](const FileOffer&) { return listFixture(u"freetube-several.db"_s); };
+    m_main->playlist().importPlaylistFile();
+    // Said to be there, so made, where they can be seen.
+    QVERIFY2(lastNotice().startsWith(u"Favorites (新しいカテゴリ): 0 件を追加しました. 2 件はすでにありました.\r"
+                                     u"Watch Later: 0 件を追加しました. 0 件はすでにありました.\r"_s),
+             qPrintable(lastNotice()));
+    QCOMPARE(TextFile::readLines(m_folder->file(QString::fromLatin1(kCategoryListPath))),
+             (QStringList{u"未分類"_s, u"Favorites"_s, u"作業用"_s}));
 }
 
 void TestTransfer::importListFiles_data()
