@@ -3,6 +3,7 @@
 #include "formats/importtext.h"
 #include "text/toolstd.h"
 #include "base/csvreader.h"
+#include "base/textfile.h"
 #include "site/siteaddress.h"
 
 #include <QDateTime>
@@ -500,9 +501,14 @@ QList<Destination> destinations(const ListFile& file, const QString& selected, c
         bool isNew = false;
         const auto there = std::find_if(categories.cbegin(), categories.cend(),
                                         [&](const QString& c) { return trimText(c) == trimmed; });
-        if (there != categories.cend()) {
+        // A category of category.lst written by hand may hold a name that
+        // keeps no list of its own: it takes no rows, as a new one would not.
+        const bool ownFile = there != categories.cend() && !PlaylistFile::collidesWithCategoryList(*there) &&
+                             TextFile::nameFitsSave(PlaylistFile::listPathOf(*there));
+        if (ownFile) {
             category = *there;
-        } else if (!trimmed.isEmpty() && PlaylistFile::faultOfNewCategory(list, categories) ==
+        } else if (there == categories.cend() && !trimmed.isEmpty() &&
+                   PlaylistFile::faultOfNewCategory(list, categories) ==
                                              PlaylistFile::NameFault::None) {
             category = list;
             isNew = true;

@@ -545,6 +545,11 @@ void TestListFormats::severalListsGoToTheirCategories_data()
     QTest::newRow("names no category can have")
         << lines << u"未分類"_s << QStringList{u"未分類"_s}
         << QStringList{u"未分類|there|fsMusic0001 fsMusic0002 fsTrip00003"_s, u"旅|new|fsTrip00001"_s};
+    // The same names as categories written into category.lst by hand: they
+    // keep no list of their own, so their lists go to the one selected.
+    QTest::newRow("names of categories that keep no list")
+        << lines << u"未分類"_s << QStringList{u"未分類"_s, u"Category"_s, u"名"_s.repeated(200)}
+        << QStringList{u"未分類|there|fsMusic0001 fsMusic0002 fsTrip00003"_s, u"旅|new|fsTrip00001"_s};
 }
 
 void TestListFormats::severalListsGoToTheirCategories()
