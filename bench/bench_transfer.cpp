@@ -119,6 +119,53 @@ void BM_ReadFreeTubeList10000(benchmark::State& state)
 }
 BENCHMARK(BM_ReadFreeTubeList10000)->Unit(benchmark::kMillisecond);
 
+// 100,000 lines of addresses of every form, the most an import reads.
+void BM_ReadAddressList100000(benchmark::State& state)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 100000; ++i) {
+        const QByteArray id = QByteArray::number(i).rightJustified(11, 'x');
+        bytes += i % 3 == 0   ? "https://www.youtube.com/watch?v=" + id + "&list=PLx&t=30s\r\n"
+                 : i % 3 == 1 ? "https://youtu.be/" + id + "?t=1\r\n"
+                              : id + "\r\n";
+    }
+    for (auto _ : state) {
+        const ListFile file = ListFormats::read(bytes);
+        if (file.entries.size() != 100000 || !file.stopped.isEmpty())
+            state.SkipWithError("expected 100,000 entries");
+        benchmark::DoNotOptimize(file);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_ReadAddressList100000)->Unit(benchmark::kMillisecond);
+
+// A FreeTube file of 500 lists of 20 videos each, among 500 categories,
+// read and sent each to its category.
+void BM_SeveralListsToCategories500(benchmark::State& state)
+{
+    QByteArray bytes;
+    QStringList categories;
+    for (int l = 0; l < 500; ++l) {
+        QJsonArray videos;
+        for (int v = 0; v < 20; ++v)
+            videos.append(QJsonObject{{QStringLiteral("videoId"), QString::number(l * 20 + v).rightJustified(11, u'x')}});
+        bytes += QJsonDocument(QJsonObject{{QStringLiteral("playlistName"), QStringLiteral("リスト %1").arg(l)},
+                                           {QStringLiteral("videos"), videos},
+                                           {QStringLiteral("_id"), QString::number(l)}})
+                     .toJson(QJsonDocument::Compact) +
+                 '\n';
+        categories << QStringLiteral("カテゴリ %1").arg(l);
+    }
+    for (auto _ : state) {
+        const ListFile file = ListFormats::read(bytes);
+        const QList<ListFormats::Destination> to = ListFormats::destinations(file, categories.first(), categories);
+        if (to.size() != 500)
+            state.SkipWithError("expected 500 destinations");
+        benchmark::DoNotOptimize(to);
+    }
+}
+BENCHMARK(BM_SeveralListsToCategories500)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

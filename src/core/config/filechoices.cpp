@@ -2,6 +2,7 @@
 
 #include "base/apperror.h"
 #include "base/privateprofile.h"
+#include "base/textfile.h"
 #include "text/toolstd.h"
 
 #include <QDir>
@@ -119,9 +120,12 @@ QString listExportName(const QString& category, const QString& extension)
     if (name.isEmpty() || name.count(u'.') == name.size())
         name = QStringLiteral("再生リスト");
     // The takeout keeps a list's name in its file's name, as "<name>-videos.csv".
-    if (extension == u"csv")
-        name += QStringLiteral("-videos");
-    return name + u'.' + extension;
+    const QString tail = (extension == u"csv" ? QStringLiteral("-videos.") : QStringLiteral(".")) + extension;
+    // A name as long as a list file's may hold is too long with the tail: it
+    // is cut, a character at a time, until the file can be saved.
+    while (name.size() > 1 && !TextFile::nameFitsSave(name + tail))
+        name.chop(name.back().isLowSurrogate() && name.size() > 2 ? 2 : 1);
+    return name + tail;
 }
 
 QString channelExportName(const QDate& day, const QString& extension)

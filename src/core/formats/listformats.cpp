@@ -3,6 +3,7 @@
 #include "formats/importtext.h"
 #include "text/toolstd.h"
 #include "base/csvreader.h"
+#include "base/textfile.h"
 #include "site/siteaddress.h"
 
 #include <QDateTime>
@@ -137,16 +138,20 @@ QString addressOf(const ImportText::Text& text, QByteArrayView line)
     return line.size() > kLongestAddress ? QString() : videoIdOfAddress(text.decode(line));
 }
 
-// A list of addresses begins with one, alone on its line (a takeout row
-// holds a comma).
+// A list of addresses has one alone on a line among its first lines, and no
+// comma before it (a CSV's header and rows hold one): a mistyped address on
+// the first line does not make the rest a CSV.
 bool isAddressList(const ImportText::Text& text)
 {
     bool found = false;
+    int lines = 0;
     forEachLine(text.bytes(), [&](int, QByteArrayView line) {
         if (line.trimmed().isEmpty())
             return true;
-        found = !line.contains(',') && !addressOf(text, line).isEmpty();
-        return false;
+        if (line.contains(','))
+            return false;
+        found = !addressOf(text, line).isEmpty();
+        return !found && ++lines < ImportText::kProbeRecords;
     });
     return found;
 }
@@ -158,7 +163,8 @@ ListFile readAddressList(const ImportText::Text& text)
     f.needsDetails = true;
     ImportText::RecordCount count;
     forEachLine(text.bytes(), [&](int number, QByteArrayView line) {
-        if (line.trimmed().isEmpty())
+        // A line of blanks only, full-width ones included, is no address gone wrong.
+        if (line.trimmed().isEmpty() || (line.size() <= kLongestAddress && text.decode(line).trimmed().isEmpty()))
             return true;
         if (count.next(number, true, f.stopped) != ImportText::RecordCount::Step::Take)
             return false;
@@ -495,9 +501,14 @@ QList<Destination> destinations(const ListFile& file, const QString& selected, c
         bool isNew = false;
         const auto there = std::find_if(categories.cbegin(), categories.cend(),
                                         [&](const QString& c) { return trimText(c) == trimmed; });
-        if (there != categories.cend()) {
+        // A category of category.lst written by hand may hold a name that
+        // keeps no list of its own: it takes no rows, as a new one would not.
+        const bool ownFile = there != categories.cend() && !PlaylistFile::collidesWithCategoryList(*there) &&
+                             TextFile::nameFitsSave(PlaylistFile::listPathOf(*there));
+        if (ownFile) {
             category = *there;
-        } else if (!trimmed.isEmpty() && PlaylistFile::faultOfNewCategory(list, categories) ==
+        } else if (there == categories.cend() && !trimmed.isEmpty() &&
+                   PlaylistFile::faultOfNewCategory(list, categories) ==
                                              PlaylistFile::NameFault::None) {
             category = list;
             isNew = true;

@@ -83,7 +83,8 @@ Merge merge(const QStringList& existingIds, const QList<ListEntry>& entries);
 // whole to `selected`. Of several, each list goes to the category of its
 // name: one of `categories` whose name is the same trimmed, else a new one;
 // a list whose name no category can have (blank, too long, or one whose
-// file would be category.lst) goes to `selected`. Lists that land in one
+// file would be category.lst), or that names a category keeping no list
+// file of its own, goes to `selected`. Lists that land in one
 // category are one destination; in the order they first appear.
 struct Destination
 {

@@ -241,7 +241,9 @@ void PlaylistArea::appendToCategories(const QList<ListFormats::Destination>& to,
     QString stopped = file.stopped;
     for (const ListFormats::Destination& d : to) {
         ListCounts counts{d.category};
-        const bool here = d.category == shown;
+        // A category whose list is the shown one's file ("a_b" beside "a b")
+        // is added through the view, which a later save would write back.
+        const bool here = PlaylistFile::listPathOf(d.category) == PlaylistFile::listPathOf(shown);
         const ListUndo earlier = m_undo;
         try {
             // A category made now may share the file of one deleted or of
@@ -260,17 +262,27 @@ void PlaylistArea::appendToCategories(const QList<ListFormats::Destination>& to,
                 else
                     PlaylistFile::writeCategory(d.category, before + *rows);
                 counts.added = int(rows->size());
-                // Made only for rows: an empty list of the file makes no category.
-                if (d.isNew) {
-                    m_cboCate->addItem(d.category);
-                    try {
-                        Save_CategoryList();
-                    } catch (const AppError&) {
-                        m_cboCate->removeItem(m_cboCate->count() - 1);
-                        throw;
+            }
+            // Made only for rows, new ones or those its file held already
+            // (counted as there, so they must be seen): an empty list of the
+            // file makes no category.
+            if (d.isNew && !(rows->isEmpty() && before.isEmpty())) {
+                m_cboCate->addItem(d.category);
+                try {
+                    Save_CategoryList();
+                } catch (const AppError&) {
+                    // Not made: its file holds what it held, so a later
+                    // import does not count these rows as there already.
+                    m_cboCate->removeItem(m_cboCate->count() - 1);
+                    if (!rows->isEmpty()) {
+                        try {
+                            PlaylistFile::writeCategory(d.category, before);
+                        } catch (const AppError&) {
+                        }
                     }
-                    counts.made = true;
+                    throw;
                 }
+                counts.made = true;
             }
         } catch (const AppError& e) {
             if (here) {

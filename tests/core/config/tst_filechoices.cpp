@@ -33,6 +33,8 @@ private Q_SLOTS:
     void exportFormat();
     void names_data();
     void names();
+    void longNamesAreCutToFit_data();
+    void longNamesAreCutToFit();
     void rememberedInTheSettingsFile_data();
     void rememberedInTheSettingsFile();
     void unreadableFileRemembersNothing();
@@ -133,6 +135,28 @@ void TestFileChoices::names()
     // The other forms keep the name alone.
     if (!category.isEmpty())
         QCOMPARE(FileChoices::listExportName(category, u"txt"_s), QString(name).replace(u"-videos.csv"_s, u".txt"_s));
+}
+
+void TestFileChoices::longNamesAreCutToFit_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("name");
+    // 80 of them are 240 bytes: the category's own list fits, its export did not.
+    QTest::newRow("Japanese, takeout CSV") << u"名"_s.repeated(80) << u"csv"_s << u"名"_s.repeated(79) + u"-videos.csv"_s;
+    QTest::newRow("Japanese, addresses") << u"名"_s.repeated(82) << u"txt"_s << u"名"_s.repeated(81) + u".txt"_s;
+    // An emoji is two UTF-16 units and four bytes: cut whole.
+    QTest::newRow("emoji") << u"😀"_s.repeated(62) << u"db"_s << u"😀"_s.repeated(61) + u".db"_s;
+}
+
+void TestFileChoices::longNamesAreCutToFit()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, extension);
+    QFETCH(QString, name);
+    const QString got = FileChoices::listExportName(category, extension);
+    QCOMPARE(got, name);
+    QVERIFY(TextFile::nameFitsSave(got));
 }
 
 void TestFileChoices::rememberedInTheSettingsFile_data()

@@ -151,6 +151,8 @@ private Q_SLOTS:
     void readsEachFormat();
     void videoAddresses_data();
     void videoAddresses();
+    void hostileAddressLists_data();
+    void hostileAddressLists();
     void severalListsGoToTheirCategories_data();
     void severalListsGoToTheirCategories();
     void unreadableFiles_data();
@@ -481,6 +483,44 @@ void TestListFormats::videoAddresses()
     QCOMPARE(ListFormats::videoIdOfAddress(text), id);
 }
 
+void TestListFormats::hostileAddressLists_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<int>("problems");
+    QTest::addColumn<QString>("firstProblem");
+    // A typo on the first line is that line's problem, not the file's.
+    QTest::newRow("first line an ID one short")
+        << "https://www.youtube.com/watch?v=fsMusic001\nhttps://youtu.be/fsMusic0002\n"_ba
+        << QStringList{u"fsMusic0002"_s} << 1 << u"1 行目: 動画のアドレスではありません"_s;
+    QTest::newRow("first lines words, then addresses")
+        << "おすすめ\nメモ\nfsMusic0001\n"_ba << QStringList{u"fsMusic0001"_s} << 2
+        << u"1 行目: 動画のアドレスではありません"_s;
+    // A line of full-width or no-break blanks is as blank as an empty one.
+    QTest::newRow("mark, CR alone, blanks of other widths, list and time parts")
+        << "\xEF\xBB\xBF\xE3\x80\x80https://www.youtube.com/watch?v=fsMusic0001&list=PLx&t=30s\r"
+           "\xE3\x80\x80\r\xC2\xA0\r"
+           "https://youtu.be/fsGames0002?t=1\r\r fsMusic0001\r"_ba
+        << QStringList{u"fsMusic0001"_s, u"fsGames0002"_s, u"fsMusic0001"_s} << 0 << QString();
+}
+
+void TestListFormats::hostileAddressLists()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, ids);
+    QFETCH(int, problems);
+    QFETCH(QString, firstProblem);
+    const ListFile read = ListFormats::read(bytes);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.format, Format::AddressList);
+    QStringList got;
+    for (const ListEntry& e : read.entries)
+        got << e.row.videoId;
+    QCOMPARE(got, ids);
+    QCOMPARE(read.problems.count, problems);
+    QCOMPARE(read.problems.first, firstProblem);
+}
+
 void TestListFormats::severalListsGoToTheirCategories_data()
 {
     QTest::addColumn<QByteArray>("bytes"); // empty: the fixture of several lists
@@ -504,6 +544,11 @@ void TestListFormats::severalListsGoToTheirCategories_data()
                              "\",\"videos\":[{\"videoId\":\"fsTrip00003\"}]}\n";
     QTest::newRow("names no category can have")
         << lines << u"未分類"_s << QStringList{u"未分類"_s}
+        << QStringList{u"未分類|there|fsMusic0001 fsMusic0002 fsTrip00003"_s, u"旅|new|fsTrip00001"_s};
+    // The same names as categories written into category.lst by hand: they
+    // keep no list of their own, so their lists go to the one selected.
+    QTest::newRow("names of categories that keep no list")
+        << lines << u"未分類"_s << QStringList{u"未分類"_s, u"Category"_s, u"名"_s.repeated(200)}
         << QStringList{u"未分類|there|fsMusic0001 fsMusic0002 fsTrip00003"_s, u"旅|new|fsTrip00001"_s};
 }
 

@@ -81,6 +81,9 @@ private Q_SLOTS:
     void importFreeTubeList();
     void importSeveralListsIntoTheirCategories();
     void severalListsStopWhereAFileCannotBeWritten();
+    void aListSharingTheShownFileIsShown();
+    void aCategoryNotMadeKeepsNoRows();
+    void aNewCategoryWhoseFileHoldsItsRowsIsMade();
     void importListFiles_data();
     void importListFiles();
     void addressListsAskFiftyAtATime();
@@ -438,6 +441,70 @@ void TestTransfer::severalListsStopWhereAFileCannotBeWritten()
     QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u"Favorites"_s))).size(), 2);
     QCOMPARE(listLines(), QStringList{u"<no file>"_s});
     QCOMPARE(m_main->playlist().rowCount(), 0);
+}
+
+void TestTransfer::aListSharingTheShownFileIsShown()
+{
+    QDir(m_folder->path()).mkpath(u"etc/list"_s);
+    TextFile::writeLines(m_folder->file(QString::fromLatin1(kCategoryListPath)), {u"a b"_s});
+    const QString ownRow = u"月光\tfsMusic0004\tポコポコ\tUCfakesiteMusic000000001\t902"_s;
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"a b"_s)), {ownRow});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"playlists.db"_s);
+    // "a_b" is a new category whose list is a_b.lst, the shown one's file.
+    TextFile::writeBytes(path, "{\"playlistName\":\"a_b\",\"videos\":[{\"videoId\":\"fsCook00001\",\"title\":\"カレー\"}]}\n"
+                               "{\"playlistName\":\"旅\",\"videos\":[{\"videoId\":\"fsTrip00001\",\"title\":\"京都\"}]}\n");
+    start();
+    m_main->playlist().openFileHook = [&](const FileOffer&) { return path; };
+    m_main->playlist().importPlaylistFile();
+    QCOMPARE(lastNotice(), u"a_b (新しいカテゴリ): 1 件を追加しました. 0 件はすでにありました.\r"
+                           u"旅 (新しいカテゴリ): 1 件を追加しました. 0 件はすでにありました.\r"
+                           u"0 件は読み込めませんでした."_s);
+    const QStringList both{ownRow, u"カレー\tfsCook00001\t\t\t"_s};
+    QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u"a b"_s))), both);
+    // The view shows the file: a change to it keeps the imported row.
+    QCOMPARE(m_main->playlist().rowCount(), 2);
+    m_main->playlist().Save_MovieList();
+    QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u"a b"_s))), both);
+}
+
+void TestTransfer::aCategoryNotMadeKeepsNoRows()
+{
+    start();
+    // category.lst cannot be replaced: a folder stands where it was.
+    const QString categories = m_folder->file(QString::fromLatin1(kCategoryListPath));
+    QVERIFY(QFile::remove(categories));
+    QVERIFY(QDir().mkpath(categories));
+    m_main->playlist().openFileHook = [](const FileOffer&) { return listFixture(u"freetube-several.db"_s); };
+    m_main->playlist().importPlaylistFile();
+    QCOMPARE(Messages::history().size(), 1);
+    QCOMPARE(Messages::history().first().icon, Messages::Icon::Error);
+    QCOMPARE(control<QComboBox>(*m_main, "cboCate")->count(), 1);
+    // The folder gone, the same import makes the category and says all of its rows are new.
+    QVERIFY(QDir(categories).removeRecursively());
+    TextFile::writeLines(categories, {u"未分類"_s});
+    m_main->playlist().importPlaylistFile();
+    QVERIFY2(lastNotice().startsWith(u"Favorites (新しいカテゴリ): 2 件を追加しました. 0 件はすでにありました.\r"_s),
+             qPrintable(lastNotice()));
+    QCOMPARE(TextFile::readLines(m_folder->file(PlaylistFile::listPathOf(u"Favorites"_s))).size(), 2);
+}
+
+void TestTransfer::aNewCategoryWhoseFileHoldsItsRowsIsMade()
+{
+    // Favorites is no category, but its file is there (left by another
+    // copy of the lists) and holds both of its rows already.
+    QDir(m_folder->path()).mkpath(u"etc/list"_s);
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"Favorites"_s)),
+                         {u"春の歌\tfsMusic0001\t\t\t"_s, u"北海道\tfsTrip00002\t\t\t"_s});
+    start();
+    m_main->playlist().openFileHook = [](const FileOffer&) { return listFixture(u"freetube-several.db"_s); };
+    m_main->playlist().importPlaylistFile();
+    // Said to be there, so made, where they can be seen.
+    QVERIFY2(lastNotice().startsWith(u"Favorites (新しいカテゴリ): 0 件を追加しました. 2 件はすでにありました.\r"
+                                     u"Watch Later: 0 件を追加しました. 0 件はすでにありました.\r"_s),
+             qPrintable(lastNotice()));
+    QCOMPARE(TextFile::readLines(m_folder->file(QString::fromLatin1(kCategoryListPath))),
+             (QStringList{u"未分類"_s, u"Favorites"_s, u"作業用"_s}));
 }
 
 void TestTransfer::importListFiles_data()
