@@ -39,7 +39,9 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -118,10 +120,15 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromUtf16(kProductTitle));
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/images/icon-%1.png").arg(size), QSize(size, size));
-    setWindowIcon(icon);
+    // Decoding the icon's seven pictures held this thread ~10 ms before the
+    // engine could start; they are read on a thread of their own meanwhile
+    // and set before the window is first shown.
+    m_iconImages = std::async(std::launch::async, [] {
+        QList<QImage> images;
+        for (int size : {16, 24, 32, 48, 64, 128, 256})
+            images << QImage(QStringLiteral(":/images/icon-%1.png").arg(size));
+        return images;
+    });
     // The desktop's font and size: the layout spreads out to fit it.
 
     m_context = std::make_unique<WindowContext>(deploySettingsIn(m_programFolder));
@@ -151,6 +158,10 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
     });
 
     buildWindow();
+    QIcon icon;
+    for (const QImage& image : m_iconImages.get())
+        icon.addPixmap(QPixmap::fromImage(image));
+    setWindowIcon(icon);
     connectAreas();
     buildShortcuts();
     Messages::setParentWindow(this);
