@@ -39,6 +39,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
@@ -58,6 +59,7 @@
 #include <QWebEngineProfile>
 
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -123,7 +125,7 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
     // Decoding the icon's seven pictures held this thread ~10 ms before the
     // engine could start; they are read on a thread of their own meanwhile
     // and set before the window is first shown.
-    m_iconImages = std::async(std::launch::async, [] {
+    std::future<QList<QImage>> iconImages = std::async(std::launch::async, [] {
         QList<QImage> images;
         for (int size : {16, 24, 32, 48, 64, 128, 256})
             images << QImage(QStringLiteral(":/images/icon-%1.png").arg(size));
@@ -159,7 +161,7 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
 
     buildWindow();
     QIcon icon;
-    for (const QImage& image : m_iconImages.get())
+    for (const QImage& image : iconImages.get())
         icon.addPixmap(QPixmap::fromImage(image));
     setWindowIcon(icon);
     connectAreas();

@@ -2,11 +2,9 @@
 
 #include "distributor/bannerbar.h"
 
-#include <QImage>
 #include <QMainWindow>
 
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <random>
@@ -136,7 +134,6 @@ private:
     std::unique_ptr<BannerBar> m_banner;
     // The start-up's requests, begun before the banner bar exists; it takes them.
     std::shared_ptr<BannerBar::Background> m_early;
-    std::future<QList<QImage>> m_iconImages; // decoded beside the engine's start
     std::unique_ptr<MediaControl> m_media;
     std::unique_ptr<MprisService> m_mpris;
     std::unique_ptr<DesktopNotifier> m_notifier;
