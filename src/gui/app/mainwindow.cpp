@@ -39,7 +39,10 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -56,6 +59,7 @@
 #include <QWebEngineProfile>
 
 #include <cmath>
+#include <future>
 
 namespace {
 
@@ -118,10 +122,15 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromUtf16(kProductTitle));
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/images/icon-%1.png").arg(size), QSize(size, size));
-    setWindowIcon(icon);
+    // Decoding the icon's seven pictures held this thread ~10 ms before the
+    // engine could start; they are read on a thread of their own meanwhile
+    // and set before the window is first shown.
+    std::future<QList<QImage>> iconImages = std::async(std::launch::async, [] {
+        QList<QImage> images;
+        for (int size : {16, 24, 32, 48, 64, 128, 256})
+            images << QImage(QStringLiteral(":/images/icon-%1.png").arg(size));
+        return images;
+    });
     // The desktop's font and size: the layout spreads out to fit it.
 
     m_context = std::make_unique<WindowContext>(deploySettingsIn(m_programFolder));
@@ -151,6 +160,10 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
     });
 
     buildWindow();
+    QIcon icon;
+    for (const QImage& image : iconImages.get())
+        icon.addPixmap(QPixmap::fromImage(image));
+    setWindowIcon(icon);
     connectAreas();
     buildShortcuts();
     Messages::setParentWindow(this);

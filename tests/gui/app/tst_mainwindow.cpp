@@ -348,6 +348,11 @@ void TestMainWindow::captionsAndColumns()
 {
     auto w = makeWindow(*m_folder);
     QCOMPARE(w->windowTitle(), u"ポコポコPlayer"_s);
+    // The icon carries each of its pictures, at its own size.
+    const QList<QSize> iconSizes = w->windowIcon().availableSizes();
+    QCOMPARE(iconSizes.size(), 7);
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        QVERIFY2(iconSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
     QCOMPARE(control<QPushButton>(*w, "bYkensaku")->text(), u"検索"_s);
     QCOMPARE(control<QPushButton>(*w, "bAddList")->text(), u"▼表示中動画をリストに追加"_s);
     QCOMPARE(control<QPushButton>(*w, "b1")->text(), u"■再生開始"_s);
