@@ -152,22 +152,34 @@ void MediaControl::play()
         guarded([&] { m_player.resume(); });
         return;
     }
+    // A Play after a Pause that waits for the list: the list starts playing.
+    m_pauseQueued = false;
     if (m_playQueued)
         return;
     // The list plays inside the start handler; the caller (a bus call that
     // waits for its answer, a key press) must not wait for the whole list.
-    // Until it starts, it is taken: a Stop sent right after it stops it.
+    // Until it starts, it is taken: a Stop sent right after it stops it, a
+    // Pause has it start paused.
     m_playQueued = true;
     QTimer::singleShot(0, this, [this] {
         if (!std::exchange(m_playQueued, false))
             return;
-        if (!m_playing && canPlay())
-            guarded([&] { m_player.playFromDesktop(); });
+        const bool pauseFirst = std::exchange(m_pauseQueued, false);
+        if (m_playing || !canPlay())
+            return;
+        // Taken by the list's first look at what came, before its first row.
+        if (pauseFirst)
+            QMetaObject::invokeMethod(this, &MediaControl::pause, Qt::QueuedConnection);
+        guarded([&] { m_player.playFromDesktop(); });
     });
 }
 
 void MediaControl::pause()
 {
+    if (m_playQueued) {
+        m_pauseQueued = true;
+        return;
+    }
     if (canPause())
         guarded([&] { m_player.pause(); });
 }
@@ -175,6 +187,7 @@ void MediaControl::pause()
 void MediaControl::stop()
 {
     m_playQueued = false;
+    m_pauseQueued = false;
     if (m_playing && m_player.stopEnabled() && takesInput())
         guarded([&] { m_player.b2Click(); });
 }
@@ -183,6 +196,8 @@ void MediaControl::playPause()
 {
     if (m_playing)
         togglePause();
+    else if (m_playQueued)
+        m_pauseQueued = !m_pauseQueued;
     else
         play();
 }

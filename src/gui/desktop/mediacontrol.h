@@ -84,5 +84,7 @@ private:
     bool m_playing = false;
     // A Play taken and not yet started; a Stop after it takes it back.
     bool m_playQueued = false;
+    // A Pause (or PlayPause) after that Play: the list starts paused.
+    bool m_pauseQueued = false;
     std::optional<MprisTrack::Metadata> m_current;
 };

@@ -224,6 +224,8 @@ private Q_SLOTS:
     void stoppedEntryAndItsWrites();
     void playingComesWithItsRow();
     void playThenStopAtOnceEndsStopped();
+    void callsAtOnceKeepTheirOrder_data();
+    void callsAtOnceKeepTheirOrder();
     void volumeReachesThePlayer();
     void busPlayOpensNoBox();
     void nothingStartsBehindAModalWindow_data();
@@ -880,6 +882,81 @@ void TestDesktop::playThenStopAtOnceEndsStopped()
     QCOMPARE(m_window->player().ticksPlayed(), 0);
     QVERIFY(playedIds().isEmpty());
     QCOMPARE(client().property(kPlayer, u"PlaybackStatus"_s).toString(), u"Stopped"_s);
+}
+
+void TestDesktop::callsAtOnceKeepTheirOrder_data()
+{
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("play pause") << QStringList{u"Play"_s, u"Pause"_s} << u"Paused"_s;
+    QTest::newRow("play play-pause") << QStringList{u"Play"_s, u"PlayPause"_s} << u"Paused"_s;
+    QTest::newRow("play-pause pause") << QStringList{u"PlayPause"_s, u"Pause"_s} << u"Paused"_s;
+    QTest::newRow("play pause play") << QStringList{u"Play"_s, u"Pause"_s, u"Play"_s} << u"Playing"_s;
+    QTest::newRow("play-pause thrice")
+        << QStringList{u"PlayPause"_s, u"PlayPause"_s, u"PlayPause"_s} << u"Playing"_s;
+    QTest::newRow("play play-pause twice")
+        << QStringList{u"Play"_s, u"PlayPause"_s, u"PlayPause"_s} << u"Playing"_s;
+    QTest::newRow("pause play") << QStringList{u"Pause"_s, u"Play"_s} << u"Playing"_s;
+    QTest::newRow("stop play") << QStringList{u"Stop"_s, u"Play"_s} << u"Playing"_s;
+    QTest::newRow("play pause stop play")
+        << QStringList{u"Play"_s, u"Pause"_s, u"Stop"_s, u"Play"_s} << u"Playing"_s;
+}
+
+// Calls sent at once from a stopped list end as they would one by one: a
+// Pause after the Play that starts the list leaves its first row paused.
+void TestDesktop::callsAtOnceKeepTheirOrder()
+{
+    QFETCH(QStringList, calls);
+    QFETCH(QString, status);
+    start();
+    PlayerArea& player = m_window->player();
+    QStringList steps;
+    qlonglong heldAt = -1, afterHold = -1;
+    QThread* shell = QThread::create([&] {
+        const QString name = u"shell-at-once"_s;
+        {
+            const QDBusConnection bus = QDBusConnection::connectToBus(g_busAddress, name);
+            const BusClient c(bus, kName, QDBus::Block);
+            auto until = [](auto condition) {
+                QDeadlineTimer deadline(30000);
+                while (!condition()) {
+                    if (deadline.hasExpired())
+                        return false;
+                    QThread::msleep(10);
+                }
+                return true;
+            };
+            auto now = [&c] { return c.property(kPlayer, u"PlaybackStatus"_s).toString(); };
+            auto position = [&c] { return c.property(kPlayer, u"Position"_s).toLongLong(); };
+            QList<QDBusPendingCall> sent;
+            for (const QString& method : calls)
+                sent << bus.asyncCall(QDBusMessage::createMethodCall(kName, kPath, kPlayer, method));
+            for (QDBusPendingCall& call : sent)
+                call.waitForFinished();
+            const bool rowShown = until([&] {
+                return player.ticksPlayed() >= 2 && now() != u"Stopped"_s;
+            });
+            steps << (rowShown ? now() : u"no row"_s);
+            if (status == u"Paused"_s) {
+                heldAt = position();
+                const int tick = player.ticksPlayed();
+                until([&] { return player.ticksPlayed() >= tick + 5; });
+                afterHold = position();
+                steps << now();
+            } else {
+                steps << (until([&] { return position() >= 2'000'000; }) ? now() : u"held"_s);
+            }
+            c.call(kPlayer, u"Stop"_s);
+            until([&] { return now() == u"Stopped"_s; });
+        }
+        QDBusConnection::disconnectFromBus(name);
+    });
+    shell->start();
+    QTRY_VERIFY_WITH_TIMEOUT(shell->isFinished(), 120000);
+    shell->wait();
+    delete shell;
+    QCOMPARE(steps, (QStringList{status, status}));
+    QCOMPARE(afterHold, heldAt);
 }
 
 // The volume reaches the player page (setVolume, read back by getVolume),
