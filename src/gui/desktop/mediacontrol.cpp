@@ -19,6 +19,7 @@ MediaControl::MediaControl(WindowContext& context, PlayerArea& player, PlaylistA
 {
     connect(&player, &PlayerArea::playbackStarting, this, [this] {
         m_playing = true;
+        m_stopAsked = false;
         Q_EMIT changed();
     });
     connect(&player, &PlayerArea::rowStarted, this, [this](int index, const VideoRow& row) {
@@ -27,8 +28,12 @@ MediaControl::MediaControl(WindowContext& context, PlayerArea& player, PlaylistA
     });
     connect(&player, &PlayerArea::playbackEnded, this, [this] {
         m_playing = false;
+        m_stopAsked = false;
         m_current.reset();
         Q_EMIT changed();
+        // A Play that came after the stop starts once the stopped list is over.
+        if (m_playQueued)
+            startQueuedPlay();
     });
     connect(&player, &PlayerArea::pausedChanged, this, &MediaControl::changed);
     connect(&player, &PlayerArea::playChoicesChanged, this, &MediaControl::changed);
@@ -148,7 +153,7 @@ void MediaControl::play()
     // box (no rows, no selected row to play alone): the desktop gets none.
     if (!canPlay())
         return;
-    if (m_playing) {
+    if (m_playing && !m_stopAsked) {
         guarded([&] { m_player.resume(); });
         return;
     }
@@ -161,6 +166,12 @@ void MediaControl::play()
     // Until it starts, it is taken: a Stop sent right after it stops it, a
     // Pause has it start paused.
     m_playQueued = true;
+    if (!m_playing)
+        startQueuedPlay();
+}
+
+void MediaControl::startQueuedPlay()
+{
     QTimer::singleShot(0, this, [this] {
         if (!std::exchange(m_playQueued, false))
             return;
@@ -188,13 +199,17 @@ void MediaControl::stop()
 {
     m_playQueued = false;
     m_pauseQueued = false;
-    if (m_playing && m_player.stopEnabled() && takesInput())
+    if (m_playing && m_player.stopEnabled() && takesInput()) {
+        // The list ends when its loop sees this; what comes meanwhile
+        // comes after the stop.
+        m_stopAsked = true;
         guarded([&] { m_player.b2Click(); });
+    }
 }
 
 void MediaControl::playPause()
 {
-    if (m_playing)
+    if (m_playing && !m_stopAsked)
         togglePause();
     else if (m_playQueued)
         m_pauseQueued = !m_pauseQueued;

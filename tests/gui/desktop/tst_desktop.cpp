@@ -886,26 +886,38 @@ void TestDesktop::playThenStopAtOnceEndsStopped()
 
 void TestDesktop::callsAtOnceKeepTheirOrder_data()
 {
+    QTest::addColumn<bool>("whilePlaying");
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QString>("status");
-    QTest::newRow("play pause") << QStringList{u"Play"_s, u"Pause"_s} << u"Paused"_s;
-    QTest::newRow("play play-pause") << QStringList{u"Play"_s, u"PlayPause"_s} << u"Paused"_s;
-    QTest::newRow("play-pause pause") << QStringList{u"PlayPause"_s, u"Pause"_s} << u"Paused"_s;
-    QTest::newRow("play pause play") << QStringList{u"Play"_s, u"Pause"_s, u"Play"_s} << u"Playing"_s;
+    QTest::newRow("play pause") << false << QStringList{u"Play"_s, u"Pause"_s} << u"Paused"_s;
+    QTest::newRow("play play-pause") << false << QStringList{u"Play"_s, u"PlayPause"_s} << u"Paused"_s;
+    QTest::newRow("play-pause pause") << false << QStringList{u"PlayPause"_s, u"Pause"_s} << u"Paused"_s;
+    QTest::newRow("play pause play") << false << QStringList{u"Play"_s, u"Pause"_s, u"Play"_s} << u"Playing"_s;
     QTest::newRow("play-pause thrice")
-        << QStringList{u"PlayPause"_s, u"PlayPause"_s, u"PlayPause"_s} << u"Playing"_s;
+        << false << QStringList{u"PlayPause"_s, u"PlayPause"_s, u"PlayPause"_s} << u"Playing"_s;
     QTest::newRow("play play-pause twice")
-        << QStringList{u"Play"_s, u"PlayPause"_s, u"PlayPause"_s} << u"Playing"_s;
-    QTest::newRow("pause play") << QStringList{u"Pause"_s, u"Play"_s} << u"Playing"_s;
-    QTest::newRow("stop play") << QStringList{u"Stop"_s, u"Play"_s} << u"Playing"_s;
+        << false << QStringList{u"Play"_s, u"PlayPause"_s, u"PlayPause"_s} << u"Playing"_s;
+    QTest::newRow("pause play") << false << QStringList{u"Pause"_s, u"Play"_s} << u"Playing"_s;
+    QTest::newRow("stop play") << false << QStringList{u"Stop"_s, u"Play"_s} << u"Playing"_s;
     QTest::newRow("play pause stop play")
-        << QStringList{u"Play"_s, u"Pause"_s, u"Stop"_s, u"Play"_s} << u"Playing"_s;
+        << false << QStringList{u"Play"_s, u"Pause"_s, u"Stop"_s, u"Play"_s} << u"Playing"_s;
+    // The list's loop takes a Stop at its next look; a Play after it
+    // starts again at the stopped row.
+    QTest::newRow("playing: stop play") << true << QStringList{u"Stop"_s, u"Play"_s} << u"Playing"_s;
+    QTest::newRow("playing: stop play-pause")
+        << true << QStringList{u"Stop"_s, u"PlayPause"_s} << u"Playing"_s;
+    QTest::newRow("playing: stop play pause")
+        << true << QStringList{u"Stop"_s, u"Play"_s, u"Pause"_s} << u"Paused"_s;
+    QTest::newRow("playing: pause stop play")
+        << true << QStringList{u"Pause"_s, u"Stop"_s, u"Play"_s} << u"Playing"_s;
 }
 
-// Calls sent at once from a stopped list end as they would one by one: a
-// Pause after the Play that starts the list leaves its first row paused.
+// Calls sent at once end as they would one by one: a Pause after the Play
+// that starts the list leaves its first row paused, a Play after a Stop
+// plays the stopped row again.
 void TestDesktop::callsAtOnceKeepTheirOrder()
 {
+    QFETCH(bool, whilePlaying);
     QFETCH(QStringList, calls);
     QFETCH(QString, status);
     start();
@@ -928,13 +940,20 @@ void TestDesktop::callsAtOnceKeepTheirOrder()
             };
             auto now = [&c] { return c.property(kPlayer, u"PlaybackStatus"_s).toString(); };
             auto position = [&c] { return c.property(kPlayer, u"Position"_s).toLongLong(); };
+            if (whilePlaying) {
+                c.call(kPlayer, u"Play"_s);
+                until([&] { return now() == u"Playing"_s && position() >= 1'000'000; });
+            }
+            // Played again once the list stopped, or for the first time.
+            const int plays = whilePlaying ? 2 : 1;
             QList<QDBusPendingCall> sent;
             for (const QString& method : calls)
                 sent << bus.asyncCall(QDBusMessage::createMethodCall(kName, kPath, kPlayer, method));
             for (QDBusPendingCall& call : sent)
                 call.waitForFinished();
             const bool rowShown = until([&] {
-                return player.ticksPlayed() >= 2 && now() != u"Stopped"_s;
+                return playedIds().count(u"v1"_s) >= plays && player.ticksPlayed() >= 2 &&
+                       now() != u"Stopped"_s;
             });
             steps << (rowShown ? now() : u"no row"_s);
             if (status == u"Paused"_s) {
