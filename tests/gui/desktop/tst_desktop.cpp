@@ -241,6 +241,7 @@ private Q_SLOTS:
     void newUploadsAreAnnouncedOnce();
     void aCheckWithoutNewsSaysNothing();
     void aClickOnTheNoticeOpensTheFavourites();
+    void aClickOnTheNoticeBehindAModalWindow();
     void noticesOff();
     void noNoticeServerNothingFails();
     void shortcutsMoveTheFocus_data();
@@ -1566,6 +1567,41 @@ void TestDesktop::aClickOnTheNoticeOpensTheFavourites()
     Q_EMIT m_notices.ActionInvoked(ours, u"default"_s);
     QTRY_VERIFY_WITH_TIMEOUT(m_fav->isVisible(), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy(), 120000);
+}
+
+// A click on the notice while a box of the program is open opens nothing
+// behind it, and starts no check there.
+void TestDesktop::aClickOnTheNoticeBehindAModalWindow()
+{
+    m_notices.actions = true;
+    writeChannels({u"2020/01/01\tA\tUCa"_s});
+    start();
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, feedDated(u"2030-01-01"_s));
+    runUpdateCheck();
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices.received.size(), 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy(), 120000);
+    m_fav->hide();
+    Messages::setResponder(nullptr);
+    const auto restore =
+        qScopeGuard([] { Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; }); });
+    bool done = false, openedBehind = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || done)
+            return;
+        done = true;
+        Q_EMIT m_notices.ActionInvoked(1, u"default"_s); // the stand-in numbers its notices from 1
+        openedBehind = waitUntil([&] { return m_fav->isVisible(); }, 2000);
+        modal->close();
+    });
+    poll.start();
+    QTimer::singleShot(0, m_window.get(), [this] { m_window->player().bMvCeckClick(); });
+    QTRY_VERIFY_WITH_TIMEOUT(done && !QApplication::activeModalWidget(), 60000);
+    poll.stop();
+    QVERIFY(!openedBehind);
+    QVERIFY(!m_fav->isVisible());
 }
 
 void TestDesktop::noticesOff()
