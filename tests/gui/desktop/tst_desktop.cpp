@@ -891,9 +891,12 @@ void TestDesktop::callsAtOnceKeepTheirOrder_data()
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QString>("status");
     QTest::newRow("play pause") << false << QStringList{u"Play"_s, u"Pause"_s} << u"Paused"_s;
-    QTest::newRow("play play-pause") << false << QStringList{u"Play"_s, u"PlayPause"_s} << u"Paused"_s;
-    QTest::newRow("play-pause pause") << false << QStringList{u"PlayPause"_s, u"Pause"_s} << u"Paused"_s;
-    QTest::newRow("play pause play") << false << QStringList{u"Play"_s, u"Pause"_s, u"Play"_s} << u"Playing"_s;
+    QTest::newRow("play play-pause")
+        << false << QStringList{u"Play"_s, u"PlayPause"_s} << u"Paused"_s;
+    QTest::newRow("play-pause pause")
+        << false << QStringList{u"PlayPause"_s, u"Pause"_s} << u"Paused"_s;
+    QTest::newRow("play pause play")
+        << false << QStringList{u"Play"_s, u"Pause"_s, u"Play"_s} << u"Playing"_s;
     QTest::newRow("play-pause thrice")
         << false << QStringList{u"PlayPause"_s, u"PlayPause"_s, u"PlayPause"_s} << u"Playing"_s;
     QTest::newRow("play play-pause twice")
@@ -904,7 +907,8 @@ void TestDesktop::callsAtOnceKeepTheirOrder_data()
         << false << QStringList{u"Play"_s, u"Pause"_s, u"Stop"_s, u"Play"_s} << u"Playing"_s;
     // The list's loop takes a Stop at its next look; a Play after it
     // starts again at the stopped row.
-    QTest::newRow("playing: stop play") << true << QStringList{u"Stop"_s, u"Play"_s} << u"Playing"_s;
+    QTest::newRow("playing: stop play")
+        << true << QStringList{u"Stop"_s, u"Play"_s} << u"Playing"_s;
     QTest::newRow("playing: stop play-pause")
         << true << QStringList{u"Stop"_s, u"PlayPause"_s} << u"Playing"_s;
     QTest::newRow("playing: stop play pause")
@@ -949,7 +953,8 @@ void TestDesktop::callsAtOnceKeepTheirOrder()
             const int plays = whilePlaying ? 2 : 1;
             QList<QDBusPendingCall> sent;
             for (const QString& method : calls)
-                sent << bus.asyncCall(QDBusMessage::createMethodCall(kName, kPath, kPlayer, method));
+                sent << bus.asyncCall(
+                    QDBusMessage::createMethodCall(kName, kPath, kPlayer, method));
             for (QDBusPendingCall& call : sent)
                 call.waitForFinished();
             const bool rowShown = until([&] {
@@ -1582,8 +1587,8 @@ void TestDesktop::aClickOnTheNoticeBehindAModalWindow()
     QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy(), 120000);
     m_fav->hide();
     Messages::setResponder(nullptr);
-    const auto restore =
-        qScopeGuard([] { Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; }); });
+    const auto restore = qScopeGuard(
+        [] { Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; }); });
     bool done = false, openedBehind = false;
     QTimer poll;
     poll.setInterval(10);
