@@ -14,6 +14,7 @@
 #include "search/searchbox.h"
 #include "favourites/fevchannel.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QPushButton>
 #include <QLineEdit>
@@ -109,10 +110,12 @@ void TfrmMain::startDesktop()
     const QDBusConnection bus = QDBusConnection::sessionBus();
     m_notifier = std::make_unique<DesktopNotifier>(bus);
     // A click on the notice of new uploads opens the favourites as their
-    // button does, only where it takes a click (not while a list plays).
+    // button does, only where it takes a click (not while a list plays, nor
+    // behind a modal window of the program).
     connect(m_notifier.get(), &DesktopNotifier::favouritesRequested, this, [this] {
         guarded([&] {
-            if (!m_favouriteWindow || !m_bFevCh->isEnabled())
+            if (!m_favouriteWindow || !m_bFevCh->isEnabled() || !isEnabled() ||
+                QApplication::activeModalWidget())
                 return;
             m_favouriteWindow->bFevChClick();
             m_favouriteWindow->raise();

@@ -19,14 +19,7 @@ MediaControl::MediaControl(WindowContext& context, PlayerArea& player, PlaylistA
 {
     connect(&player, &PlayerArea::playbackStarting, this, [this] {
         m_playing = true;
-        // A pause sent right after the Play that started the list pauses
-        // its first row, as if it had come once the list played (the
-        // player takes it from its loop, where the list counts as playing).
-        if (std::exchange(m_pauseQueued, false))
-            QTimer::singleShot(0, this, [this] {
-                if (m_playing)
-                    guarded([&] { m_player.pause(); });
-            });
+        m_stopAsked = false;
         Q_EMIT changed();
     });
     connect(&player, &PlayerArea::rowStarted, this, [this](int index, const VideoRow& row) {
@@ -35,8 +28,12 @@ MediaControl::MediaControl(WindowContext& context, PlayerArea& player, PlaylistA
     });
     connect(&player, &PlayerArea::playbackEnded, this, [this] {
         m_playing = false;
+        m_stopAsked = false;
         m_current.reset();
         Q_EMIT changed();
+        // A Play that came after the stop starts once the stopped list is over.
+        if (m_playQueued)
+            startQueuedPlay();
     });
     connect(&player, &PlayerArea::pausedChanged, this, &MediaControl::changed);
     connect(&player, &PlayerArea::playChoicesChanged, this, &MediaControl::changed);
@@ -156,23 +153,35 @@ void MediaControl::play()
     // box (no rows, no selected row to play alone): the desktop gets none.
     if (!canPlay())
         return;
-    if (m_playing) {
+    if (m_playing && !m_stopAsked) {
         guarded([&] { m_player.resume(); });
         return;
     }
-    if (m_playQueued) {
-        m_pauseQueued = false;
+    // A Play after a Pause that waits for the list: the list starts playing.
+    m_pauseQueued = false;
+    if (m_playQueued)
         return;
-    }
     // The list plays inside the start handler; the caller (a bus call that
     // waits for its answer, a key press) must not wait for the whole list.
-    // Until it starts, it is taken: a Stop sent right after it stops it.
+    // Until it starts, it is taken: a Stop sent right after it stops it, a
+    // Pause has it start paused.
     m_playQueued = true;
+    if (!m_playing)
+        startQueuedPlay();
+}
+
+void MediaControl::startQueuedPlay()
+{
     QTimer::singleShot(0, this, [this] {
         if (!std::exchange(m_playQueued, false))
             return;
-        if (!m_playing && canPlay())
-            guarded([&] { m_player.playFromDesktop(); });
+        const bool pauseFirst = std::exchange(m_pauseQueued, false);
+        if (m_playing || !canPlay())
+            return;
+        // Taken by the list's first look at what came, before its first row.
+        if (pauseFirst)
+            QMetaObject::invokeMethod(this, &MediaControl::pause, Qt::QueuedConnection);
+        guarded([&] { m_player.playFromDesktop(); });
     });
 }
 
@@ -190,18 +199,20 @@ void MediaControl::stop()
 {
     m_playQueued = false;
     m_pauseQueued = false;
-    if (m_playing && m_player.stopEnabled() && takesInput())
+    if (m_playing && m_player.stopEnabled() && takesInput()) {
+        // The list ends when its loop sees this; what comes meanwhile
+        // comes after the stop.
+        m_stopAsked = true;
         guarded([&] { m_player.b2Click(); });
+    }
 }
 
 void MediaControl::playPause()
 {
-    // Calls keep their order: a second toggle sent before the list started
-    // pauses it as it starts, a third takes that back.
-    if (m_playQueued && takesInput())
-        m_pauseQueued = !m_pauseQueued;
-    else if (m_playing)
+    if (m_playing && !m_stopAsked)
         togglePause();
+    else if (m_playQueued && takesInput())
+        m_pauseQueued = !m_pauseQueued;
     else
         play();
 }

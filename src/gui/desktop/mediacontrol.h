@@ -77,6 +77,7 @@ private:
     MediaGate::Abilities abilities() const;
     bool takesInput() const;
     void moveBarTo(int seconds);
+    void startQueuedPlay();
 
     WindowContext& m_context;
     PlayerArea& m_player;
@@ -84,7 +85,9 @@ private:
     bool m_playing = false;
     // A Play taken and not yet started; a Stop after it takes it back.
     bool m_playQueued = false;
-    // A pause sent after that Play, for the list's first row.
+    // A Pause (or PlayPause) after that Play: the list starts paused.
     bool m_pauseQueued = false;
+    // A Stop taken by the list that plays, which has not ended yet.
+    bool m_stopAsked = false;
     std::optional<MprisTrack::Metadata> m_current;
 };

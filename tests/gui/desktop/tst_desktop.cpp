@@ -223,8 +223,9 @@ private Q_SLOTS:
     void busPausesAndGoesOn();
     void stoppedEntryAndItsWrites();
     void playingComesWithItsRow();
-    void callsSentAtOnceKeepTheirOrder_data();
-    void callsSentAtOnceKeepTheirOrder();
+    void playThenStopAtOnceEndsStopped();
+    void callsAtOnceKeepTheirOrder_data();
+    void callsAtOnceKeepTheirOrder();
     void volumeReachesThePlayer();
     void busPlayOpensNoBox();
     void nothingStartsBehindAModalWindow_data();
@@ -240,6 +241,7 @@ private Q_SLOTS:
     void newUploadsAreAnnouncedOnce();
     void aCheckWithoutNewsSaysNothing();
     void aClickOnTheNoticeOpensTheFavourites();
+    void aClickOnTheNoticeBehindAModalWindow();
     void noticesOff();
     void noNoticeServerNothingFails();
     void shortcutsMoveTheFocus_data();
@@ -860,97 +862,126 @@ void TestDesktop::playingComesWithItsRow()
 }
 
 // Calls keep their order: a Play and a Stop sent together end stopped.
-void TestDesktop::callsSentAtOnceKeepTheirOrder_data()
+void TestDesktop::playThenStopAtOnceEndsStopped()
 {
-    QTest::addColumn<QStringList>("calls");
-    QTest::addColumn<QString>("status");
-    QTest::newRow("Play, Stop") << QStringList{u"Play"_s, u"Stop"_s} << u"Stopped"_s;
-    QTest::newRow("Play, Pause") << QStringList{u"Play"_s, u"Pause"_s} << u"Paused"_s;
-    QTest::newRow("PlayPause twice") << QStringList{u"PlayPause"_s, u"PlayPause"_s} << u"Paused"_s;
-    QTest::newRow("PlayPause three times")
-        << QStringList{u"PlayPause"_s, u"PlayPause"_s, u"PlayPause"_s} << u"Playing"_s;
-    QTest::newRow("Play, Pause, Play") << QStringList{u"Play"_s, u"Pause"_s, u"Play"_s} << u"Playing"_s;
+    start();
+    // A short row played once, should the Play get through.
+    loadRows(1, u"1"_s);
+    m_window->player().setRepeat(false);
+    auto send = [this](const char* method) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kName, kPath, kPlayer, QLatin1String(method));
+        return new QDBusPendingCallWatcher(m_client.asyncCall(m), this);
+    };
+    QDBusPendingCallWatcher* play = send("Play");
+    QDBusPendingCallWatcher* stop = send("Stop");
+    QTRY_VERIFY_WITH_TIMEOUT(play->isFinished() && stop->isFinished(), 60000);
+    QVERIFY(!play->isError() && !stop->isError());
+    delete play;
+    delete stop;
+    QTest::qWait(20 * kTickMs);
+    QVERIFY(m_window->player().startEnabled());
+    QCOMPARE(m_window->player().ticksPlayed(), 0);
+    QVERIFY(playedIds().isEmpty());
+    QCOMPARE(client().property(kPlayer, u"PlaybackStatus"_s).toString(), u"Stopped"_s);
 }
 
-// Calls sent back to back, before the list had time to start, end as they
-// would one by one.
-void TestDesktop::callsSentAtOnceKeepTheirOrder()
+void TestDesktop::callsAtOnceKeepTheirOrder_data()
 {
+    QTest::addColumn<bool>("whilePlaying");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("play pause") << false << QStringList{u"Play"_s, u"Pause"_s} << u"Paused"_s;
+    QTest::newRow("play play-pause")
+        << false << QStringList{u"Play"_s, u"PlayPause"_s} << u"Paused"_s;
+    QTest::newRow("play-pause pause")
+        << false << QStringList{u"PlayPause"_s, u"Pause"_s} << u"Paused"_s;
+    QTest::newRow("play pause play")
+        << false << QStringList{u"Play"_s, u"Pause"_s, u"Play"_s} << u"Playing"_s;
+    QTest::newRow("play-pause thrice")
+        << false << QStringList{u"PlayPause"_s, u"PlayPause"_s, u"PlayPause"_s} << u"Playing"_s;
+    QTest::newRow("play play-pause twice")
+        << false << QStringList{u"Play"_s, u"PlayPause"_s, u"PlayPause"_s} << u"Playing"_s;
+    QTest::newRow("pause play") << false << QStringList{u"Pause"_s, u"Play"_s} << u"Playing"_s;
+    QTest::newRow("stop play") << false << QStringList{u"Stop"_s, u"Play"_s} << u"Playing"_s;
+    QTest::newRow("play pause stop play")
+        << false << QStringList{u"Play"_s, u"Pause"_s, u"Stop"_s, u"Play"_s} << u"Playing"_s;
+    // The list's loop takes a Stop at its next look; a Play after it
+    // starts again at the stopped row.
+    QTest::newRow("playing: stop play")
+        << true << QStringList{u"Stop"_s, u"Play"_s} << u"Playing"_s;
+    QTest::newRow("playing: stop play-pause")
+        << true << QStringList{u"Stop"_s, u"PlayPause"_s} << u"Playing"_s;
+    QTest::newRow("playing: stop play pause")
+        << true << QStringList{u"Stop"_s, u"Play"_s, u"Pause"_s} << u"Paused"_s;
+    QTest::newRow("playing: pause stop play")
+        << true << QStringList{u"Pause"_s, u"Stop"_s, u"Play"_s} << u"Playing"_s;
+}
+
+// Calls sent at once end as they would one by one: a Pause after the Play
+// that starts the list leaves its first row paused, a Play after a Stop
+// plays the stopped row again.
+void TestDesktop::callsAtOnceKeepTheirOrder()
+{
+    QFETCH(bool, whilePlaying);
     QFETCH(QStringList, calls);
     QFETCH(QString, status);
     start();
     PlayerArea& player = m_window->player();
-    // A short row played once, should a Play get through where it must not;
-    // a long one where the list must stay.
-    loadRows(1, status == u"Stopped"_s ? u"1"_s : u"300"_s);
-    player.setRepeat(false);
-    // The row starts, and then plays or stands paused as the last call left
-    // it. The list plays inside the waits below, so what is seen is taken from a
-    // timer, which ends the list once it has seen enough (or never would).
-    const bool wantPaused = status == u"Paused"_s;
-    struct Seen
-    {
-        int polls = 0;
-        int sinceRow = 0;
-        bool pausedThroughout = true;
-        int firstBar = -1;
-        int lastBar = -1;
-        bool done = false;
-    } seen;
-    QTimer poll;
-    poll.setInterval(kTickMs);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        if (seen.done)
-            return;
-        ++seen.polls;
-        MediaControl& media = m_window->media();
-        const bool enough = seen.polls > 60000 / kTickMs
-                            || (media.rowPlays()
-                                && (wantPaused ? seen.sinceRow >= 10 : player.timeBarPosition() >= 2));
-        if (media.rowPlays()) {
-            // The first poll may fall before the queued pause was taken.
-            if (seen.sinceRow++ > 0) {
-                seen.pausedThroughout = seen.pausedThroughout && media.paused();
-                if (seen.firstBar < 0)
-                    seen.firstBar = player.timeBarPosition();
-                seen.lastBar = player.timeBarPosition();
+    QStringList steps;
+    qlonglong heldAt = -1, afterHold = -1;
+    QThread* shell = QThread::create([&] {
+        const QString name = u"shell-at-once"_s;
+        {
+            const QDBusConnection bus = QDBusConnection::connectToBus(g_busAddress, name);
+            const BusClient c(bus, kName, QDBus::Block);
+            auto until = [](auto condition) {
+                QDeadlineTimer deadline(30000);
+                while (!condition()) {
+                    if (deadline.hasExpired())
+                        return false;
+                    QThread::msleep(10);
+                }
+                return true;
+            };
+            auto now = [&c] { return c.property(kPlayer, u"PlaybackStatus"_s).toString(); };
+            auto position = [&c] { return c.property(kPlayer, u"Position"_s).toLongLong(); };
+            if (whilePlaying) {
+                c.call(kPlayer, u"Play"_s);
+                until([&] { return now() == u"Playing"_s && position() >= 1'000'000; });
             }
+            // Played again once the list stopped, or for the first time.
+            const int plays = whilePlaying ? 2 : 1;
+            QList<QDBusPendingCall> sent;
+            for (const QString& method : calls)
+                sent << bus.asyncCall(
+                    QDBusMessage::createMethodCall(kName, kPath, kPlayer, method));
+            for (QDBusPendingCall& call : sent)
+                call.waitForFinished();
+            const bool rowShown = until([&] {
+                return playedIds().count(u"v1"_s) >= plays && player.ticksPlayed() >= 2 &&
+                       now() != u"Stopped"_s;
+            });
+            steps << (rowShown ? now() : u"no row"_s);
+            if (status == u"Paused"_s) {
+                heldAt = position();
+                const int tick = player.ticksPlayed();
+                until([&] { return player.ticksPlayed() >= tick + 5; });
+                afterHold = position();
+                steps << now();
+            } else {
+                steps << (until([&] { return position() >= 2'000'000; }) ? now() : u"held"_s);
+            }
+            c.call(kPlayer, u"Stop"_s);
+            until([&] { return now() == u"Stopped"_s; });
         }
-        if (enough) {
-            seen.done = true;
-            player.b2Click();
-        }
+        QDBusConnection::disconnectFromBus(name);
     });
-    poll.start();
-    QList<QDBusPendingCallWatcher*> sent;
-    for (const QString& method : calls) {
-        QDBusMessage m = QDBusMessage::createMethodCall(kName, kPath, kPlayer, method);
-        sent << new QDBusPendingCallWatcher(m_client.asyncCall(m), this);
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(sent.begin(), sent.end(), [](auto* w) { return w->isFinished(); }),
-                             60000);
-    for (QDBusPendingCallWatcher* w : sent) {
-        QVERIFY(!w->isError());
-        delete w;
-    }
-    if (status == u"Stopped"_s) {
-        QTest::qWait(20 * kTickMs);
-        poll.stop();
-        QVERIFY(player.startEnabled());
-        QCOMPARE(player.ticksPlayed(), 0);
-        QVERIFY(playedIds().isEmpty());
-        QCOMPARE(client().property(kPlayer, u"PlaybackStatus"_s).toString(), status);
-        return;
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(seen.done && player.startEnabled(), 150000);
-    poll.stop();
-    QCOMPARE(playedIds(), QStringList{u"v1"_s});
-    QVERIFY2(seen.sinceRow > 1, "the row never played");
-    QCOMPARE(seen.pausedThroughout, wantPaused);
-    if (wantPaused)
-        QCOMPARE(seen.lastBar, seen.firstBar);
-    QCOMPARE(m_signals.valuesOf(u"PlaybackStatus"_s).contains(u"Paused"_s), wantPaused);
-    waitForStoppedAnnounced();
+    shell->start();
+    QTRY_VERIFY_WITH_TIMEOUT(shell->isFinished(), 120000);
+    shell->wait();
+    delete shell;
+    QCOMPARE(steps, (QStringList{status, status}));
+    QCOMPARE(afterHold, heldAt);
 }
 
 // The volume reaches the player page (setVolume, read back by getVolume),
@@ -1541,6 +1572,41 @@ void TestDesktop::aClickOnTheNoticeOpensTheFavourites()
     Q_EMIT m_notices.ActionInvoked(ours, u"default"_s);
     QTRY_VERIFY_WITH_TIMEOUT(m_fav->isVisible(), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy(), 120000);
+}
+
+// A click on the notice while a box of the program is open opens nothing
+// behind it, and starts no check there.
+void TestDesktop::aClickOnTheNoticeBehindAModalWindow()
+{
+    m_notices.actions = true;
+    writeChannels({u"2020/01/01\tA\tUCa"_s});
+    start();
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, feedDated(u"2030-01-01"_s));
+    runUpdateCheck();
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices.received.size(), 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy(), 120000);
+    m_fav->hide();
+    Messages::setResponder(nullptr);
+    const auto restore = qScopeGuard(
+        [] { Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; }); });
+    bool done = false, openedBehind = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || done)
+            return;
+        done = true;
+        Q_EMIT m_notices.ActionInvoked(1, u"default"_s); // the stand-in numbers its notices from 1
+        openedBehind = waitUntil([&] { return m_fav->isVisible(); }, 2000);
+        modal->close();
+    });
+    poll.start();
+    QTimer::singleShot(0, m_window.get(), [this] { m_window->player().bMvCeckClick(); });
+    QTRY_VERIFY_WITH_TIMEOUT(done && !QApplication::activeModalWidget(), 60000);
+    poll.stop();
+    QVERIFY(!openedBehind);
+    QVERIFY(!m_fav->isVisible());
 }
 
 void TestDesktop::noticesOff()
