@@ -8,6 +8,7 @@
 #include "settings/settingswindow.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QFont>
 #include <QDir>
 #include <QFile>
@@ -134,4 +135,14 @@ int runGuiTest(int argc, char** argv, QObject* test)
     // modal loop; the settings tests put a runner of their own.
     SettingsWindow::setRunner([](SettingsWindow&) {});
     return QTest::qExec(test, argc, argv);
+}
+
+void setFirstMark(const QVariant& value)
+{
+    QSettings store(QStringLiteral("trvnk"), QStringLiteral("pcply"));
+    if (value.isValid())
+        store.setValue(QStringLiteral("setting/first"), value);
+    else
+        store.remove(QStringLiteral("setting/first"));
+    store.sync();
 }

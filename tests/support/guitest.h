@@ -73,6 +73,10 @@ private:
 // Pumps events until `condition` holds or `ms` pass; the result of the last check.
 template <typename F> bool waitUntil(F condition, int ms);
 
+// The first-start mark the distributor's support keeps in the user's
+// settings: set to `value`, or removed for an invalid one.
+void setFirstMark(const QVariant& value);
+
 int runGuiTest(int argc, char** argv, QObject* test);
 
 #define POCOPLAY_GUI_TEST_MAIN(TestClass)                                                          \

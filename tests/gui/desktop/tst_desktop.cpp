@@ -60,6 +60,19 @@ const QString kProperties = u"org.freedesktop.DBus.Properties"_s;
 
 QString g_busAddress;
 
+// A shell's own thread waits for what the window does, never a fixed time.
+template <typename Condition>
+bool untilInThread(Condition condition, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 // A bus value as plain Qt values: maps and lists inside variants unpacked.
 QVariant plain(const QVariant& value)
 {
@@ -492,15 +505,7 @@ void TestDesktop::busDrivesTheListAsItsButtons()
         {
             const QDBusConnection bus = QDBusConnection::connectToBus(g_busAddress, name);
             const BusClient c(bus, kName, QDBus::Block);
-            auto until = [](auto condition) {
-                QDeadlineTimer deadline(20000);
-                while (!condition()) {
-                    if (deadline.hasExpired())
-                        return false;
-                    QThread::msleep(20);
-                }
-                return true;
-            };
+            auto until = [](auto condition) { return untilInThread(condition, 20000); };
             auto title = [&c] {
                 return c.property(kPlayer, u"Metadata"_s)
                     .toMap()
@@ -660,15 +665,7 @@ void TestDesktop::busPausesAndGoesOn()
         {
             const QDBusConnection bus = QDBusConnection::connectToBus(g_busAddress, name);
             const BusClient c(bus, kName, QDBus::Block);
-            auto until = [](auto condition) {
-                QDeadlineTimer deadline(30000);
-                while (!condition()) {
-                    if (deadline.hasExpired())
-                        return false;
-                    QThread::msleep(10);
-                }
-                return true;
-            };
+            auto until = [](auto condition) { return untilInThread(condition, 30000); };
             auto status = [&c] { return c.property(kPlayer, u"PlaybackStatus"_s).toString(); };
             auto title = [&c] {
                 return c.property(kPlayer, u"Metadata"_s).toMap().value(u"xesam:title"_s).toString();
@@ -934,15 +931,7 @@ void TestDesktop::callsAtOnceKeepTheirOrder()
         {
             const QDBusConnection bus = QDBusConnection::connectToBus(g_busAddress, name);
             const BusClient c(bus, kName, QDBus::Block);
-            auto until = [](auto condition) {
-                QDeadlineTimer deadline(30000);
-                while (!condition()) {
-                    if (deadline.hasExpired())
-                        return false;
-                    QThread::msleep(10);
-                }
-                return true;
-            };
+            auto until = [](auto condition) { return untilInThread(condition, 30000); };
             auto now = [&c] { return c.property(kPlayer, u"PlaybackStatus"_s).toString(); };
             auto position = [&c] { return c.property(kPlayer, u"Position"_s).toLongLong(); };
             if (whilePlaying) {

@@ -22,16 +22,6 @@ const QString kNoNewVersion = u"新しいバージョンはありません."_s;
 const QString kNewVersion = u"新しいバージョンがあります. 更新しますか？"_s;
 const QString kUpdateList = u"/pocoplay/up/uplist.html"_s;
 
-void setFirstMark(const QVariant& value)
-{
-    QSettings store(u"trvnk"_s, u"pcply"_s);
-    if (value.isValid())
-        store.setValue(u"setting/first"_s, value);
-    else
-        store.remove(u"setting/first"_s);
-    store.sync();
-}
-
 QString firstMark()
 {
     return QSettings(u"trvnk"_s, u"pcply"_s).value(u"setting/first"_s).toString();

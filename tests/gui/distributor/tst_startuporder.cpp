@@ -24,16 +24,6 @@ const QString kReport = u"/pocoplay/hozon/uselog.php"_s;
 const QString kUpdateList = u"/pocoplay/up/uplist.html"_s;
 const QString kNewVersion = u"新しいバージョンがあります. 更新しますか？"_s;
 
-void setFirstMark(const QVariant& value)
-{
-    QSettings store(u"trvnk"_s, u"pcply"_s);
-    if (value.isValid())
-        store.setValue(u"setting/first"_s, value);
-    else
-        store.remove(u"setting/first"_s);
-    store.sync();
-}
-
 // What a message box saw of the window when it came up.
 struct Seen
 {
