@@ -14,7 +14,6 @@
 #include "search/searchbox.h"
 #include "favourites/fevchannel.h"
 
-#include <QApplication>
 #include <QDBusConnection>
 #include <QPushButton>
 #include <QLineEdit>
@@ -114,8 +113,7 @@ void TfrmMain::startDesktop()
     // behind a modal window of the program).
     connect(m_notifier.get(), &DesktopNotifier::favouritesRequested, this, [this] {
         guarded([&] {
-            if (!m_favouriteWindow || !m_bFevCh->isEnabled() || !isEnabled() ||
-                QApplication::activeModalWidget())
+            if (!m_favouriteWindow || !m_bFevCh->isEnabled() || !m_media->takesInput())
                 return;
             m_favouriteWindow->bFevChClick();
             m_favouriteWindow->raise();

@@ -26,6 +26,9 @@ public:
     bool playing() const { return m_playing; }
     // The row that plays stands paused (by the user or inside the page).
     bool paused() const;
+    // The window takes input: no modal window of the program is open and
+    // the main window is not locked.
+    bool takesInput() const;
     // What the controls may do now: a row plays, so it can be paused; the
     // list starts where the start button would start it without a box.
     bool canPause() const { return abilities().canPause; }
@@ -75,7 +78,6 @@ protected:
 
 private:
     MediaGate::Abilities abilities() const;
-    bool takesInput() const;
     void moveBarTo(int seconds);
     void startQueuedPlay();
 
