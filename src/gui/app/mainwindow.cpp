@@ -186,20 +186,24 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::buildWindow()
 {
+    // Every panel is made inside the window before its controls go in: with
+    // the program's style sheet a finished panel moved into its parent has
+    // the style of all its controls worked out again, at each level.
     auto* central = new QWidget;
+    setCentralWidget(central);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-
-    buildTopBar();
-    buildLeftPane();
-    buildRightPane();
-    buildBottomBar();
-
-    m_splitter = new QSplitter(Qt::Horizontal);
+    m_splitter = new QSplitter(Qt::Horizontal, central);
     m_splitter->setObjectName(QStringLiteral("Splitter1"));
     m_splitter->setHandleWidth(kSplitterWidth);
     m_splitter->setChildrenCollapsible(false);
+
+    buildTopBar(central);
+    buildLeftPane(m_splitter);
+    buildRightPane(m_splitter);
+    buildBottomBar(central);
+
     m_splitter->addWidget(m_leftPane);
     m_splitter->addWidget(m_rightPane);
     m_splitter->setStretchFactor(0, 0);
@@ -211,9 +215,9 @@ void TfrmMain::buildWindow()
     column->addWidget(m_topBar);
     column->addWidget(m_splitter, 1);
     column->addWidget(m_bottomBar);
-    setCentralWidget(central);
 
     m_statusBar = new QStatusBar;
+    setStatusBar(m_statusBar);
     m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
     m_statusBar->setFixedHeight(scaledLength(kStatusBarHeight, k));
     m_statusBar->setSizeGripEnabled(true);
@@ -230,7 +234,6 @@ void TfrmMain::buildWindow()
     m_searchStatus->setTextFormat(Qt::PlainText); // it shows the keyword as typed
     m_searchStatus->setMaximumWidth(360);
     m_statusBar->addPermanentWidget(m_searchStatus);
-    setStatusBar(m_statusBar);
 
     QSize client(scaledLength(kClientSize.width(), k), scaledLength(kClientSize.height(), k));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -265,10 +268,10 @@ bool TfrmMain::focusNextPrevChild(bool next)
     return QMainWindow::focusNextPrevChild(next);
 }
 
-void TfrmMain::buildTopBar()
+void TfrmMain::buildTopBar(QWidget* parent)
 {
     using A = AnchorPanel;
-    m_topBar = new AnchorPanel(QSize(kClientSize.width(), kTopBarHeight));
+    m_topBar = new AnchorPanel(QSize(kClientSize.width(), kTopBarHeight), parent);
     m_topBar->setObjectName(QStringLiteral("Panel2"));
     m_topBar->setFixedHeight(m_topBar->scaledDesignSize().height());
     const Navigator& n = *m_navigator;
@@ -282,11 +285,11 @@ void TfrmMain::buildTopBar()
     m_topBar->place(m_bSettei, QRect(1121, 4, 48, 20), A::Top | A::Right);
 }
 
-void TfrmMain::buildLeftPane()
+void TfrmMain::buildLeftPane(QWidget* parent)
 {
     using A = AnchorPanel;
     constexpr int LB = A::Left | A::Bottom;
-    m_leftPane = new AnchorPanel(QSize(kLeftPaneWidth, kPaneHeight));
+    m_leftPane = new AnchorPanel(QSize(kLeftPaneWidth, kPaneHeight), parent);
     m_leftPane->setObjectName(QStringLiteral("Panel3"));
     AnchorPanel* p = m_leftPane;
     const SearchBox& s = *m_search;
@@ -329,12 +332,12 @@ void TfrmMain::buildLeftPane()
     p->place(r.lblTime(), QRect(266, 538, 108, 26), A::Right | A::Bottom);
 }
 
-void TfrmMain::buildRightPane()
+void TfrmMain::buildRightPane(QWidget* parent)
 {
     using A = AnchorPanel;
-    m_rightPane = new AnchorPanel(QSize(kRightPaneWidth, kPaneHeight));
+    m_rightPane = new AnchorPanel(QSize(kRightPaneWidth, kPaneHeight), parent);
     m_rightPane->setObjectName(QStringLiteral("Panel4"));
-    m_paneBar = new AnchorPanel(QSize(kRightPaneWidth, 41));
+    m_paneBar = new AnchorPanel(QSize(kRightPaneWidth, 41), m_rightPane);
     m_paneBar->setFixedHeight(m_paneBar->scaledDesignSize().height());
     m_paneBar->setObjectName(QStringLiteral("Panel5"));
     m_bFevCh = makeButton(QStringLiteral("お気に入りチャンネル"), "bFevCh");
@@ -350,10 +353,10 @@ void TfrmMain::buildRightPane()
     overlay->raise();
 }
 
-void TfrmMain::buildBottomBar()
+void TfrmMain::buildBottomBar(QWidget* parent)
 {
     using A = AnchorPanel;
-    m_bottomBar = new AnchorPanel(QSize(kClientSize.width(), kBottomBarHeight));
+    m_bottomBar = new AnchorPanel(QSize(kClientSize.width(), kBottomBarHeight), parent);
     m_bottomBar->setObjectName(QStringLiteral("Panel1"));
     // Banners are pictures of fixed size: spread out with a large font they
     // would make the window wider than a screen.

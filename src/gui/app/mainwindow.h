@@ -108,10 +108,10 @@ protected:
 
 private:
     void buildWindow();
-    void buildTopBar();
-    void buildLeftPane();
-    void buildRightPane();
-    void buildBottomBar();
+    void buildTopBar(QWidget* parent);
+    void buildLeftPane(QWidget* parent);
+    void buildRightPane(QWidget* parent);
+    void buildBottomBar(QWidget* parent);
     void connectAreas();
     void buildShortcuts();
     void startDesktop();
