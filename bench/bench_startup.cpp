@@ -130,7 +130,11 @@ Sample runOnce(FakeSite& site, const QString& program, const QStringList& args, 
     Sample s;
     while (site.requestsTo(QStringLiteral("/")).isEmpty() && clock.elapsed() < 120000)
         QThread::msleep(5);
-    s.ms = static_cast<double>(clock.elapsed());
+    // The service's own moment of the request, not the poll's, which would
+    // add up to one pause to both programs alike.
+    const QList<FakeRequest> first = site.requestsTo(QStringLiteral("/"));
+    s.ms = first.isEmpty() ? static_cast<double>(clock.elapsed())
+                           : static_cast<double>(started.msecsTo(first.first().time));
     if (qEnvironmentVariableIsSet("BENCH_STARTUP_DETAIL")) {
         for (const FakeRequest& r : site.requests())
             std::printf("  %6lld ms %s\n", static_cast<long long>(started.msecsTo(r.time)), qPrintable(r.target));
