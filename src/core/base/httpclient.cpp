@@ -240,6 +240,7 @@ struct HttpClient::Impl
 
     explicit Impl(const Options& options);
     ~Impl();
+    void prepare();
 
     void perform(const QString& url, QByteArray* text, QIODevice* stream,
                  bool keepErrorBody = false);
@@ -278,8 +279,15 @@ struct HttpClient::Impl
     Clock::time_point m_lastByte;
 };
 
-HttpClient::Impl::Impl(const Options& options) : m_options(options)
+// The library and the handle are made at the first request, on the thread
+// that makes it: the library's start (the TLS library's, ~3 ms) then runs on
+// the start-up's own thread, not the window's.
+HttpClient::Impl::Impl(const Options& options) : m_options(options) {}
+
+void HttpClient::Impl::prepare()
 {
+    if (m_curl)
+        return;
     initCurlOnce();
     m_curl = curl_easy_init();
     if (!m_curl)
@@ -502,6 +510,7 @@ void HttpClient::Impl::perform(const QString& url, QByteArray* text, QIODevice* 
     if (m_abortFlag && m_abortFlag->load())
         throw HttpError(u"通信エラー: %1 (中断しました)"_s.arg(describe(parsed)), 0);
 
+    prepare();
     const QByteArray encoded = parsed.toEncoded();
     curl_easy_setopt(m_curl, CURLOPT_URL, encoded.constData());
 
