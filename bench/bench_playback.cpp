@@ -127,13 +127,19 @@ int main(int argc, char** argv)
     if (!site.waitForReadyRead(10000))
         return 1;
     const QString port = QString::fromLatin1(site.readLine()).section(u' ', 1).trimmed();
+    // The service's test root, which the program trusts as the tests make
+    // it: without it every page of the service fails in the pane.
+    while (!site.canReadLine() && site.waitForReadyRead(10000)) {
+    }
+    const QString caFile = QString::fromLocal8Bit(site.readLine()).section(u' ', 1).trimmed();
 
     QTemporaryDir folder;
     makeProgramFolder(folder);
     TextFile::writeLines(folder.filePath(QStringLiteral("etc/deploy.ini")),
                          {QStringLiteral("[site]"), QStringLiteral("host=127.0.0.1:") + port,
                           QStringLiteral("domain=127.0.0.1"), QStringLiteral("[startup]"),
-                          QStringLiteral("warmup_url=")});
+                          QStringLiteral("warmup_url="), QStringLiteral("[tls]"),
+                          QStringLiteral("extra_ca_file=") + caFile});
     QList<VideoRow> rows;
     QStringList ids;
     for (int i = 0; i < kRows; ++i) {

@@ -302,68 +302,101 @@ Response embedPage(const FakeRequest& request, const QString& id)
                  QString::number(start.toLongLong()));
     // A stand-in for the player: with autoplay=1 it counts seconds from start.
     // With enablejsapi=1 it speaks to the page above it through the stand-in
-    // of the API script (/iframe_api), once that page listens.
-    const QString script =
-        QStringLiteral(
-            "document.title = 'embed:' + %1;\n"
-            "var behaviour = %4, api = %5 === '1', heard = false, t = %3, ended = false, seeks = 0, volume = 100;\n"
-            "var duration = behaviour.kind === 'ends' ? behaviour.seconds : (behaviour.seconds || 0);\n"
-            "function tell(event, data) {\n"
-            "  if (!api || !heard || behaviour.kind === 'silent') return;\n"
-            "  parent.postMessage(JSON.stringify({ fakesite: 'player', event: event, data: data,\n"
-            "                                      currentTime: t, duration: duration, volume: volume }), '*');\n"
-            "}\n"
-            "var paused = false, timer = null;\n"
-            "function state() { return behaviour.kind === 'error' ? -1 : ended ? 0 : paused ? 2 : %2 === '1' ? 1 : 5; }\n"
-            "function run() {\n"
-            "  if (timer || ended) return;\n"
-            "  document.getElementById('playing').textContent = 'yes';\n"
-            "  timer = setInterval(function () {\n"
-            "    document.getElementById('time').textContent = ++t;\n"
-            "    tell('time');\n"
-            "    if (behaviour.kind === 'ends' && t >= duration) {\n"
-            "      ended = true; clearInterval(timer); tell('state', 0);\n"
-            "    } else if (behaviour.kind === 'pauses' && t === behaviour.at) {\n"
-            "      pause();\n"
-            "    }\n"
-            "  }, 1000);\n"
-            "}\n"
-            "function pause() {\n"
-            "  if (ended || behaviour.kind === 'error') return;\n"
-            "  paused = true; clearInterval(timer); timer = null;\n"
-            "  document.getElementById('playing').textContent = 'paused';\n"
-            "  tell('state', 2);\n"
-            "}\n"
-            "window.addEventListener('message', function (e) {\n"
-            "  if (e.source !== parent) return;\n"
-            "  var m; try { m = JSON.parse(e.data); } catch (x) { return; }\n"
-            "  if (!m || m.fakesite !== 'api') return;\n"
-            "  if (m.command === 'listening' && !heard) {\n"
-            "    heard = true; tell('ready'); tell('state', state());\n"
-            "    if (behaviour.kind === 'error') tell('error', behaviour.code);\n"
-            "  } else if (m.command === 'seekTo') {\n"
-            "    t = m.args[0]; document.getElementById('time').textContent = t;\n"
-            "    document.getElementById('seeks').textContent = ++seeks; tell('time');\n"
-            "  } else if (m.command === 'setVolume') {\n"
-            "    volume = Math.max(0, Math.min(100, Math.round(Number(m.args[0]) || 0)));\n"
-            "    document.getElementById('volume').textContent = volume; tell('volume');\n"
-            "  } else if (m.command === 'pauseVideo') {\n"
-            "    pause();\n"
-            "  } else if (m.command === 'playVideo' && !ended && behaviour.kind !== 'error') {\n"
-            "    paused = false; run(); tell('state', 1);\n"
-            "  }\n"
-            "});\n"
-            "// A video that pauses itself at 0 s never starts on its own.\n"
-            "if (behaviour.kind === 'pauses' && behaviour.at === 0) {\n"
-            "  paused = true; document.getElementById('playing').textContent = 'paused';\n"
-            "} else if (%2 === '1' && behaviour.kind !== 'error') {\n"
-            "  run();\n"
-            "}")
-            .arg(QString::fromUtf8(jsString(id)), QString::fromUtf8(jsString(autoplay)),
-                 QString::number(start.toLongLong()),
-                 QString::fromUtf8(playerBehaviour(id, v ? v->video.seconds : 0)),
-                 QString::fromUtf8(jsString(api)));
-    return html(page(QStringLiteral("embed:") + id, body, script));
+    // of the API script (/iframe_api), once that page listens. What it plays
+    // is set up from the page's player data; for loadVideoById the page above
+    // hands it the next video's page, and it switches in place, keeping its
+    // document as the site's player does.
+    body += QStringLiteral("\n<script type=\"application/json\" id=\"playerData\">"
+                           "{\"id\": %1, \"autoplay\": %2, \"start\": %3, \"behaviour\": %4, \"api\": %5}</script>")
+                .arg(QString::fromUtf8(jsString(id)), QString::fromUtf8(jsString(autoplay)),
+                     QString::number(start.toLongLong()),
+                     QString::fromUtf8(playerBehaviour(id, v ? v->video.seconds : 0)),
+                     QString::fromUtf8(jsString(api)));
+    const QString script = QStringLiteral(
+        "var behaviour, api, autoplay, heard, t, ended, seeks, volume, duration, paused, timer = null;\n"
+        "function text(id, value) { document.getElementById(id).textContent = value; }\n"
+        "function setUp(data) {\n"
+        "  clearInterval(timer); timer = null;\n"
+        "  document.title = 'embed:' + data.id;\n"
+        "  behaviour = data.behaviour; api = data.api === '1'; autoplay = data.autoplay;\n"
+        "  heard = false; t = data.start; ended = false; seeks = 0; volume = 100; paused = false;\n"
+        "  duration = behaviour.kind === 'ends' ? behaviour.seconds : (behaviour.seconds || 0);\n"
+        "  // A video that pauses itself at 0 s never starts on its own.\n"
+        "  if (behaviour.kind === 'pauses' && behaviour.at === 0) {\n"
+        "    paused = true; text('playing', 'paused');\n"
+        "  } else if (autoplay === '1' && behaviour.kind !== 'error') {\n"
+        "    run();\n"
+        "  }\n"
+        "}\n"
+        "function tell(event, data) {\n"
+        "  if (!api || !heard || behaviour.kind === 'silent') return;\n"
+        "  parent.postMessage(JSON.stringify({ fakesite: 'player', event: event, data: data,\n"
+        "                                      currentTime: t, duration: duration, volume: volume }), '*');\n"
+        "}\n"
+        "function state() { return behaviour.kind === 'error' ? -1 : ended ? 0 : paused ? 2 : autoplay === '1' ? 1 : 5; }\n"
+        "function run() {\n"
+        "  if (timer || ended) return;\n"
+        "  text('playing', 'yes');\n"
+        "  timer = setInterval(function () {\n"
+        "    text('time', ++t);\n"
+        "    tell('time');\n"
+        "    if (behaviour.kind === 'ends' && t >= duration) {\n"
+        "      ended = true; clearInterval(timer); tell('state', 0);\n"
+        "    } else if (behaviour.kind === 'pauses' && t === behaviour.at) {\n"
+        "      pause();\n"
+        "    }\n"
+        "  }, 1000);\n"
+        "}\n"
+        "function pause() {\n"
+        "  if (ended || behaviour.kind === 'error') return;\n"
+        "  paused = true; clearInterval(timer); timer = null;\n"
+        "  text('playing', 'paused');\n"
+        "  tell('state', 2);\n"
+        "}\n"
+        "// The next video's page as the service answered it: its texts take the\n"
+        "// place of these, its player data sets the player up anew. An answer\n"
+        "// without player data (an error page, no answer) leaves no player, as\n"
+        "// that page in the frame would.\n"
+        "function switchTo(page) {\n"
+        "  var next = new DOMParser().parseFromString(page, 'text/html');\n"
+        "  var data = next.getElementById('playerData');\n"
+        "  data = data ? JSON.parse(data.textContent) : null;\n"
+        "  next.querySelectorAll('script').forEach(function (e) { e.remove(); });\n"
+        "  document.body.replaceChildren.apply(document.body, Array.from(next.body.childNodes));\n"
+        "  document.title = next.title;\n"
+        "  if (data) {\n"
+        "    text('ran', 'yes');\n"
+        "    setUp(data);\n"
+        "  } else {\n"
+        "    clearInterval(timer); timer = null; heard = false; behaviour = { kind: 'silent' };\n"
+        "  }\n"
+        "}\n"
+        "window.addEventListener('message', function (e) {\n"
+        "  if (e.source !== parent) return;\n"
+        "  var m; try { m = JSON.parse(e.data); } catch (x) { return; }\n"
+        "  if (!m || m.fakesite !== 'api') return;\n"
+        "  if (m.command === 'load') {\n"
+        "    switchTo(m.args[0]);\n"
+        "  } else if (m.command === 'listening' && !heard) {\n"
+        "    heard = true; tell('ready'); tell('state', state());\n"
+        "    if (behaviour.kind === 'error') tell('error', behaviour.code);\n"
+        "  } else if (m.command === 'seekTo') {\n"
+        "    t = m.args[0]; text('time', t);\n"
+        "    text('seeks', ++seeks); tell('time');\n"
+        "  } else if (m.command === 'setVolume') {\n"
+        "    volume = Math.max(0, Math.min(100, Math.round(Number(m.args[0]) || 0)));\n"
+        "    text('volume', volume); tell('volume');\n"
+        "  } else if (m.command === 'pauseVideo') {\n"
+        "    pause();\n"
+        "  } else if (m.command === 'playVideo' && !ended && behaviour.kind !== 'error') {\n"
+        "    paused = false; run(); tell('state', 1);\n"
+        "  }\n"
+        "});\n"
+        "setUp(JSON.parse(document.getElementById('playerData').textContent));");
+    Response r = html(page(QStringLiteral("embed:") + id, body, script));
+    // The API script of the page above asks for the next video's page.
+    r.headers.emplaceBack("Access-Control-Allow-Origin", "*");
+    return r;
 }
 
 // The stand-in of the site's IFrame Player API script: YT.Player on an
@@ -372,11 +405,13 @@ Response embedPage(const FakeRequest& request, const QString& id)
 // seekTo, pauseVideo, playVideo, setVolume and getVolume (what the player
 // last said, as the site's script has it) and loadVideoById (an ID and a
 // start second, or {videoId, startSeconds}); it calls the page's
-// onYouTubeIframeAPIReady once loaded. loadVideoById replaces the embed in
-// the same frame (without a history entry), so each video is still asked of
-// the service; till the new embed speaks, nothing the one before still sends
-// is heard, and onReady comes only once, for the first. The player's volume
-// stays with the player, as the site's does.
+// onYouTubeIframeAPIReady once loaded. loadVideoById keeps the frame's
+// document, as the site's player does: it asks the service for the new
+// video's embed page (so each video is still asked of the service, under
+// the page's Referer) and hands the answer to the player in the frame; till
+// the player speaks for the new video, nothing it still sends of the one
+// before is heard, and onReady comes only once, for the first. The player's
+// volume stays with the player, as the site's does.
 Response iframeApi()
 {
     return text(
@@ -412,8 +447,16 @@ Response iframeApi()
         "      if (typeof start === 'number' && start >= 0) src += '&start=' + Math.floor(start);\n"
         "      carry = volume;\n"
         "      heard = false; time = start > 0 ? Math.floor(start) : 0; duration = 0; state = -1;\n"
-        "      frame.contentWindow.location.replace(src);\n"
-        "      listen();\n"
+        "      clearInterval(ask);\n"
+        "      var asked = src;\n"
+        "      fetch(src, { referrerPolicy: 'strict-origin-when-cross-origin' })\n"
+        "        .then(function (r) { return r.text(); })\n"
+        "        .catch(function () { return ''; })\n"
+        "        .then(function (page) {\n"
+        "          if (asked !== src) return; // a later video was asked meanwhile\n"
+        "          post({ command: 'load', args: [page] });\n"
+        "          listen();\n"
+        "        });\n"
         "    };\n"
         "    this.getCurrentTime = function () { return time; };\n"
         "    this.getDuration = function () { return duration; };\n"

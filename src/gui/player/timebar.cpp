@@ -4,6 +4,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
+
 TimeBar::TimeBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
 
 void TimeBar::mousePressEvent(QMouseEvent* event)
@@ -34,4 +36,19 @@ int TimeBar::valueAt(const QPoint& pos) const
     const int end = (horizontal ? groove.right() : groove.bottom()) - length + 1;
     const int at = (horizontal ? pos.x() : pos.y()) - length / 2 - start;
     return QStyle::sliderValueFromPosition(minimum(), maximum(), at, end - start, option.upsideDown);
+}
+
+void TimeBar::sliderChange(SliderChange change)
+{
+    // With the focus the style may frame the whole bar.
+    if (change != SliderValueChange || hasFocus()) {
+        QSlider::sliderChange(change);
+        return;
+    }
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    const int top = std::clamp(std::min(groove.top(), handle.top()), 0, height());
+    update(0, top, width(), height() - top);
 }

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void spacePressesTheFocusedButton();
     void editBoxKeysMoveFocus();
     void overlayFollowsResizeOnlyWhilePlaying();
+    void timeBarTicksRepaintNoButton();
     void guardShowsUncaughtErrorAndGoesOn();
     void unreadableDeploySettingsAreReported();
     void questionDefaultsToNo();
@@ -538,6 +539,45 @@ void TestMainWindow::unreadableDeploySettingsAreReported()
     QVERIFY2(shown[0].text.contains(u"directory"_s, Qt::CaseInsensitive), qPrintable(shown[0].text));
     QCOMPARE(w->context().deploy().siteHost, DeploySettings::defaults().siteHost);
     QCOMPARE(w->context().deploy().passphrase, DeploySettings::defaults().passphrase);
+}
+
+// The buttons above the time bar overlap its top row; a tick that moves the
+// bar must not repaint them every second.
+void TestMainWindow::timeBarTicksRepaintNoButton()
+{
+    auto w = makeWindow(*m_folder);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto* bar = w->findChild<QSlider*>(u"TrackBar1"_s);
+    QVERIFY(bar);
+    QList<QWidget*> buttons;
+    for (const char* name : {"b1", "b2", "bSKIP"}) {
+        buttons << w->findChild<QWidget*>(QLatin1String(name));
+        QVERIFY(buttons.last());
+        QVERIFY(buttons.last()->geometry().intersects(bar->geometry()));
+    }
+    struct Paints : QObject
+    {
+        QHash<QObject*, int> count;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++count[o];
+            return false;
+        }
+    } paints;
+    bar->installEventFilter(&paints);
+    for (QWidget* b : buttons)
+        b->installEventFilter(&paints);
+    bar->setRange(0, 10);
+    QTRY_VERIFY(paints.count.value(bar) > 0);
+    paints.count.clear();
+    for (int second = 1; second <= 3; ++second) {
+        bar->setValue(second);
+        QTRY_COMPARE(paints.count.value(bar), second);
+    }
+    for (QWidget* b : buttons)
+        QCOMPARE(paints.count.value(b), 0);
 }
 
 void TestMainWindow::guardShowsUncaughtErrorAndGoesOn()
