@@ -49,6 +49,9 @@ void TimeBar::sliderChange(SliderChange change)
     initStyleOption(&option);
     const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
     const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
-    const int top = std::clamp(std::min(groove.top(), handle.top()), 0, height());
+    // A style sheet's handle, round and antialiased, spills a pixel past its
+    // rect; the plain style keeps inside it.
+    const int spill = testAttribute(Qt::WA_StyleSheet) ? 1 : 0;
+    const int top = std::clamp(std::min(groove.top(), handle.top()) - spill, 0, height());
     update(0, top, width(), height() - top);
 }

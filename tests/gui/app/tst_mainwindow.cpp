@@ -8,6 +8,7 @@
 #include "ui/keyedit.h"
 #include "ui/messages.h"
 #include "ui/overlay.h"
+#include "ui/style.h"
 #include "base/textfile.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSplitter>
@@ -82,6 +84,8 @@ private Q_SLOTS:
     void editBoxKeysMoveFocus();
     void overlayFollowsResizeOnlyWhilePlaying();
     void timeBarTicksRepaintNoButton();
+    void timeBarTicksLeaveNoStalePixels_data();
+    void timeBarTicksLeaveNoStalePixels();
     void guardShowsUncaughtErrorAndGoesOn();
     void unreadableDeploySettingsAreReported();
     void questionDefaultsToNo();
@@ -578,6 +582,58 @@ void TestMainWindow::timeBarTicksRepaintNoButton()
     }
     for (QWidget* b : buttons)
         QCOMPARE(paints.count.value(b), 0);
+}
+
+void TestMainWindow::timeBarTicksLeaveNoStalePixels_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("left to right") << Qt::LeftToRight;
+    QTest::newRow("right to left") << Qt::RightToLeft;
+}
+
+// Under the program's style sheet: what the window shows of the bar after
+// each tick is what the bar draws afresh at that position.
+void TestMainWindow::timeBarTicksLeaveNoStalePixels()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    QVERIFY(applyNamedStyle(*qApp, u"Amethyst Kamri"_s));
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    auto w = makeWindow(*m_folder);
+    w->setLayoutDirection(direction);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto* bar = w->findChild<QSlider*>(u"TrackBar1"_s);
+    QVERIFY(bar);
+    struct Paints : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    } paints;
+    bar->installEventFilter(&paints);
+    const auto shown = [&] {
+        const QPoint at = bar->mapTo(w.get(), QPoint(0, 0));
+        return w->screen()
+            ->grabWindow(w->winId(), at.x(), at.y(), bar->width(), bar->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto fresh = [&] {
+        return bar->parentWidget()->grab(bar->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    bar->setRange(0, 200);
+    QTRY_VERIFY(paints.count > 0);
+    for (int second = 1; second <= 200; second += 13) {
+        const int before = paints.count;
+        bar->setValue(second);
+        QTRY_VERIFY(paints.count > before);
+        QCoreApplication::processEvents();
+        QVERIFY2(shown() == fresh(), qPrintable(u"at %1 s"_s.arg(second)));
+    }
 }
 
 void TestMainWindow::guardShowsUncaughtErrorAndGoesOn()
