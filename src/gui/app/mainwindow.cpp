@@ -200,12 +200,10 @@ void TfrmMain::buildWindow()
     m_splitter->setChildrenCollapsible(false);
 
     buildTopBar(central);
-    buildLeftPane(m_splitter);
-    buildRightPane(m_splitter);
+    buildLeftPane();
+    buildRightPane();
     buildBottomBar(central);
 
-    m_splitter->addWidget(m_leftPane);
-    m_splitter->addWidget(m_rightPane);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     const qreal k = designScale(font());
@@ -285,12 +283,14 @@ void TfrmMain::buildTopBar(QWidget* parent)
     m_topBar->place(m_bSettei, QRect(1121, 4, 48, 20), A::Top | A::Right);
 }
 
-void TfrmMain::buildLeftPane(QWidget* parent)
+void TfrmMain::buildLeftPane()
 {
     using A = AnchorPanel;
     constexpr int LB = A::Left | A::Bottom;
-    m_leftPane = new AnchorPanel(QSize(kLeftPaneWidth, kPaneHeight), parent);
+    // Named before it goes into the splitter, which names its handle after it.
+    m_leftPane = new AnchorPanel(QSize(kLeftPaneWidth, kPaneHeight));
     m_leftPane->setObjectName(QStringLiteral("Panel3"));
+    m_splitter->addWidget(m_leftPane);
     AnchorPanel* p = m_leftPane;
     const SearchBox& s = *m_search;
     const PlaylistArea& l = *m_playlist;
@@ -332,11 +332,13 @@ void TfrmMain::buildLeftPane(QWidget* parent)
     p->place(r.lblTime(), QRect(266, 538, 108, 26), A::Right | A::Bottom);
 }
 
-void TfrmMain::buildRightPane(QWidget* parent)
+void TfrmMain::buildRightPane()
 {
     using A = AnchorPanel;
-    m_rightPane = new AnchorPanel(QSize(kRightPaneWidth, kPaneHeight), parent);
+    // Named before it goes into the splitter, which names its handle after it.
+    m_rightPane = new AnchorPanel(QSize(kRightPaneWidth, kPaneHeight));
     m_rightPane->setObjectName(QStringLiteral("Panel4"));
+    m_splitter->addWidget(m_rightPane);
     m_paneBar = new AnchorPanel(QSize(kRightPaneWidth, 41), m_rightPane);
     m_paneBar->setFixedHeight(m_paneBar->scaledDesignSize().height());
     m_paneBar->setObjectName(QStringLiteral("Panel5"));

@@ -109,8 +109,8 @@ protected:
 private:
     void buildWindow();
     void buildTopBar(QWidget* parent);
-    void buildLeftPane(QWidget* parent);
-    void buildRightPane(QWidget* parent);
+    void buildLeftPane();
+    void buildRightPane();
     void buildBottomBar(QWidget* parent);
     void connectAreas();
     void buildShortcuts();
