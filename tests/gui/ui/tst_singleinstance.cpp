@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
@@ -87,7 +88,12 @@ void TestSingleInstance::secondStartOfTheProgramExitsQuietly()
     first.start();
     QVERIFY(first.waitForStarted());
     QVERIFY(site.waitForRequest(u"/warmup"_s, 60000));
-    // The first instance is up: its folders exist, nothing else is written.
+    // The first instance is up once its window has made its folders (the
+    // warm-up comes sooner, from the start-up's own thread); nothing else
+    // is written.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(u"etc/list"_s)).isDir() &&
+                                 QFileInfo(dir.filePath(u"etc/channel"_s)).isDir(),
+                             60000);
     const QStringList before = QDir(dir.filePath(u"etc"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     QProcess second;
