@@ -62,16 +62,22 @@ public:
         for (auto it = end.cbegin(); it != end.cend(); ++it)
             m_last.insert(it.key(), it.value());
     }
-    void print(const char* name, double minutes) const
+    // Each kind of process: the ids seen and their own CPU over the run.
+    std::map<QString, std::pair<QStringList, double>> byKind() const
     {
-        std::map<QString, std::pair<QStringList, double>> byKind;
+        std::map<QString, std::pair<QStringList, double>> kinds;
         for (auto it = m_last.cbegin(); it != m_last.cend(); ++it) {
             const double before = (m_first.contains(it.key()) ? m_first.value(it.key()).own : 0.0) +
                                   (it.key() == int(getpid()) ? m_cost : 0.0);
-            auto& k = byKind[it.value().kind];
+            auto& k = kinds[it.value().kind];
             k.first << QString::number(it.key());
             k.second += it.value().own - before;
         }
+        return kinds;
+    }
+    void print(const char* name, double minutes) const
+    {
+        const auto byKind = this->byKind();
         std::printf("  %s, by process (own CPU per minute; the processes seen):\n", name);
         for (const auto& [kind, v] : byKind)
             std::printf("    %-28s %7.3f s  (%lld: %s)\n", qPrintable(kind), v.second / minutes,
@@ -218,11 +224,20 @@ int main(int argc, char** argv)
     bare.kill();
     bare.waitForFinished();
 
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    auto renderers = [](const std::map<QString, std::pair<QStringList, double>>& kinds, double perMinutes) {
+        const auto it = kinds.find(QStringLiteral("renderer"));
+        return it == kinds.end() ? 0.0 : it->second.second / perMinutes;
+    };
+    const double programRenderers = renderers(program.byKind(), minutes);
+    const double bareRenderers = renderers(reference->byKind(), bareMinutes);
     std::printf("played %.1f s (%s); CPU per minute of playback over the whole process tree:\n"
                 "  pocoplay %.3f s, bare player %.3f s: %.2f x (aim <= 1.05 x, one page < 1.0 x)\n"
-                "  the window's own thread %.3f s (the bare player's main thread %.3f s)\n",
-                minutes * 60.0, together ? "at once" : "apart", programCpu, bareCpu, bareCpu > 0 ? programCpu / bareCpu : 0.0, programThread,
-                bareThread);
+                "  the window's own thread %.3f s, the bare player's main thread %.3f s: %.2f x\n"
+                "  the renderers %.3f s, the bare player's %.3f s: %.2f x\n",
+                minutes * 60.0, together ? "at once" : "apart", programCpu, bareCpu, ratio(programCpu, bareCpu),
+                programThread, bareThread, ratio(programThread, bareThread), programRenderers, bareRenderers,
+                ratio(programRenderers, bareRenderers));
     program.print("pocoplay", minutes);
     reference->print("bare player", bareMinutes);
     site.kill();
