@@ -545,6 +545,22 @@ void TestMainWindow::unreadableDeploySettingsAreReported()
     QCOMPARE(w->context().deploy().passphrase, DeploySettings::defaults().passphrase);
 }
 
+namespace {
+
+// Paint events each watched widget has had.
+struct PaintCounter : QObject
+{
+    QHash<QObject*, int> count;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count[watched];
+        return false;
+    }
+};
+
+} // namespace
+
 // The buttons above the time bar overlap its top row; a tick that moves the
 // bar must not repaint them every second.
 void TestMainWindow::timeBarTicksRepaintNoButton()
@@ -560,16 +576,7 @@ void TestMainWindow::timeBarTicksRepaintNoButton()
         QVERIFY(buttons.last());
         QVERIFY(buttons.last()->geometry().intersects(bar->geometry()));
     }
-    struct Paints : QObject
-    {
-        QHash<QObject*, int> count;
-        bool eventFilter(QObject* o, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                ++count[o];
-            return false;
-        }
-    } paints;
+    PaintCounter paints;
     bar->installEventFilter(&paints);
     for (QWidget* b : buttons)
         b->installEventFilter(&paints);
@@ -604,16 +611,7 @@ void TestMainWindow::timeBarTicksLeaveNoStalePixels()
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     auto* bar = w->findChild<QSlider*>(u"TrackBar1"_s);
     QVERIFY(bar);
-    struct Paints : QObject
-    {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                ++count;
-            return false;
-        }
-    } paints;
+    PaintCounter paints;
     bar->installEventFilter(&paints);
     const auto shown = [&] {
         const QPoint at = bar->mapTo(w.get(), QPoint(0, 0));
@@ -626,11 +624,11 @@ void TestMainWindow::timeBarTicksLeaveNoStalePixels()
         return bar->parentWidget()->grab(bar->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
     };
     bar->setRange(0, 200);
-    QTRY_VERIFY(paints.count > 0);
+    QTRY_VERIFY(paints.count.value(bar) > 0);
     for (int second = 1; second <= 200; second += 13) {
-        const int before = paints.count;
+        const int before = paints.count.value(bar);
         bar->setValue(second);
-        QTRY_VERIFY(paints.count > before);
+        QTRY_VERIFY(paints.count.value(bar) > before);
         QCoreApplication::processEvents();
         QVERIFY2(shown() == fresh(), qPrintable(u"at %1 s"_s.arg(second)));
     }
