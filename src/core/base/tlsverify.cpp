@@ -66,17 +66,25 @@ X509Ptr fromDer(const QByteArray& der)
 
 } // namespace
 
-bool verifyChainWithExtraRoots(const QList<QByteArray>& derChain, const QString& host,
-                               const QString& extraRootsPem)
+TrustedRoots::TrustedRoots(X509_STORE* store) : m_store(store) {}
+
+TrustedRoots::~TrustedRoots()
+{
+    X509_STORE_free(m_store);
+}
+
+std::shared_ptr<const TrustedRoots> TrustedRoots::withExtraRoots(const QString& extraRootsPem)
+{
+    StorePtr store(X509_STORE_new());
+    if (!store || !addSystemRoots(store.get()) || !addPemRoots(store.get(), extraRootsPem))
+        return nullptr;
+    return std::shared_ptr<const TrustedRoots>(new TrustedRoots(store.release()));
+}
+
+bool TrustedRoots::verify(const QList<QByteArray>& derChain, const QString& host) const
 {
     if (derChain.isEmpty() || host.isEmpty())
         return false;
-    StorePtr store(X509_STORE_new());
-    if (!store || !addSystemRoots(store.get()))
-        return false;
-    if (!addPemRoots(store.get(), extraRootsPem))
-        return false;
-
     X509Ptr leaf = fromDer(derChain.first());
     if (!leaf)
         return false;
@@ -86,7 +94,11 @@ bool verifyChainWithExtraRoots(const QList<QByteArray>& derChain, const QString&
             sk_X509_push(untrusted.get(), c.release());
     }
 
-    X509_VERIFY_PARAM* param = X509_STORE_get0_param(store.get());
+    ContextPtr ctx(X509_STORE_CTX_new());
+    if (!ctx || X509_STORE_CTX_init(ctx.get(), m_store, leaf.get(), untrusted.get()) != 1)
+        return false;
+    // The host goes with this verification only: the store is shared.
+    X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx.get());
     X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
     const QByteArray name = host.toUtf8();
     if (X509_VERIFY_PARAM_set1_ip_asc(param, name.constData()) != 1) {
@@ -94,9 +106,12 @@ bool verifyChainWithExtraRoots(const QList<QByteArray>& derChain, const QString&
         if (X509_VERIFY_PARAM_set1_host(param, name.constData(), static_cast<size_t>(name.size())) != 1)
             return false;
     }
-
-    ContextPtr ctx(X509_STORE_CTX_new());
-    if (!ctx || X509_STORE_CTX_init(ctx.get(), store.get(), leaf.get(), untrusted.get()) != 1)
-        return false;
     return X509_verify_cert(ctx.get()) == 1;
+}
+
+bool verifyChainWithExtraRoots(const QList<QByteArray>& derChain, const QString& host,
+                               const QString& extraRootsPem)
+{
+    const std::shared_ptr<const TrustedRoots> roots = TrustedRoots::withExtraRoots(extraRootsPem);
+    return roots && roots->verify(derChain, host);
 }

@@ -15,7 +15,10 @@
 #include <QWidget>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -38,13 +41,14 @@ void prepareEngineFlags()
 
 namespace {
 
-// Marks the first paint of anything in one window, then goes. It watches
-// the whole application: a window's own widget may paint nothing itself (a
-// bare web view leaves it to its child).
-class FirstPaintMark final : public QObject
+// Runs a step at the first paint of anything in one window, then goes. It
+// watches the whole application: a window's own widget may paint nothing
+// itself (a bare web view leaves it to its child).
+class FirstPaint final : public QObject
 {
 public:
-    explicit FirstPaintMark(QWidget* window) : QObject(window), m_window(window)
+    FirstPaint(QWidget* window, std::function<void()> step)
+        : QObject(window), m_window(window), m_step(std::move(step))
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -55,8 +59,8 @@ protected:
         if (event->type() == QEvent::Paint && !m_done && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window() == m_window) {
             m_done = true;
-            StartupTrace::mark("paint");
             QCoreApplication::instance()->removeEventFilter(this);
+            m_step();
             deleteLater();
         }
         return false;
@@ -64,6 +68,7 @@ protected:
 
 private:
     QWidget* m_window;
+    std::function<void()> m_step;
     bool m_done = false;
 };
 
@@ -72,7 +77,7 @@ private:
 void traceFirstPaint(QWidget* window)
 {
     if (StartupTrace::enabled())
-        new FirstPaintMark(window);
+        new FirstPaint(window, [] { StartupTrace::mark("paint"); });
 }
 
 int runApplication(int argc, char** argv)
@@ -131,14 +136,17 @@ int runApplication(int argc, char** argv)
     StartupTrace::mark("created");
     if (window.startRefused())
         return 0;
+    // The favourite channel window is not shown at start: it is made once
+    // the main window has first painted, or as soon as it is wanted before.
     std::unique_ptr<TfrmFevChannel> favouriteWindow;
-    guarded([&] { favouriteWindow = std::make_unique<TfrmFevChannel>(window.context(), window.navigator()); });
-    if (!favouriteWindow)
-        return 0;
-    TfrmFevChannel& favourites = *favouriteWindow;
-    window.setFavouriteWindow(&favourites);
-    guarded([&] { favourites.FormCreate(); });
-    StartupTrace::mark("favourites");
+    window.setFavouriteWindowMaker([&]() -> TfrmFevChannel* {
+        guarded([&] { favouriteWindow = std::make_unique<TfrmFevChannel>(window.context(), window.navigator()); });
+        if (!favouriteWindow)
+            return nullptr;
+        guarded([&] { favouriteWindow->FormCreate(); });
+        StartupTrace::mark("favourites");
+        return favouriteWindow.get();
+    });
 
     instance.listen([&window] {
         // Only a window that still carries the product title is raised.
@@ -149,12 +157,19 @@ int runApplication(int argc, char** argv)
     {
         const FloatingPointMask mask;
         traceFirstPaint(&window);
+        // After the paint has gone out, not inside it.
+        new FirstPaint(&window, [&window] {
+            QTimer::singleShot(0, &window, [&window] { guarded([&] { window.wantFavouriteWindow(); }); });
+        });
         window.show();
         StartupTrace::mark("shown");
         app.exec();
     }
+    // Not made by now, it is not made on the way out.
+    window.setFavouriteWindowMaker({});
     guarded([&] { window.FormDestroy(); });
-    guarded([&] { favourites.FormDestroy(); });
+    if (favouriteWindow)
+        guarded([&] { favouriteWindow->FormDestroy(); });
     window.setFavouriteWindow(nullptr);
     favouriteWindow.reset(); // it refers to the main window
     return 0;

@@ -384,8 +384,8 @@ void TfrmMain::connectAreas()
     });
     connect(m_bFevCh, &QPushButton::clicked, this, [this] {
         guarded([&] {
-            if (m_favouriteWindow)
-                m_favouriteWindow->bFevChClick();
+            if (TfrmFevChannel* favourites = wantFavouriteWindow())
+                favourites->bFevChClick();
         });
     });
     connect(m_navigator.get(), &Navigator::fullScreenChanged, this, &TfrmMain::setPaneFullScreen);
@@ -404,8 +404,8 @@ void TfrmMain::connectAreas()
     connect(m_search.get(), &SearchBox::statusChanged, m_searchStatus, &QLabel::setText);
     connect(m_playlist.get(), &PlaylistArea::statusChanged, m_statusPanel, &QLabel::setText);
     connect(m_playlist.get(), &PlaylistArea::videoAdded, this, [this](const QString& name, const QString& id) {
-        if (m_favouriteWindow)
-            m_favouriteWindow->offerChannelRegistration(name, id);
+        if (TfrmFevChannel* favourites = wantFavouriteWindow())
+            favourites->offerChannelRegistration(name, id);
     });
     connect(m_banner.get(), &BannerBar::updaterStarted, this, [this] {
         m_closeRequested = true;
@@ -414,8 +414,26 @@ void TfrmMain::connectAreas()
     connect(m_banner.get(), &BannerBar::supportFinished, this, [this] { guarded([&] { firstStartKeys(); }); });
 }
 
+void TfrmMain::setFavouriteWindowMaker(std::function<TfrmFevChannel*()> make)
+{
+    m_makeFavouriteWindow = std::move(make);
+}
+
+TfrmFevChannel* TfrmMain::wantFavouriteWindow()
+{
+    if (!m_favouriteWindow && m_makeFavouriteWindow) {
+        // Made once: a maker that failed has said why and is not asked again.
+        const std::function<TfrmFevChannel*()> make = std::exchange(m_makeFavouriteWindow, {});
+        if (TfrmFevChannel* window = make())
+            setFavouriteWindow(window);
+    }
+    return m_favouriteWindow;
+}
+
 void TfrmMain::setFavouriteWindow(TfrmFevChannel* window)
 {
+    // A window set, or none, is the window from now on.
+    m_makeFavouriteWindow = {};
     if (m_favouriteWindow)
         disconnect(m_favouriteWindow, nullptr, this, nullptr);
     m_favouriteWindow = window;

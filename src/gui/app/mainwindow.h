@@ -77,9 +77,13 @@ public:
     void firstStartKeys();
 
     // The favourite channel window: its button, the offer after an add, and
-    // the lock while it checks for uploads run through here.
+    // the lock while it checks for uploads run through here. Without one
+    // set, the maker makes it when it is first wanted.
     void setFavouriteWindow(TfrmFevChannel* window);
+    void setFavouriteWindowMaker(std::function<TfrmFevChannel*()> make);
     TfrmFevChannel* favouriteWindow() const { return m_favouriteWindow; }
+    // The window, made now if it is not yet; null where it cannot be made.
+    TfrmFevChannel* wantFavouriteWindow();
 
     WindowContext& context() { return *m_context; }
     Navigator& navigator() { return *m_navigator; }
@@ -162,4 +166,5 @@ private:
     bool m_leftPaneApplied = false;
     QTimer* m_heldClose = nullptr; // closes a held close request once idle
     TfrmFevChannel* m_favouriteWindow = nullptr;
+    std::function<TfrmFevChannel*()> m_makeFavouriteWindow;
 };

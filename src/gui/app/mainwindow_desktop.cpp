@@ -113,11 +113,14 @@ void TfrmMain::startDesktop()
     // behind a modal window of the program).
     connect(m_notifier.get(), &DesktopNotifier::favouritesRequested, this, [this] {
         guarded([&] {
-            if (!m_favouriteWindow || !m_bFevCh->isEnabled() || !m_media->takesInput())
+            if (!m_bFevCh->isEnabled() || !m_media->takesInput())
                 return;
-            m_favouriteWindow->bFevChClick();
-            m_favouriteWindow->raise();
-            m_favouriteWindow->activateWindow();
+            TfrmFevChannel* favourites = wantFavouriteWindow();
+            if (!favourites)
+                return;
+            favourites->bFevChClick();
+            favourites->raise();
+            favourites->activateWindow();
         });
     });
     // The desktop delivers its media keys through this entry: with the keys

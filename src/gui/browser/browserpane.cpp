@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QSslCertificate>
+#include <QSslSocket>
 #include <QWebEngineCertificateError>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineProfile>
@@ -96,16 +97,32 @@ QWebEnginePage* BrowserPage::createWindow(WebWindowType)
     return this;
 }
 
+void BrowserPage::trustExtraRoots(const QString& pemFile)
+{
+    if (pemFile.isEmpty()) {
+        m_extraRoots = {};
+        return;
+    }
+    // The first page's certificate asks for them while the window is still
+    // being made; on the window's thread reading them, and the first
+    // certificate the engine hands over (which loads the network module's
+    // TLS backend), would hold that page's request up by some milliseconds.
+    m_extraRoots = std::async(std::launch::async, [pemFile] {
+                       QSslSocket::supportsSsl();
+                       return TrustedRoots::withExtraRoots(pemFile);
+                   }).share();
+}
+
 void BrowserPage::onCertificateError(QWebEngineCertificateError error)
 {
     // The engine trusts the system's roots only; a chain that verifies, host
     // name included, against those plus the configured extra roots is let
     // through, and every other certificate error fails the load.
+    const std::shared_ptr<const TrustedRoots> roots = m_extraRoots.valid() ? m_extraRoots.get() : nullptr;
     QList<QByteArray> chain;
     for (const QSslCertificate& c : error.certificateChain())
         chain << c.toDer();
-    if (!m_extraRootsFile.isEmpty() &&
-        verifyChainWithExtraRoots(chain, error.url().host(), m_extraRootsFile)) {
+    if (roots && roots->verify(chain, error.url().host())) {
         error.acceptCertificate();
         return;
     }

@@ -4,7 +4,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <future>
+#include <memory>
+
 class QWebEngineProfile;
+class TrustedRoots;
 
 // The page of the browser pane: silent mode answers the page's own dialogs
 // without showing anything, script errors never show, and a page that opens
@@ -17,8 +21,9 @@ public:
 
     void setSilent(bool silent) { m_silent = silent; }
     bool silent() const { return m_silent; }
-    // Roots from a PEM file trusted besides the system's (the [tls] setting).
-    void trustExtraRoots(const QString& pemFile) { m_extraRootsFile = pemFile; }
+    // Roots from a PEM file trusted besides the system's (the [tls] setting),
+    // read once, aside, as soon as they are named.
+    void trustExtraRoots(const QString& pemFile);
 
 Q_SIGNALS:
     // From the watcher script every main-frame document runs first: a new
@@ -40,7 +45,7 @@ private:
     void onCertificateError(QWebEngineCertificateError error);
     void installWatcher();
     bool m_silent = false;
-    QString m_extraRootsFile;
+    std::shared_future<std::shared_ptr<const TrustedRoots>> m_extraRoots;
     // Marks the watcher's own console lines; pages cannot know it.
     QString m_token;
 };

@@ -4,6 +4,9 @@
 #include <QSslCertificate>
 #include <QtTest>
 
+#include <future>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 class TestTlsVerify : public QObject
@@ -13,6 +16,8 @@ class TestTlsVerify : public QObject
 private Q_SLOTS:
     void chainAgainstExtraRoots_data();
     void chainAgainstExtraRoots();
+    void oneSetOfRootsServesEveryChain();
+    void noRootsWithoutTheirFile();
 };
 
 void TestTlsVerify::chainAgainstExtraRoots_data()
@@ -41,6 +46,61 @@ void TestTlsVerify::chainAgainstExtraRoots()
     for (const auto& c : certs)
         chain << c.toDer();
     QCOMPARE(verifyChainWithExtraRoots(chain, host, roots), trusted);
+}
+
+namespace {
+
+QList<QByteArray> serverChain()
+{
+    QList<QByteArray> chain;
+    for (const auto& c : QSslCertificate::fromPath(QStringLiteral(CERT_DIR "/server.pem")))
+        chain << c.toDer();
+    return chain;
+}
+
+} // namespace
+
+void TestTlsVerify::oneSetOfRootsServesEveryChain()
+{
+    // Read once, the roots answer each chain for its own host alone, in any
+    // order and from several threads at once: nothing of one verification
+    // stays for the next.
+    const auto roots = TrustedRoots::withExtraRoots(QStringLiteral(CERT_DIR "/ca.pem"));
+    QVERIFY(roots);
+    const QList<QByteArray> chain = serverChain();
+    QVERIFY(!chain.isEmpty());
+    const QList<std::pair<QString, bool>> hosts{{u"127.0.0.2"_s, false}, {u"localhost"_s, true},
+                                                {u"www.example.com"_s, false}, {u"127.0.0.1"_s, true},
+                                                {u"localhost"_s, true}, {u"127.0.0.2"_s, false}};
+    for (const auto& [host, trusted] : hosts)
+        QCOMPARE(roots->verify(chain, host), trusted);
+
+    std::vector<std::future<int>> workers;
+    for (int t = 0; t < 8; ++t) {
+        workers.push_back(std::async(std::launch::async, [&, t] {
+            int wrong = 0;
+            for (int i = 0; i < 40; ++i) {
+                const auto& [host, trusted] = hosts.at((i + t) % hosts.size());
+                wrong += roots->verify(chain, host) != trusted;
+            }
+            return wrong;
+        }));
+    }
+    for (auto& w : workers)
+        QCOMPARE(w.get(), 0);
+    QVERIFY(!roots->verify({}, u"127.0.0.1"_s));
+    QVERIFY(!roots->verify(chain, QString()));
+}
+
+void TestTlsVerify::noRootsWithoutTheirFile()
+{
+    QVERIFY(!TrustedRoots::withExtraRoots(QString()));
+    QVERIFY(!TrustedRoots::withExtraRoots(QStringLiteral(CERT_DIR "/missing.pem")));
+    QTemporaryDir dir;
+    QFile empty(dir.filePath(u"empty.pem"_s));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QVERIFY(!TrustedRoots::withExtraRoots(empty.fileName()));
 }
 
 QTEST_GUILESS_MAIN(TestTlsVerify)

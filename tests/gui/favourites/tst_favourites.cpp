@@ -47,6 +47,9 @@ private Q_SLOTS:
     void listShownNewestFirst();
     void registrationOffer_data();
     void registrationOffer();
+    void windowMadeWhenFirstWanted_data();
+    void windowMadeWhenFirstWanted();
+    void aWindowThatCannotBeMadeIsNotAskedAgain();
     void alreadyListedChannelIsNotOffered();
     void deleteSelectedRows();
     void firstOpeningChecksLaterOnesOnlyShow();
@@ -262,6 +265,64 @@ void TestFavourites::registrationOffer()
         QCOMPARE(m_fav->pos(), QPoint(0, 0));
         QCOMPARE(m_main->favouriteWindow()->mintChUpdateCount(), 0); // a registration neither checks nor counts
     }
+}
+
+void TestFavourites::windowMadeWhenFirstWanted_data()
+{
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("its button") << true;
+    QTest::newRow("an added video's channel") << false;
+}
+
+void TestFavourites::windowMadeWhenFirstWanted()
+{
+    // The program makes the window after its first paint; what wants it
+    // before then has it made at once, once, with its list read.
+    QFETCH(bool, byButton);
+    writeChannels({u"2000/01/01\tC\t"_s + kCooking});
+    m_main = startWindow(*m_folder);
+    int made = 0;
+    m_main->setFavouriteWindowMaker([this, &made] {
+        ++made;
+        m_fav = std::make_unique<TfrmFevChannel>(m_main->context(), m_main->navigator());
+        m_fav->FormCreate();
+        return m_fav.get();
+    });
+    m_main->show();
+    QCOMPARE(made, 0);
+    QVERIFY(!m_main->favouriteWindow());
+    if (byButton) {
+        control<QPushButton>(*m_main, "bFevCh")->click();
+        QVERIFY(m_fav && m_fav->isVisible());
+        QCOMPARE(shownRows().value(0).section(u'|', 1), u"C|"_s + kCooking);
+        waitIdle();
+    } else {
+        m_answers = {{true, {}}};
+        addShownVideo(u"fsMusic0003"_s);
+        QCOMPARE(Messages::history().value(0).text, kQuestion);
+        QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).size(), 2);
+    }
+    QCOMPARE(made, 1);
+    QCOMPARE(m_main->favouriteWindow(), m_fav.get());
+    m_fav->hide();
+    control<QPushButton>(*m_main, "bFevCh")->click();
+    QVERIFY(m_fav->isVisible());
+    QCOMPARE(made, 1);
+}
+
+void TestFavourites::aWindowThatCannotBeMadeIsNotAskedAgain()
+{
+    m_main = startWindow(*m_folder);
+    int asked = 0;
+    m_main->setFavouriteWindowMaker([&asked]() -> TfrmFevChannel* {
+        ++asked;
+        return nullptr;
+    });
+    m_main->show();
+    for (int i = 0; i < 3; ++i)
+        control<QPushButton>(*m_main, "bFevCh")->click();
+    QCOMPARE(asked, 1);
+    QVERIFY(!m_main->favouriteWindow());
 }
 
 void TestFavourites::alreadyListedChannelIsNotOffered()
