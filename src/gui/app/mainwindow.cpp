@@ -148,7 +148,6 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
     m_player = std::make_unique<PlayerArea>(*m_context, *m_navigator, *m_playlist, nullptr);
     m_banner = std::make_unique<BannerBar>(*m_context, *m_navigator, options.executableFolder, nullptr);
     m_media = std::make_unique<MediaControl>(*m_context, *m_player, *m_playlist, nullptr);
-    m_settings = new SettingsWindow(*m_context, this);
 
     m_heldClose = new QTimer(this);
     m_heldClose->setInterval(50);
@@ -378,10 +377,6 @@ void TfrmMain::connectAreas()
     onClickGuarded(m_bSettei, this, &TfrmMain::bSetteiClick);
     connect(m_search.get(), &SearchBox::apiKeyMissing, this, [this] { openSettings(true); });
     connect(m_playlist.get(), &PlaylistArea::apiKeyMissing, this, [this] { openSettings(true); });
-    // New keys count at once: the run's key is drawn again from them.
-    connect(m_settings, &SettingsWindow::apiKeysSaved, this, [this](const QStringList& keys) {
-        m_context->mstrGApiKey = ApiKeys::keyForDraw(keys, std::uniform_int_distribution<int>(0, 2)(m_random));
-    });
     connect(m_bFevCh, &QPushButton::clicked, this, [this] {
         guarded([&] {
             if (TfrmFevChannel* favourites = wantFavouriteWindow())
@@ -685,6 +680,18 @@ void TfrmMain::bEndClick()
     close();
 }
 
+SettingsWindow& TfrmMain::settingsWindow()
+{
+    if (!m_settings) {
+        m_settings = new SettingsWindow(*m_context, this);
+        // New keys count at once: the run's key is drawn again from them.
+        connect(m_settings, &SettingsWindow::apiKeysSaved, this, [this](const QStringList& keys) {
+            m_context->mstrGApiKey = ApiKeys::keyForDraw(keys, std::uniform_int_distribution<int>(0, 2)(m_random));
+        });
+    }
+    return *m_settings;
+}
+
 void TfrmMain::bSetteiClick()
 {
     openSettings(false);
@@ -692,9 +699,10 @@ void TfrmMain::bSetteiClick()
 
 void TfrmMain::openSettings(bool atKeys)
 {
-    m_settings->setFont(font());
-    m_settings->setWindowIcon(windowIcon());
-    m_settings->run(atKeys ? SettingsWindow::Section::Keys : SettingsWindow::Section::All);
+    SettingsWindow& settings = settingsWindow();
+    settings.setFont(font());
+    settings.setWindowIcon(windowIcon());
+    settings.run(atKeys ? SettingsWindow::Section::Keys : SettingsWindow::Section::All);
 }
 
 void TfrmMain::firstStartKeys()
@@ -709,7 +717,8 @@ void TfrmMain::firstStartKeys()
         SettingsFile::markStarted(QString::fromLatin1(kConfigIniPath));
     } catch (const AppError&) {
     }
-    m_settings->setFont(font());
-    m_settings->setWindowIcon(windowIcon());
-    m_settings->run(SettingsWindow::Section::FirstStart);
+    SettingsWindow& settings = settingsWindow();
+    settings.setFont(font());
+    settings.setWindowIcon(windowIcon());
+    settings.run(SettingsWindow::Section::FirstStart);
 }

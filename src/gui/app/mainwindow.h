@@ -98,7 +98,8 @@ public:
     MprisService* mpris() const { return m_mpris.get(); }
     // Brings the window up and gives it the focus.
     void bringToFront();
-    SettingsWindow& settingsWindow() { return *m_settings; }
+    // Made when first wanted: most runs never open it.
+    SettingsWindow& settingsWindow();
     std::mt19937& random() { return m_random; }
 
 Q_SIGNALS:
