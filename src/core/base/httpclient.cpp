@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QStringDecoder>
 #include <QUrl>
@@ -55,6 +56,9 @@ using X509Ptr = std::unique_ptr<X509, X509Free>;
 std::vector<X509Ptr> loadPemCertificates(const QString& path)
 {
     std::vector<X509Ptr> certs;
+    // A pipe or a device is no file of roots, and its read might never end.
+    if (!QFileInfo(path).isFile())
+        return certs;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return certs;

@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -27,8 +29,14 @@ void freeChain(STACK_OF(X509)* s)
 
 bool addPemRoots(X509_STORE* store, const QString& path)
 {
+    // Only a plain file: a pipe or a device named here would hold the read,
+    // and whatever waits for these roots (a closing window), for ever.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
     QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+    // The memory reader takes an int length, and a negative one means "up
+    // to the first zero byte".
+    if (!f.open(QIODevice::ReadOnly) || f.size() > std::numeric_limits<int>::max())
         return false;
     const QByteArray pem = f.readAll();
     BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));

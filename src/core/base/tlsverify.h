@@ -16,7 +16,8 @@ struct x509_store_st;
 class TrustedRoots
 {
 public:
-    // Null when the file is missing or holds no certificate.
+    // Null when the file is missing, is no plain file (a pipe, a device) or
+    // holds no certificate.
     static std::shared_ptr<const TrustedRoots> withExtraRoots(const QString& extraRootsPem);
     ~TrustedRoots();
 

@@ -7,9 +7,15 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -111,6 +117,7 @@ private Q_SLOTS:
     void errorBodyOnAsking();
     void tlsTrust_data();
     void tlsTrust();
+    void rootsThatAreNoFileAreMissing();
     void plainClientRefusesHttps();
     void transportFailures_data();
     void transportFailures();
@@ -536,6 +543,34 @@ void TestHttpClient::tlsTrust()
     QVERIFY(m_site->requestsTo(u"/tls/first"_s).isEmpty());
     QVERIFY2(error->message().contains(m_site->hostPort() + u"/tls/first"_s),
              qPrintable(error->message()));
+}
+
+void TestHttpClient::rootsThatAreNoFileAreMissing()
+{
+    // A pipe named as the roots counts as a missing file; nothing waits on it
+    // for a writer (the program's end waits for the thread that asks).
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(u"ca.pem"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    m_site->setBehaviour(u"/tls/pipe"_s, answer(200, "pipe"));
+    HttpClient::Options o = optionsG();
+    o.extraCaFile = pipe;
+    HttpClient client(o);
+    auto request = std::async(std::launch::async, [&] {
+        return httpFailure([&] { client.get(m_site->httpsBase() + u"/tls/pipe"_s); });
+    });
+    const bool waited = request.wait_for(std::chrono::seconds(20)) != std::future_status::ready;
+    while (request.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        // A reader stuck in its open is let go by a writer that comes and goes.
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    QVERIFY2(!waited, "the pipe was waited on");
+    const std::optional<HttpError> error = request.get();
+    QVERIFY(error);
+    QCOMPARE(error->status(), 0);
+    QVERIFY(m_site->requestsTo(u"/tls/pipe"_s).isEmpty());
 }
 
 void TestHttpClient::plainClientRefusesHttps()

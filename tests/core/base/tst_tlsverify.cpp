@@ -4,8 +4,13 @@
 #include <QSslCertificate>
 #include <QtTest>
 
+#include <chrono>
 #include <future>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -101,6 +106,21 @@ void TestTlsVerify::noRootsWithoutTheirFile()
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
     QVERIFY(!TrustedRoots::withExtraRoots(empty.fileName()));
+
+    // A pipe holds no roots, and is not waited on for a writer that may
+    // never come: a page going away waits for this read.
+    const QString pipe = dir.filePath(u"roots.pipe"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    auto read = std::async(std::launch::async, [&pipe] { return TrustedRoots::withExtraRoots(pipe); });
+    const bool waited = read.wait_for(std::chrono::seconds(20)) != std::future_status::ready;
+    while (read.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        // A reader stuck in its open is let go by a writer that comes and goes.
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    QVERIFY(!read.get());
+    QVERIFY2(!waited, "the pipe was waited on");
 }
 
 QTEST_GUILESS_MAIN(TestTlsVerify)

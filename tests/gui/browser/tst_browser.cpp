@@ -17,7 +17,14 @@
 #include <QWebEngineProfile>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +38,47 @@ bool anyDialogVisible()
     }
     return false;
 }
+
+// A named pipe given as the roots file. Nothing should ever wait on it for a
+// writer; should something do, a writer comes and goes after a deadline, so
+// that the test fails rather than hangs, and says so.
+class RootsPipe
+{
+public:
+    RootsPipe() : m_path(m_dir.filePath(u"roots.pem"_s))
+    {
+        m_made = ::mkfifo(QFile::encodeName(m_path).constData(), 0600) == 0;
+        m_release = std::thread([this] {
+            QDeadlineTimer deadline(20000);
+            while (!m_done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (!deadline.hasExpired())
+                    continue;
+                const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    m_waitedOn = true;
+                    ::close(fd);
+                }
+            }
+        });
+    }
+    ~RootsPipe()
+    {
+        m_done = true;
+        m_release.join();
+    }
+    bool made() const { return m_made; }
+    const QString& path() const { return m_path; }
+    bool waitedOn() const { return m_waitedOn; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    bool m_made = false;
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_waitedOn{false};
+    std::thread m_release;
+};
 } // namespace
 
 class TestBrowser : public QObject
@@ -60,6 +108,7 @@ private Q_SLOTS:
     void playerPageLoadedAgainWhenItCrashed();
     void newWindowOpensInThePane();
     void certificateTrustedOnlyThroughExtraRoots();
+    void rootsThatAreNoFileHoldNothingUp();
     void pagesGetNoPermissions();
 
 private:
@@ -472,6 +521,27 @@ void TestBrowser::certificateTrustedOnlyThroughExtraRoots()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
     QCOMPARE(finished.first().at(0).toBool(), false);
     QVERIFY(m_site->requestsTo(u"/"_s).isEmpty());
+}
+
+void TestBrowser::rootsThatAreNoFileHoldNothingUp()
+{
+    // A pipe named as the roots: a page that goes at once (a refused start)
+    // does not wait for its read, and a certificate is answered, refused.
+    RootsPipe pipe;
+    QVERIFY(pipe.made());
+    QWebEngineProfile profile;
+    {
+        BrowserPane gone(&profile, nullptr);
+        gone.browserPage()->trustExtraRoots(pipe.path());
+    }
+    BrowserPane pane(&profile, nullptr);
+    pane.browserPage()->trustExtraRoots(pipe.path());
+    QSignalSpy finished(pane.page(), &QWebEnginePage::loadFinished);
+    pane.Navigate(m_site->httpsBase() + u"/"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    QVERIFY(m_site->requestsTo(u"/"_s).isEmpty());
+    QVERIFY(!pipe.waitedOn());
 }
 
 // The site needs none of them: each is denied without a word.
