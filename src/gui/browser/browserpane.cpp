@@ -13,6 +13,9 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
+#include <exception>
+#include <system_error>
+
 
 BrowserPage::BrowserPage(QWebEngineProfile* profile, QObject* parent)
     : QWebEnginePage(profile, parent),
@@ -107,10 +110,16 @@ void BrowserPage::trustExtraRoots(const QString& pemFile)
     // being made; on the window's thread reading them, and the first
     // certificate the engine hands over (which loads the network module's
     // TLS backend), would hold that page's request up by some milliseconds.
-    m_extraRoots = std::async(std::launch::async, [pemFile] {
-                       QSslSocket::supportsSsl();
-                       return TrustedRoots::withExtraRoots(pemFile);
-                   }).share();
+    auto read = [pemFile] {
+        QSslSocket::supportsSsl();
+        return TrustedRoots::withExtraRoots(pemFile);
+    };
+    try {
+        m_extraRoots = std::async(std::launch::async, read).share();
+    } catch (const std::system_error&) {
+        // No thread to be had: read at the first question instead.
+        m_extraRoots = std::async(std::launch::deferred, read).share();
+    }
 }
 
 void BrowserPage::onCertificateError(QWebEngineCertificateError error)
@@ -118,7 +127,13 @@ void BrowserPage::onCertificateError(QWebEngineCertificateError error)
     // The engine trusts the system's roots only; a chain that verifies, host
     // name included, against those plus the configured extra roots is let
     // through, and every other certificate error fails the load.
-    const std::shared_ptr<const TrustedRoots> roots = m_extraRoots.valid() ? m_extraRoots.get() : nullptr;
+    std::shared_ptr<const TrustedRoots> roots;
+    try {
+        if (m_extraRoots.valid())
+            roots = m_extraRoots.get();
+    } catch (const std::exception&) {
+        // Roots that could not be read trust nothing.
+    }
     QList<QByteArray> chain;
     for (const QSslCertificate& c : error.certificateChain())
         chain << c.toDer();
