@@ -1,15 +1,14 @@
 #include "base/httpclient.h"
 
+#include "base/tlsverify.h"
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QStringDecoder>
 #include <QUrl>
 
 #include <curl/curl.h>
 #include <openssl/err.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -45,33 +44,6 @@ void initCurlOnce()
     static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (rc != CURLE_OK)
         throw AppError(u"通信ライブラリを初期化できません"_s);
-}
-
-struct X509Free
-{
-    void operator()(X509* x) const { X509_free(x); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Free>;
-
-std::vector<X509Ptr> loadPemCertificates(const QString& path)
-{
-    std::vector<X509Ptr> certs;
-    // A pipe or a device is no file of roots, and its read might never end.
-    if (!QFileInfo(path).isFile())
-        return certs;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return certs;
-    const QByteArray pem = file.readAll();
-    BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
-    if (!bio)
-        return certs;
-    while (X509* x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr))
-        certs.emplace_back(x);
-    BIO_free(bio);
-    // The loop ends on a "no start line" error at the end of the file.
-    ERR_clear_error();
-    return certs;
 }
 
 // Names the request for a message: host, port when given, and path. The query
@@ -261,7 +233,7 @@ struct HttpClient::Impl
     Options m_options;
     CURL* m_curl = nullptr;
     curl_slist* m_requestHeaders = nullptr;
-    std::vector<X509Ptr> m_extraRoots;
+    std::vector<X509Owned> m_extraRoots;
     bool m_extraRootsMissing = false;
     const std::atomic<bool>* m_abortFlag = nullptr;
 
@@ -298,7 +270,7 @@ void HttpClient::Impl::prepare()
         throw AppError(u"通信の準備ができません"_s);
 
     if (!m_options.extraCaFile.isEmpty()) {
-        m_extraRoots = loadPemCertificates(m_options.extraCaFile);
+        m_extraRoots = readPemCertificates(m_options.extraCaFile);
         m_extraRootsMissing = m_extraRoots.empty();
     }
 
@@ -483,7 +455,7 @@ CURLcode HttpClient::Impl::onSslContext(CURL*, void* sslCtx, void* self)
         return CURLE_SSL_CACERT_BADFILE;
     // Added to the store curl filled with the system's roots, so both count.
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
-    for (const X509Ptr& cert : d->m_extraRoots)
+    for (const X509Owned& cert : d->m_extraRoots)
         X509_STORE_add_cert(store, cert.get());
     // A root already in the store (a reused store) reports an error; harmless.
     ERR_clear_error();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -18,7 +19,6 @@ template <typename T, void (*Free)(T*)> struct Deleter
 {
     void operator()(T* p) const { Free(p); }
 };
-using X509Ptr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
 using StorePtr = std::unique_ptr<X509_STORE, Deleter<X509_STORE, X509_STORE_free>>;
 using ContextPtr = std::unique_ptr<X509_STORE_CTX, Deleter<X509_STORE_CTX, X509_STORE_CTX_free>>;
 
@@ -29,23 +29,9 @@ void freeChain(STACK_OF(X509)* s)
 
 bool addPemRoots(X509_STORE* store, const QString& path)
 {
-    // Only a plain file: a pipe or a device named here would hold the read,
-    // and whatever waits for these roots (a closing window), for ever.
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return false;
-    QFile f(path);
-    // The memory reader takes an int length, and a negative one means "up
-    // to the first zero byte".
-    if (!f.open(QIODevice::ReadOnly) || f.size() > std::numeric_limits<int>::max())
-        return false;
-    const QByteArray pem = f.readAll();
-    BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
     int added = 0;
-    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        added += X509_STORE_add_cert(store, cert) == 1;
-        X509_free(cert);
-    }
-    BIO_free(bio);
+    for (const X509Owned& cert : readPemCertificates(path))
+        added += X509_STORE_add_cert(store, cert.get()) == 1;
     return added > 0;
 }
 
@@ -66,13 +52,40 @@ bool addSystemRoots(X509_STORE* store)
     return X509_STORE_set_default_paths(store) == 1;
 }
 
-X509Ptr fromDer(const QByteArray& der)
+X509Owned fromDer(const QByteArray& der)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
-    return X509Ptr(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+    return X509Owned(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
 }
 
 } // namespace
+
+void X509Release::operator()(X509* certificate) const
+{
+    X509_free(certificate);
+}
+
+std::vector<X509Owned> readPemCertificates(const QString& path)
+{
+    std::vector<X509Owned> certs;
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return certs;
+    QFile file(path);
+    // The memory reader takes an int length, and a negative one means "up
+    // to the first zero byte".
+    if (!file.open(QIODevice::ReadOnly) || file.size() > std::numeric_limits<int>::max())
+        return certs;
+    const QByteArray pem = file.readAll();
+    BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
+    if (!bio)
+        return certs;
+    while (X509* x = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr))
+        certs.emplace_back(x);
+    BIO_free(bio);
+    // The loop ends on a "no start line" error at the end of the file.
+    ERR_clear_error();
+    return certs;
+}
 
 TrustedRoots::TrustedRoots(X509_STORE* store) : m_store(store) {}
 
@@ -93,12 +106,12 @@ bool TrustedRoots::verify(const QList<QByteArray>& derChain, const QString& host
 {
     if (derChain.isEmpty() || host.isEmpty())
         return false;
-    X509Ptr leaf = fromDer(derChain.first());
+    X509Owned leaf = fromDer(derChain.first());
     if (!leaf)
         return false;
     std::unique_ptr<STACK_OF(X509), decltype(&freeChain)> untrusted(sk_X509_new_null(), &freeChain);
     for (qsizetype i = 1; i < derChain.size(); ++i) {
-        if (X509Ptr c = fromDer(derChain.at(i)))
+        if (X509Owned c = fromDer(derChain.at(i)))
             sk_X509_push(untrusted.get(), c.release());
     }
 
@@ -115,11 +128,4 @@ bool TrustedRoots::verify(const QList<QByteArray>& derChain, const QString& host
             return false;
     }
     return X509_verify_cert(ctx.get()) == 1;
-}
-
-bool verifyChainWithExtraRoots(const QList<QByteArray>& derChain, const QString& host,
-                               const QString& extraRootsPem)
-{
-    const std::shared_ptr<const TrustedRoots> roots = TrustedRoots::withExtraRoots(extraRootsPem);
-    return roots && roots->verify(derChain, host);
 }

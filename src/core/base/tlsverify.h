@@ -5,8 +5,21 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
+struct x509_st;
 struct x509_store_st;
+
+struct X509Release
+{
+    void operator()(x509_st* certificate) const;
+};
+using X509Owned = std::unique_ptr<x509_st, X509Release>;
+
+// The certificates of a PEM file: none when it is missing, holds none, or is
+// no plain file (a pipe or a device, whose read might never end, holding
+// whatever waits for it).
+std::vector<X509Owned> readPemCertificates(const QString& path);
 
 // The roots certificate chains are verified against: the system's, looked up
 // by hash in its folder as a chain needs one, plus those of a PEM file, read
@@ -28,7 +41,3 @@ private:
     explicit TrustedRoots(x509_store_st* store);
     x509_store_st* m_store;
 };
-
-// The same, reading the PEM file for this one chain.
-bool verifyChainWithExtraRoots(const QList<QByteArray>& derChain, const QString& host,
-                               const QString& extraRootsPem);

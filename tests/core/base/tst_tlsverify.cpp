@@ -50,7 +50,8 @@ void TestTlsVerify::chainAgainstExtraRoots()
     QList<QByteArray> chain;
     for (const auto& c : certs)
         chain << c.toDer();
-    QCOMPARE(verifyChainWithExtraRoots(chain, host, roots), trusted);
+    const auto trustedRoots = TrustedRoots::withExtraRoots(roots);
+    QCOMPARE(trustedRoots && trustedRoots->verify(chain, host), trusted);
 }
 
 namespace {
