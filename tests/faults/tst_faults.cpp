@@ -10,6 +10,7 @@
 #include "ui/clicklabel.h"
 #include "ui/guard.h"
 #include "base/httpclient.h"
+#include "base/requestservice.h"
 #include "ui/keyedit.h"
 #include "ui/messages.h"
 #include "base/textfile.h"
@@ -237,7 +238,7 @@ QString widgetName(const QWidget* w)
                                      : w->objectName();
 }
 
-std::unique_ptr<HttpClient> shortClient(const HttpClient& like, bool untrusted, bool huge = false)
+std::unique_ptr<RequestService> shortClient(const RequestService& like, bool untrusted, bool huge = false)
 {
     HttpClient::Options o = like.options();
     o.connectTimeoutMs = kClientTimeoutMs;
@@ -245,7 +246,7 @@ std::unique_ptr<HttpClient> shortClient(const HttpClient& like, bool untrusted, 
     o.totalTimeoutMs = huge ? kHugeTotalMs : kClientTotalMs;
     if (o.allowHttps)
         o.extraCaFile = untrusted ? FakeSite::untrustedCaFile() : FakeSite::caFile();
-    return std::make_unique<HttpClient>(o);
+    return std::make_unique<RequestService>(o);
 }
 
 // The longest a site may take under a fault: its time-outs, its own fixed

@@ -20,6 +20,7 @@
 #include "ui/controls.h"
 #include "ui/guard.h"
 #include "base/httpclient.h"
+#include "base/requestservice.h"
 #include "ui/messages.h"
 #include "ui/taborder.h"
 #include "base/textfile.h"
@@ -385,22 +386,21 @@ void TfrmMain::connectAreas()
     });
     connect(m_navigator.get(), &Navigator::fullScreenChanged, this, &TfrmMain::setPaneFullScreen);
     connect(m_rightPane, &AnchorPanel::resized, this, [this] { guarded([&] { FormResize(); }); });
+    // Every lock follows what runs, so only the step that locked a control
+    // unlocks it.
+    connect(&m_context->gate, &StepGate::changed, this, &TfrmMain::applyLocks);
     connect(m_player.get(), &PlayerArea::playbackStarting, this, [this] {
-        setPlaybackLocked(true);
         if (m_favouriteWindow && m_favouriteWindow->isVisible())
             m_favouriteWindow->hide();
-    });
-    connect(m_player.get(), &PlayerArea::playbackEnded, this, [this] {
-        setPlaybackLocked(false);
-        if (m_closeRequested)
-            close();
     });
     connect(m_player.get(), &PlayerArea::statusChanged, m_statusPanel, &QLabel::setText);
     connect(m_search.get(), &SearchBox::statusChanged, m_searchStatus, &QLabel::setText);
     connect(m_playlist.get(), &PlaylistArea::statusChanged, m_statusPanel, &QLabel::setText);
     connect(m_playlist.get(), &PlaylistArea::videoAdded, this, [this](const QString& name, const QString& id) {
-        if (TfrmFevChannel* favourites = wantFavouriteWindow())
-            favourites->offerChannelRegistration(name, id);
+        guarded([&] {
+            if (TfrmFevChannel* favourites = wantFavouriteWindow())
+                favourites->offerChannelRegistration(name, id);
+        });
     });
     connect(m_banner.get(), &BannerBar::updaterStarted, this, [this] {
         m_closeRequested = true;
@@ -444,15 +444,17 @@ void TfrmMain::setFavouriteWindow(TfrmFevChannel* window)
     });
 }
 
-void TfrmMain::setPlaybackLocked(bool playing)
+void TfrmMain::applyLocks()
 {
-    m_search->setLocked(playing);
-    m_playlist->setLocked(playing);
-    m_player->setLocked(playing);
-    m_navigator->setLocked(playing);
-    m_banner->setLocked(playing);
-    m_bFevCh->setEnabled(!playing);
-    m_bSettei->setEnabled(!playing);
+    const StepGate::Locks locks = m_context->gate.locks();
+    m_search->setLocked(locks);
+    m_playlist->setLocked(locks);
+    m_player->setLocked(locks);
+    m_navigator->setLocked(locks);
+    m_banner->setLocked(locks);
+    m_bFevCh->setEnabled(!locks.playing);
+    // The settings window is modal: opened inside a step it would hold it.
+    m_bSettei->setEnabled(!locks.playing && !locks.starts);
 }
 
 void TfrmMain::setPaneFullScreen(bool on)
@@ -651,22 +653,33 @@ void TfrmMain::FormResize()
 
 bool TfrmMain::busy() const
 {
-    return m_player->mblnMoveing() || !isEnabled() || m_navigator->waiting() ||
+    return m_context->gate.anyRuns() || m_player->mblnMoveing() || !isEnabled() || m_navigator->waiting() ||
            (m_favouriteWindow && m_favouriteWindow->updateCheckBusy());
+}
+
+void TfrmMain::stopForClose()
+{
+    // Every step ends at its next look, nothing new starts, nothing the
+    // program would open by itself comes up, and every request under way
+    // ends within a second whatever the site does.
+    m_context->gate.close();
+    if (m_player->mblnMoveing())
+        m_context->CancelF = true;
+    m_context->IdHTTPG->stop();
+    m_context->IdHTTP2->stop();
+    m_navigator->endWaitsForClose();
+    Q_EMIT closeHeld();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    // Playback, the update check (which saves at its end) and a page
-    // wait run inside a handler; the window goes once that has returned, so
-    // nothing runs on behind a closed window. What can stop is stopped at
-    // once: playback, the check's cancel, the wait's time-out path.
+    // The steps run inside a handler; the window goes once that has
+    // returned, so nothing runs on behind a closed window.
     if (busy()) {
         m_closeRequested = true;
-        if (m_player->mblnMoveing())
-            m_context->CancelF = true;
-        m_navigator->endWaitsForClose();
-        Q_EMIT closeHeld();
+        stopForClose();
+        // A box a step waits on (a question, a file dialog) is answered No.
+        Messages::closeOpenBoxes();
         m_heldClose->start();
         event->ignore();
         return;
@@ -709,6 +722,11 @@ void TfrmMain::firstStartKeys()
 {
     if (!m_firstStart || !trimText(m_context->mstrGApiKey).isEmpty())
         return;
+    // A modal window opened inside a step would hold it: it waits for the end.
+    if (m_context->gate.windowStepRuns()) {
+        m_context->gate.whenFree(this, [this] { guarded([&] { firstStartKeys(); }); });
+        return;
+    }
     m_firstStart = false;
     // Marked before the window shows, as the greeting is: a program ended
     // meanwhile does not ask again. A file that cannot take the mark only

@@ -121,7 +121,9 @@ private:
     void buildShortcuts();
     void startDesktop();
     void setPaneFullScreen(bool on);
-    void setPlaybackLocked(bool playing);
+    // The areas' controls as what runs allows.
+    void applyLocks();
+    void stopForClose();
     // The window's kept place and size, and the left pane's width in it.
     void restorePlace(const WindowPlace& place);
     void applyLeftPane();

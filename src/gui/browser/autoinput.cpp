@@ -75,14 +75,20 @@ void Navigator::bMP3Click()
         Messages::notice(QStringLiteral("ダウンロードサービスが設定されていません."));
         return;
     }
+    // Its page waits and retries are one step: nothing starts between them.
+    const StepGate::Hold step = m_context.gate.enter(StepGate::Step::PageWait);
+    if (!step)
+        return;
     const QString watch = m_context.site().watchPage(*id);
     const QString tag = QStringLiteral("input"), type = QStringLiteral("text"), name = QStringLiteral("track");
     WaitNavigate(service);
+    if (step.stopped())
+        return;
     AutoInput(tag, type, name, watch);
-    for (int pass = 0; pass < 20; ++pass) {
+    for (int pass = 0; pass < 20 && !step.stopped(); ++pass) {
         AutoInput(tag, type, name, watch);
         WaitTime(static_cast<quint32>(autoInputCheckWaitMs));
-        if (AutoInputCheck(tag, type, name, watch))
+        if (step.stopped() || AutoInputCheck(tag, type, name, watch))
             return;
         if (!WaitNavigate(service))
             return;

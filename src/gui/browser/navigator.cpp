@@ -143,10 +143,11 @@ void Navigator::setPlayerVolume(int level)
             .arg(playerPageToken()));
 }
 
-void Navigator::setLocked(bool playing)
+void Navigator::setLocked(const StepGate::Locks& locks)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{m_bMP3, m_bBack, m_bGo, m_bRef, m_bStop})
-        w->setEnabled(!playing);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_bBack, m_bGo, m_bRef, m_bStop})
+        w->setEnabled(!locks.playing);
+    m_bMP3->setEnabled(!locks.playing && !locks.starts);
 }
 
 void Navigator::setNavigateCompleteConnected(bool connected)
@@ -235,8 +236,13 @@ void Navigator::endWaitsForClose()
 bool Navigator::WaitNavigate(const QString& vstrURL)
 {
     // A program that is closing starts no page wait: it takes the time-out path.
-    if (m_closing)
+    if (m_closing || m_context.gate.closing())
         return false;
+    // A step of its own, unless it runs as part of one (the download
+    // button's, a handler's that opens a page and waits).
+    StepGate::Hold step;
+    if (!m_context.gate.running(StepGate::Step::PageWait))
+        step = m_context.gate.enter(StepGate::Step::PageWait);
     ++m_pageWaits;
     struct Count
     {
@@ -256,15 +262,15 @@ bool Navigator::WaitNavigate(const QString& vstrURL)
     }
     while (!m_naviOk) {
         processMessages();
-        if (m_timeOut || m_context.CancelF)
+        if (m_timeOut || m_context.CancelF || m_context.gate.stopRequested(StepGate::Step::PageWait))
             break;
         if (!m_naviOk)
             sleepInEventLoop(100);
     }
     setNavigateCompleteConnected(false);
     m_timerTimeout->stop();
-    if (m_timeOut || m_context.CancelF)
+    if (m_timeOut || m_context.CancelF || m_context.gate.stopRequested(StepGate::Step::PageWait))
         return false;
     WaitTime(static_cast<quint32>(navigateSettleMs));
-    return true;
+    return !m_context.gate.stopRequested(StepGate::Step::PageWait);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/xmldocument.h"
+#include "rules/stepgate.h"
 
 #include <QList>
 #include <QObject>
@@ -84,8 +85,10 @@ public:
     void WebBrowser1DownloadComplete();
     void TimerTimeoutTimer();
 
-    // Playback locks the buttons.
-    void setLocked(bool playing);
+    // Playback locks the buttons; any step the download button, whose page
+    // work would run inside it.
+    void setLocked(const StepGate::Locks& locks);
+    void setLocked(bool playing) { setLocked(StepGate::Locks{playing, playing, playing}); }
     // Page waits under way; a close of the window waits for them.
     bool waiting() const { return m_pageWaits > 0; }
     // The window is closing: the running wait takes its time-out path and

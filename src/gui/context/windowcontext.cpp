@@ -1,6 +1,6 @@
 #include "context/windowcontext.h"
 
-#include "base/httpclient.h"
+#include "base/requestservice.h"
 
 namespace {
 const char kUserAgentG[] =
@@ -13,11 +13,11 @@ WindowContext::WindowContext(const DeploySettings& deploy) : m_deploy(deploy), m
     HttpClient::Options g;
     g.userAgent = kUserAgentG;
     g.extraCaFile = m_deploy.extraCaFile;
-    IdHTTPG = std::make_unique<HttpClient>(g);
+    IdHTTPG = std::make_unique<RequestService>(g);
     HttpClient::Options two;
     two.userAgent = kUserAgent2;
     two.allowHttps = false;
-    IdHTTP2 = std::make_unique<HttpClient>(two);
+    IdHTTP2 = std::make_unique<RequestService>(two);
 }
 
 WindowContext::~WindowContext() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/deploysettings.h"
+#include "rules/stepgate.h"
 #include "config/settingsfile.h"
 #include "site/siteaddress.h"
 
@@ -8,7 +9,7 @@
 
 #include <memory>
 
-class HttpClient;
+class RequestService;
 
 // What the whole window shares: the deployment settings and the site's
 // addresses made from them, the two HTTP clients, the stop request every
@@ -25,13 +26,18 @@ public:
     const DeploySettings& deploy() const { return m_deploy; }
     const SiteAddress& site() const { return m_site; }
 
-    // The clients; tests put clients with shorter time-outs in their place.
-    std::unique_ptr<HttpClient> IdHTTPG; // http and https, the browser's user agent
-    std::unique_ptr<HttpClient> IdHTTP2; // plain http only, the maker's services
+    // The clients, each on a thread of its own: the window waits for their
+    // answers in the event loop. Tests put clients with shorter time-outs
+    // in their place.
+    std::unique_ptr<RequestService> IdHTTPG; // http and https, the browser's user agent
+    std::unique_ptr<RequestService> IdHTTP2; // plain http only, the maker's services
+    // What may start now, for every button, key, desktop call and held offer.
+    StepGate gate;
 
     // The shared stop request: set by the stop button and a page wait that
     // cannot start; cleared when a search or playback starts, and when
-    // playback ends (a stop belongs to the playback it ended).
+    // playback ends (a stop belongs to the playback it ended). A close stops
+    // every step through the gate instead.
     bool CancelF = false;
     QString mstrGApiKey;
     // The program's own switches from etc/config.ini, read at start.

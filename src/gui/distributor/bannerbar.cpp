@@ -9,6 +9,7 @@
 #include "ui/controls.h"
 #include "ui/guard.h"
 #include "base/httpclient.h"
+#include "base/requestservice.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -73,15 +74,21 @@ void BannerBar::reset()
     m_ImgKokoku1->hide();
 }
 
-void BannerBar::setLocked(bool playing)
+void BannerBar::setLocked(const StepGate::Locks& locks)
 {
-    m_bHaifuCh->setEnabled(!playing);
+    m_bHaifuCh->setEnabled(!locks.playing && !locks.starts);
 }
 
 void BannerBar::dsp_Kokoku()
 {
     clearAdvert();
-    showAdvert(fetchAdvert(*m_context.IdHTTPG, m_adImageUrl, QDir::current().absoluteFilePath(QStringLiteral("etc"))));
+    RequestService& client = *m_context.IdHTTPG;
+    showAdvert(fetchAdvert(
+        [&client](const QString& url, QIODevice& out) {
+            client.getToStream(url, out);
+            return client.lastResponseHeaders();
+        },
+        m_adImageUrl, QDir::current().absoluteFilePath(QStringLiteral("etc"))));
 }
 
 void BannerBar::clearAdvert()
@@ -92,13 +99,13 @@ void BannerBar::clearAdvert()
     m_ImgKokoku1->hide();
 }
 
-BannerBar::Advert BannerBar::fetchAdvert(HttpClient& client, const QString& imageUrl, const QString& etcFolder)
+BannerBar::Advert BannerBar::fetchAdvert(const Download& download, const QString& imageUrl, const QString& etcFolder)
 {
     const QDir etc(etcFolder);
     QDir().mkpath(etcFolder);
 
     // No download file outlives this routine, whichever way it ends.
-    const QString download = etc.filePath(QStringLiteral("adimg"));
+    const QString downloaded = etc.filePath(QStringLiteral("adimg"));
     QString moved;
     struct Cleanup
     {
@@ -110,19 +117,20 @@ BannerBar::Advert BannerBar::fetchAdvert(HttpClient& client, const QString& imag
             if (!b.isEmpty())
                 QFile::remove(b);
         }
-    } cleanup{download, moved};
+    } cleanup{downloaded, moved};
 
+    QList<QByteArray> headers;
     {
-        QFile file(download);
+        QFile file(downloaded);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return {}; // treated as a failed download
         try {
-            client.getToStream(imageUrl, file);
+            headers = download(imageUrl, file);
         } catch (const AppError&) {
             return {};
         }
     }
-    const QString extension = DistributorRules::adExtension(client.lastResponseHeaders());
+    const QString extension = DistributorRules::adExtension(headers);
     if (extension.isEmpty())
         return {};
     // The extension comes from the server: a kind the program does not know
@@ -132,7 +140,7 @@ BannerBar::Advert BannerBar::fetchAdvert(HttpClient& client, const QString& imag
         return {true, {}};
     moved = etc.filePath(QStringLiteral("adimg.") + extension);
     QFile::remove(moved);
-    if (!QFile::rename(download, moved))
+    if (!QFile::rename(downloaded, moved))
         return {};
     // Decoded as the kind the reply declared and nothing else, so a tampered
     // reply cannot choose which decoder runs; a kind Qt cannot read (emf,
@@ -179,6 +187,8 @@ void BannerBar::imgLPLinkClick()
 
 void BannerBar::bHaifuChClick()
 {
+    if (!m_context.gate.mayStart(StepGate::Step::PageWait))
+        return;
     m_navigator.WaitNavigate(m_context.site().channelVideos(m_context.mstrChId));
     m_navigator.scrollToTop();
 }

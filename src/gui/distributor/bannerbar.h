@@ -1,16 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "rules/stepgate.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 class ClickLabel;
-class HttpClient;
+class QIODevice;
 class Navigator;
 class QPushButton;
 class QTimer;
@@ -47,7 +51,9 @@ public:
         bool shown = false;
         QImage picture;
     };
-    static Advert fetchAdvert(HttpClient& client, const QString& imageUrl, const QString& etcFolder);
+    // A download into `out` that gives the reply's header lines; raises AppError.
+    using Download = std::function<QList<QByteArray>(const QString& url, QIODevice& out)>;
+    static Advert fetchAdvert(const Download& download, const QString& imageUrl, const QString& etcFolder);
     void ImgKokoku1Click();
     void ImgAd2Click();
     void imgLPLinkClick();
@@ -84,8 +90,9 @@ public:
 
     // The start state of the controls.
     void reset();
-    // Playback locks the channel button: its page would replace the player's.
-    void setLocked(bool playing);
+    // Playback locks the channel button: its page would replace the player's;
+    // so does any step, inside which its page wait would run.
+    void setLocked(const StepGate::Locks& locks);
 
     // Opens an address in the user's web browser (http and https only);
     // tests catch it here.
@@ -106,8 +113,11 @@ private:
     void showAdvert(const Advert& advert);
     // The version check's request and what follows from its answer (none:
     // the request failed).
-    static std::optional<QString> fetchUpdateList(HttpClient& client, const QString& url);
+    static std::optional<QString> fetchUpdateList(const std::function<QString(const QString&)>& get,
+                                                  const QString& url);
     void answerUpdateList(const std::optional<QString>& list);
+    // The check itself, inside the step of whoever asked for it.
+    void checkVersion();
     // The support routine after its requests: the first page, or the greeting.
     void finishSupport();
     static bool isLaterRun();

@@ -10,6 +10,7 @@
 #include "rules/distributorrules.h"
 #include "base/apperror.h"
 #include "base/httpclient.h"
+#include "base/requestservice.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
 
@@ -47,14 +48,28 @@ bool BannerBar::supportPending() const
 void BannerBar::timerSupTimer()
 {
     m_timerSup->stop();
+    // Its question, its greeting and its first page wait for a step that
+    // runs (a list the desktop started) to end.
+    StepGate::Hold step = m_context.gate.enter(StepGate::Step::VersionCheck);
+    if (!step) {
+        if (!m_context.gate.closing())
+            m_context.gate.whenFree(this, [this] { guarded([&] { timerSupTimer(); }); });
+        return;
+    }
     // The usage report: its answer and its failures do not matter.
     try {
         m_context.IdHTTP2->get(m_context.deploy().usageReportUrl);
     } catch (const AppError&) {
     }
+    if (step.stopped())
+        return;
     m_silentCheck = true;
-    lblVerClick();
+    checkVersion();
     m_silentCheck = false;
+    if (step.stopped())
+        return;
+    // The greeting and what follows it are the program's own, after the check.
+    step.release();
     finishSupport();
 }
 
@@ -88,14 +103,25 @@ void BannerBar::finishSupport()
 
 void BannerBar::lblVerClick()
 {
-    m_context.IdHTTP2->setReadTimeout(versionCheckReadTimeoutMs);
-    answerUpdateList(fetchUpdateList(*m_context.IdHTTP2, m_context.deploy().updateListUrl));
+    const StepGate::Hold step = m_context.gate.enter(StepGate::Step::VersionCheck);
+    if (!step)
+        return;
+    checkVersion();
 }
 
-std::optional<QString> BannerBar::fetchUpdateList(HttpClient& client, const QString& url)
+void BannerBar::checkVersion()
+{
+    m_context.IdHTTP2->setReadTimeout(versionCheckReadTimeoutMs);
+    RequestService& client = *m_context.IdHTTP2;
+    answerUpdateList(
+        fetchUpdateList([&client](const QString& url) { return client.get(url); }, m_context.deploy().updateListUrl));
+}
+
+std::optional<QString> BannerBar::fetchUpdateList(const std::function<QString(const QString&)>& get,
+                                                  const QString& url)
 {
     try {
-        return client.get(url);
+        return get(url);
     } catch (const AppError&) {
         return std::nullopt;
     }
@@ -103,6 +129,9 @@ std::optional<QString> BannerBar::fetchUpdateList(HttpClient& client, const QStr
 
 void BannerBar::answerUpdateList(const std::optional<QString>& list)
 {
+    // A close during the request: nothing more is asked or said.
+    if (m_context.gate.closing())
+        return;
     auto noNewVersion = [this] {
         if (!m_silentCheck)
             Messages::notice(QStringLiteral("新しいバージョンはありません."));
@@ -184,7 +213,12 @@ std::shared_ptr<BannerBar::Background> BannerBar::beginInBackground(const Window
     b->queue->run(
         [client = raw->web.get(), url = deploy.adImageUrl, etcFolder, advert] {
             StartupTrace::mark("aside-advert");
-            *advert = fetchAdvert(*client, url, etcFolder);
+            *advert = fetchAdvert(
+                [client](const QString& address, QIODevice& out) {
+                    client->getToStream(address, out);
+                    return client->lastResponseHeaders();
+                },
+                url, etcFolder);
         },
         &b->relay,
         [raw, advert] {
@@ -216,7 +250,7 @@ std::shared_ptr<BannerBar::Background> BannerBar::beginInBackground(const Window
             } catch (const AppError&) {
             }
             client->setReadTimeout(kVersionCheckReadTimeoutMs);
-            *list = fetchUpdateList(*client, updateList);
+            *list = fetchUpdateList([client](const QString& url) { return client->get(url); }, updateList);
             StartupTrace::mark("aside-checked");
         },
         &b->relay,
@@ -245,6 +279,12 @@ void BannerBar::takeBackground(std::shared_ptr<Background> background)
     b.supportArrived = [this] {
         if (!m_supportAside)
             return; // stopped meanwhile
+        // Its question, greeting and first page wait for a step that runs
+        // (a list the desktop started) to end.
+        if (m_context.gate.windowStepRuns()) {
+            m_context.gate.whenFree(this, [this] { m_background->supportArrived(); });
+            return;
+        }
         // Taken early, only an answer that shows nothing goes on at once;
         // a question or the greeting waits for the event loop.
         if (m_collecting && (DistributorRules::newestVersion(m_background->updateList->value_or(QString())) >

@@ -26,14 +26,14 @@ void TfrmFevChannel::setUpTransferMenu()
     connect(actImport, &QAction::triggered, this, [this] { guarded([this] { importChannels(); }); });
     connect(actExport, &QAction::triggered, this, [this] { guarded([this] { exportChannels(); }); });
     // The check walks the rows by place: none may come or go meanwhile.
-    connect(this, &TfrmFevChannel::updateCheckRunning, this, [this](bool running) {
-        actImport->setEnabled(!running);
-        actExport->setEnabled(!running);
-    });
+    connect(&m_context.gate, &StepGate::changed, this, &TfrmFevChannel::followGate);
 }
 
 void TfrmFevChannel::importChannels()
 {
+    const StepGate::Hold step = m_context.gate.enter(StepGate::Step::ChannelImport);
+    if (!step)
+        return;
     const QString path = FileChoice::open(
         this,
         FileChoice::importOffer(

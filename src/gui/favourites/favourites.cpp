@@ -6,6 +6,8 @@
 #include "site/feedscan.h"
 #include "base/apperror.h"
 #include "base/httpclient.h"
+#include "base/requestservice.h"
+#include "ui/guard.h"
 #include "ui/messages.h"
 
 void TfrmFevChannel::bFevChClick()
@@ -21,12 +23,25 @@ void TfrmFevChannel::offerChannelRegistration(const QString& channelName, const 
 {
     if (containsChannel(channelId))
         return;
-    // The check writes rows by their place: a new row waits for its end.
-    if (updateCheckBusy()) {
-        if (!m_heldOffers.contains(qMakePair(channelName, channelId)))
-            m_heldOffers.append({channelName, channelId});
+    // The check writes rows by their place, so a new row waits for its end;
+    // and a box opened inside a step (a list that plays) would hold it: the
+    // offer waits until neither runs, once for each channel.
+    const StepGate& gate = m_context.gate;
+    if (!gate.mayStart(StepGate::Step::Offer) || gate.running(StepGate::Step::UpdateCheck)) {
+        const QPair<QString, QString> offer(channelName, channelId);
+        if (m_heldOffers.contains(offer) || gate.closing())
+            return;
+        m_heldOffers.append(offer);
+        m_context.gate.whenFree(
+            this,
+            [this, offer] {
+                m_heldOffers.removeAll(offer);
+                guarded([&] { offerChannelRegistration(offer.first, offer.second); });
+            },
+            true);
         return;
     }
+    const StepGate::Hold step = m_context.gate.enter(StepGate::Step::Offer);
     if (!Messages::askYesNo(QStringLiteral("お気に入りチャンネルリストに登録しますか？.\r"
                                            "チャンネル更新状況が確認できるようになります.\r"
                                            "実際のYoutube上でのチャンネル登録は行いません."),
@@ -36,9 +51,12 @@ void TfrmFevChannel::offerChannelRegistration(const QString& channelName, const 
     try {
         reply = m_context.IdHTTPG->get(m_context.site().channelFeed(channelId));
     } catch (const AppError&) {
-        Messages::notice(QStringLiteral("チャンネル情報が取得できませんでした."));
+        if (!step.stopped())
+            Messages::notice(QStringLiteral("チャンネル情報が取得できませんでした."));
         return;
     }
+    if (step.stopped())
+        return;
     const std::optional<QString> date = FeedScan::latestDate(XMLDocument1, reply);
     if (!date) {
         Messages::notice(QStringLiteral("チャンネル情報が取得できませんでした. 2"));

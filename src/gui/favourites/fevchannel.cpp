@@ -10,6 +10,7 @@
 #include "base/apperror.h"
 #include "ui/guard.h"
 #include "base/httpclient.h"
+#include "base/requestservice.h"
 #include "ui/messages.h"
 #include "ui/taborder.h"
 #include "base/textfile.h"
@@ -135,6 +136,7 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
     onClick(bChDel, &TfrmFevChannel::bChDelClick);
     onClick(bClose, &TfrmFevChannel::bCloseClick);
     setUpTransferMenu();
+    followGate();
 }
 
 void TfrmFevChannel::FormCreate()
@@ -238,6 +240,9 @@ QString TfrmFevChannel::selectedChannelName() const
 
 void TfrmFevChannel::bChVeiwClick()
 {
+    // Its page would take the place of what a running step shows.
+    if (!m_context.gate.mayStart(StepGate::Step::PageWait))
+        return;
     const std::optional<QString> id = selectedChannelId();
     if (!id)
         return;
@@ -330,10 +335,14 @@ void TfrmFevChannel::showAtTopLeft()
 
 void TfrmFevChannel::bChRefreshClick()
 {
-    if (bChRefresh->text() == kCancelCaption) {
+    if (m_checkBusy) {
         cancelUpdateCheck();
         return;
     }
+    StepGate::Hold step = m_context.gate.enter(StepGate::Step::UpdateCheck);
+    if (!step)
+        return;
+    m_checkStep = std::move(step);
     lblIng->show();
     bChRefresh->setText(kCancelCaption);
     CancelF = false;
@@ -347,8 +356,7 @@ void TfrmFevChannel::bChRefreshClick()
     ProgressBar1->setFormat(QStringLiteral("%v / %m"));
     ProgressBar1->setTextVisible(true);
     Q_EMIT updateCheckRunning(true);
-    for (QPushButton* b : {bChVeiw, bChsyosai, bChDel, bClose})
-        b->setEnabled(false);
+    followGate();
 
     m_before = channelsOf(lvItiran);
     m_firstCheck = std::exchange(m_registeredSinceCheck, {});
@@ -394,6 +402,21 @@ void TfrmFevChannel::applyOutcome(int index, const UpdateCheck::Outcome& outcome
     ProgressBar1->setValue(m_checked);
 }
 
+void TfrmFevChannel::followGate()
+{
+    // The page buttons' waits would run inside a step of the main window,
+    // their pages over what it shows (the player's).
+    const bool pages = !m_checkBusy && !m_context.gate.locks().starts;
+    bChVeiw->setEnabled(pages);
+    bChsyosai->setEnabled(pages);
+    for (QPushButton* b : {bChDel, bClose})
+        b->setEnabled(!m_checkBusy);
+    if (actImport)
+        actImport->setEnabled(m_context.gate.mayStart(StepGate::Step::ChannelImport));
+    if (actExport)
+        actExport->setEnabled(!m_checkBusy);
+}
+
 void TfrmFevChannel::markRow(QTreeWidgetItem* row) const
 {
     const auto it = m_notChecked.constFind(row->text(2));
@@ -428,18 +451,13 @@ void TfrmFevChannel::endUpdateCheck()
         ProgressBar1->setTextVisible(false);
         bChRefresh->setText(kRefreshCaption);
         lblIng->hide();
-        for (QPushButton* b : {bChVeiw, bChsyosai, bChDel, bClose})
-            b->setEnabled(true);
         m_checkBusy = false;
+        followGate();
         Q_EMIT updateCheckRunning(false);
         if (!newer.isEmpty())
             Q_EMIT newUploads(newer);
-        // Offers made during the check, now that the list holds still; a
-        // closing window asks nothing more.
-        const QList<QPair<QString, QString>> held = std::exchange(m_heldOffers, {});
-        if (m_navigator.closing())
-            return;
-        for (const auto& [name, id] : held)
-            guarded([&] { offerChannelRegistration(name, id); });
+        // Offers made during the check come once the list holds still (and
+        // nothing else runs); a closing window asks nothing more.
+        m_checkStep.release();
     });
 }

@@ -3,6 +3,7 @@
 #include "ui/filechoice.h"
 #include "base/xmldocument.h"
 #include "rules/newuploads.h"
+#include "rules/stepgate.h"
 #include "rules/updatecheck.h"
 
 #include <QHash>
@@ -113,6 +114,8 @@ private:
     void endUpdateCheck();
     // Grey with the reason as its tool tip when the last check could not check it.
     void markRow(QTreeWidgetItem* row) const;
+    // The buttons and actions as the check and the window's steps allow.
+    void followGate();
 
     WindowContext& m_context;
     Navigator& m_navigator;
@@ -125,8 +128,9 @@ private:
     QSet<QString> m_firstCheck;
     int m_checked = 0;
     bool m_checkBusy = false;
+    StepGate::Hold m_checkStep; // from the check's start until it is idle again
     // Channel ID -> why the last check could not check it.
     QHash<QString, QString> m_notChecked;
-    // Registration offers made while a check ran: name, channel ID.
+    // Registration offers waiting for the check or a step to end: name, channel ID.
     QList<QPair<QString, QString>> m_heldOffers;
 };

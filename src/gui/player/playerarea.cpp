@@ -151,12 +151,14 @@ void PlayerArea::reset()
     m_NkTransparent1->hide();
 }
 
-void PlayerArea::setLocked(bool playing)
+void PlayerArea::setLocked(const StepGate::Locks& locks)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{m_b1, m_GroupBox1, m_chkRepeat, m_bMvCeck})
-        w->setEnabled(!playing);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_b1, m_bMvCeck})
+        w->setEnabled(!locks.playing && !locks.starts);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_GroupBox1, m_chkRepeat})
+        w->setEnabled(!locks.playing);
     for (QWidget* w : std::initializer_list<QWidget*>{m_b2, m_bSKIP, m_TrackBar1})
-        w->setEnabled(playing);
+        w->setEnabled(locks.playing);
 }
 
 void PlayerArea::followPane()
@@ -197,9 +199,9 @@ void PlayerArea::showTime()
 
 bool PlayerArea::canStartNow() const
 {
-    // A page wait runs inside its own handler; a list started in it would
-    // play inside the wait.
-    return startEnabled() && !m_playing && !m_navigator.waiting();
+    // Every step runs inside its own handler; a list started in one would
+    // play inside it.
+    return startEnabled() && !m_playing && m_context.gate.mayStart(StepGate::Step::Playback);
 }
 
 void PlayerArea::playFromRow(int index)
@@ -343,6 +345,9 @@ void PlayerArea::startPlayback(PlaybackPlan::Mode mode)
         Messages::notice(QStringLiteral("選択されていません."));
         return;
     }
+    StepGate::Hold step = m_context.gate.enter(StepGate::Step::Playback);
+    if (!step)
+        return;
     Q_EMIT playbackStarting();
     m_context.CancelF = false;
     m_skip = false;
@@ -371,6 +376,8 @@ void PlayerArea::startPlayback(PlaybackPlan::Mode mode)
     m_NkTransparent1->setGeometry(QRect(m_navigator.WebBrowser1()->geometry().topLeft(), QSize(0, 0)));
     m_NkTransparent1->hide();
     m_navigator.Navigate(m_context.site().homePage());
+    // Free before it is told: what waited for the list's end may start now.
+    step.release();
     Q_EMIT playbackEnded();
 }
 

@@ -2,6 +2,7 @@
 
 #include "config/playlistfile.h"
 #include "rules/playbackplan.h"
+#include "rules/stepgate.h"
 
 #include <QList>
 #include <QObject>
@@ -67,10 +68,11 @@ public:
 
     // The start state of the controls.
     void reset();
-    void setLocked(bool playing);
+    // A list that plays locks the choices and unlocks stop, skip and the
+    // bar; any step locks the start and the check, which would run in it.
+    void setLocked(const StepGate::Locks& locks);
+    void setLocked(bool playing) { setLocked(StepGate::Locks{playing, playing, playing}); }
     bool mblnMoveing() const { return m_playing; }
-    // Tests stand in for a list that plays.
-    void setMblnMoveing(bool playing) { m_playing = playing; }
     bool mblnMoveFlg() const { return m_moved; }
     // Keeps the overlay over the pane while a list plays.
     void followPane();
@@ -184,4 +186,7 @@ private:
     std::optional<int> m_stoppedRow;
     std::atomic<int> m_ticksPlayed = 0;
     PlaybackPlan::KeptVolume m_volume;
+
+    // Tests stand in for a list that plays.
+    friend class PlayerAreaPeer;
 };

@@ -8,6 +8,7 @@
 #include "base/apperror.h"
 #include "ui/guard.h"
 #include "base/httpclient.h"
+#include "base/requestservice.h"
 #include "ui/messages.h"
 #include "base/textfile.h"
 #include "formats/listformats.h"
@@ -108,8 +109,17 @@ void PlaylistArea::setUpTransferMenu()
     m_lvItiran->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
+bool PlaylistArea::importStopped() const
+{
+    return m_context.gate.stopRequested(StepGate::Step::Import);
+}
+
 void PlaylistArea::importPlaylistFile()
 {
+    // Its requests wait in the event loop; the rows must hold still meanwhile.
+    const StepGate::Hold step = m_context.gate.enter(StepGate::Step::Import);
+    if (!step)
+        return;
     if (m_cboCate->currentIndex() < 0) {
         Messages::notice(kNoCategory);
         return;
@@ -147,6 +157,9 @@ constexpr int kAddressWidth = 90;
 
 void PlaylistArea::addSitePlaylist()
 {
+    const StepGate::Hold step = m_context.gate.enter(StepGate::Step::Import);
+    if (!step)
+        return;
     if (m_cboCate->currentIndex() < 0) {
         Messages::notice(kNoCategory);
         return;
@@ -174,6 +187,8 @@ void PlaylistArea::addSitePlaylist()
         BusyCursor busy;
         file = SiteLists::readPlaylist(*id, m_context.site(), key, apiGet(m_context));
     }
+    if (importStopped())
+        return;
     if (!file.error.isEmpty()) {
         Messages::notice(file.error);
         return;
@@ -200,6 +215,9 @@ void PlaylistArea::appendImported(const ListFile& file, const QString& apiKey)
     QString error;
     const std::optional<QList<VideoRow>> rows =
         rowsToAdd(m_context, file, merged.fresh, apiKey, counts.problems, counts.stopped, error);
+    // A close during the requests: the file is still there to import again.
+    if (importStopped())
+        return;
     if (!rows) {
         Messages::notice(error);
         return;
@@ -254,6 +272,8 @@ void PlaylistArea::appendToCategories(const QList<ListFormats::Destination>& to,
             QString error;
             const std::optional<QList<VideoRow>> rows =
                 rowsToAdd(m_context, file, merged.fresh, apiKey, problems, stopped, error);
+            if (importStopped())
+                return;
             if (!rows)
                 throw AppError(error);
             if (!rows->isEmpty()) {

@@ -9,6 +9,7 @@
 #include "ui/controls.h"
 #include "ui/guard.h"
 #include "base/httpclient.h"
+#include "base/requestservice.h"
 #include "ui/messages.h"
 #include "base/textfile.h"
 #include "site/displayedvideo.h"
@@ -156,13 +157,16 @@ void PlaylistArea::reset()
     m_lvItiran->clear();
 }
 
-void PlaylistArea::setLocked(bool playing)
+void PlaylistArea::setLocked(const StepGate::Locks& locks)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{m_bDel, m_bCLS, m_bUP, m_bDown, m_bAddList, m_cboCate,
-                                                      m_bCateAdd, m_bCateDel})
-        w->setEnabled(!playing);
-    for (QAction* a : {m_actImportList, m_actAddSiteList, m_actExportList})
-        a->setEnabled(!playing);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_bDel, m_bCLS, m_bUP, m_bDown, m_cboCate, m_bCateAdd,
+                                                      m_bCateDel})
+        w->setEnabled(!locks.rows);
+    m_actExportList->setEnabled(!locks.rows);
+    const bool starts = !locks.rows && !locks.starts;
+    m_bAddList->setEnabled(starts);
+    for (QAction* a : {m_actImportList, m_actAddSiteList})
+        a->setEnabled(starts);
 }
 
 int PlaylistArea::rowCount() const
@@ -286,12 +290,18 @@ void PlaylistArea::bAddListClick()
         Q_EMIT apiKeyMissing();
         return;
     }
+    // The rows and the category hold still while the details are asked.
+    StepGate::Hold step = m_context.gate.enter(StepGate::Step::Add);
+    if (!step)
+        return;
     QString reply;
     try {
         reply = m_context.IdHTTPG->get(m_context.site().apiVideos(*id, trimText(m_context.mstrGApiKey)));
     } catch (const AppError&) {
         return;
     }
+    if (step.stopped())
+        return;
     const VideoDetails d = VideoDetailsScan::scanReply(reply);
     // An ID the site does not know (a private or removed video) has no data.
     if (d.videoId.isEmpty()) {
@@ -301,6 +311,8 @@ void PlaylistArea::bAddListClick()
     rememberChange(ListUndo::Change::Add, 1);
     m_lvItiran->addTopLevelItem(itemOf({d.title, d.videoId, d.channelTitle, d.channelId, d.duration}));
     Save_MovieList();
+    // The add is over: the offer that follows is a step of its own.
+    step.release();
     Q_EMIT videoAdded(d.channelTitle, d.channelId);
 }
 

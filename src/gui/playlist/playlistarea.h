@@ -3,6 +3,7 @@
 #include "ui/filechoice.h"
 #include "config/playlistfile.h"
 #include "rules/listundo.h"
+#include "rules/stepgate.h"
 
 #include <QList>
 #include <QObject>
@@ -74,7 +75,11 @@ public:
 
     // The start state: no categories, no rows.
     void reset();
-    void setLocked(bool playing);
+    // A step that reads or writes the rows (playback, an add, an import)
+    // locks the editing; any step the add and the imports, which would run
+    // inside it.
+    void setLocked(const StepGate::Locks& locks);
+    void setLocked(bool playing) { setLocked(StepGate::Locks{playing, playing, playing}); }
 
     // The list view's context menu: videos from other apps' files and from a
     // play list of the site into the category, and the category out.
@@ -102,6 +107,8 @@ protected:
 
 private:
     void setUpTransferMenu();
+    // The window closes during an import: it ends and says nothing.
+    bool importStopped() const;
     // Adds what the file or list holds that the category lacks, then the summary.
     void appendImported(const ListFile& file, const QString& apiKey);
     // A file of several lists: each into its own category, made when missing.

@@ -9,6 +9,7 @@
 #include "ui/controls.h"
 #include "ui/guard.h"
 #include "base/httpclient.h"
+#include "base/requestservice.h"
 #include "ui/keyedit.h"
 #include "ui/messages.h"
 #include "site/apirefusal.h"
@@ -81,10 +82,16 @@ void SearchBox::reset()
     m_cboMv->clear();
 }
 
-void SearchBox::setLocked(bool playing)
+void SearchBox::setLocked(const StepGate::Locks& locks)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{m_bYkensaku, m_cboMv, m_cboOrder, m_cboLength})
-        w->setEnabled(!playing);
+    m_bYkensaku->setEnabled(!locks.playing && !locks.starts);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_cboMv, m_cboOrder, m_cboLength})
+        w->setEnabled(!locks.playing);
+}
+
+bool SearchBox::stopped() const
+{
+    return m_context.gate.stopRequested(StepGate::Step::Search);
 }
 
 void SearchBox::bYkensakuClick()
@@ -98,14 +105,12 @@ void SearchBox::bYkensakuClick()
         Q_EMIT apiKeyMissing();
         return;
     }
-    m_bYkensaku->setEnabled(false);
+    // Its button stays locked while it runs, and comes back once it ends
+    // whatever happens inside it, unless another step holds it.
+    const StepGate::Hold step = m_context.gate.enter(StepGate::Step::Search);
+    if (!step)
+        return;
     m_context.CancelF = false;
-    // The button comes back whatever happens inside the search.
-    struct Enable
-    {
-        QPushButton* button;
-        ~Enable() { button->setEnabled(true); }
-    } enable{m_bYkensaku};
     GetMv();
 }
 
@@ -135,10 +140,12 @@ void SearchBox::GetMv()
         // The API says in the body why it refused: quota, key.
         reply = request({}, HttpClient::ErrorBody::Keep);
     } catch (const HttpError& e) {
-        Messages::notice(ApiRefusalReply::searchFailureMessage(e.body()));
+        if (!stopped())
+            Messages::notice(ApiRefusalReply::searchFailureMessage(e.body()));
         return;
     } catch (const AppError&) {
-        Messages::notice(QStringLiteral("HTTPアクセスエラー"));
+        if (!stopped())
+            Messages::notice(QStringLiteral("HTTPアクセスエラー"));
         return;
     }
     m_videoList.clear();
@@ -150,7 +157,7 @@ void SearchBox::GetMv()
     QStringList tokens;
     for (int page = 1;; ++page) {
         processMessages();
-        if (m_context.CancelF)
+        if (m_context.CancelF || stopped())
             break;
         const QString token = SearchScan::nextPageToken(reply);
         const qsizetype before = m_videoList.size();
@@ -168,7 +175,7 @@ void SearchBox::GetMv()
         }
     }
     processMessages();
-    if (m_context.CancelF)
+    if (m_context.CancelF || stopped())
         return;
     for (const QString& record : std::as_const(m_videoList)) {
         const int row = m_cboMv->count();
@@ -198,7 +205,7 @@ void SearchBox::readLengths(const QStringList& records, QHash<QString, qint64>& 
         ids << GetTabItem(record, 2);
     // A page holds 50; a server that sends more still gets the API's limit
     // of 50 IDs a request.
-    for (qsizetype from = 0; from < ids.size(); from += kIdsPerRequest) {
+    for (qsizetype from = 0; from < ids.size() && !stopped(); from += kIdsPerRequest) {
         try {
             lengths.insert(ResultLine::readLengths(m_context.IdHTTPG->get(
                 m_context.site().apiVideoLengths(ids.mid(from, kIdsPerRequest), trimText(m_context.mstrGApiKey)))));

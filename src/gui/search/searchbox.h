@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include "rules/stepgate.h"
+
 class KeyEdit;
 class Navigator;
 class QComboBox;
@@ -42,7 +44,10 @@ public:
 
     // The start state: no keyword, the first choices, no results.
     void reset();
-    void setLocked(bool playing);
+    // What runs locks the search: a list that plays, all of it; any other
+    // step, its button.
+    void setLocked(const StepGate::Locks& locks);
+    void setLocked(bool playing) { setLocked(StepGate::Locks{playing, playing, playing}); }
     // The records found (title, tab, video ID), parallel to the result box.
     const QStringList& mlstVideoList() const { return m_videoList; }
     void clearVideoList() { m_videoList.clear(); }
@@ -58,6 +63,8 @@ private:
     // The lengths of one page's results, from one videos request; a failure
     // leaves them out and nothing else.
     void readLengths(const QStringList& records, QHash<QString, qint64>& lengths);
+    // The window closes: the search ends at its next look.
+    bool stopped() const;
 
     WindowContext& m_context;
     Navigator& m_navigator;

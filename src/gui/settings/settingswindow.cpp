@@ -8,6 +8,7 @@
 #include "ui/controls.h"
 #include "ui/guard.h"
 #include "base/httpclient.h"
+#include "base/requestservice.h"
 #include "ui/messages.h"
 #include "ui/taborder.h"
 #include "config/apikeys.h"
@@ -257,8 +258,28 @@ void SettingsWindow::bShowKeysClick()
 
 void SettingsWindow::bCheckKeysClick()
 {
+    // Its requests wait in the event loop: a second click, or a save of
+    // keys half checked, waits for the check to end.
+    const StepGate::Hold step = m_context.gate.enter(StepGate::Step::KeyCheck);
+    if (!step)
+        return;
+    struct Buttons
+    {
+        QList<QWidget*> held;
+        ~Buttons()
+        {
+            for (QWidget* w : held)
+                w->setEnabled(true);
+        }
+    } buttons;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_bCheckKeys, m_bOK}) {
+        if (w->isEnabled()) {
+            w->setEnabled(false);
+            buttons.held.append(w);
+        }
+    }
     bool any = false;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 && !step.stopped(); ++i) {
         const QString key = trimText(m_eApiKey[i]->text());
         QLabel* verdict = m_lblCheck[i];
         verdict->clear();
@@ -284,6 +305,8 @@ void SettingsWindow::bCheckKeysClick()
         } catch (const AppError&) {
             v = KeyCheck::Verdict::Unanswered;
         }
+        if (step.stopped())
+            return;
         verdict->setText(KeyCheck::text(v, status));
         m_refusedKeys.removeAll(key);
         if (KeyCheck::isRefusal(v))

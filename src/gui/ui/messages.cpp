@@ -1,5 +1,7 @@
 #include "ui/messages.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +115,15 @@ Reply inputText(const QString& title, const QString& prompt, const QString& defa
                 int widthInCharacters)
 {
     return ask({Kind::Input, {}, prompt, Icon::None, title, defaultText, widthInCharacters});
+}
+
+void closeOpenBoxes()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
 }
 
 void setCaption(const QString& caption)

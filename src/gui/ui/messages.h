@@ -41,6 +41,11 @@ bool askYesNo(const QString& text, Icon icon);
 Reply inputText(const QString& title, const QString& prompt, const QString& defaultText,
                 int widthInCharacters = 0);
 
+// The program closes while a step waits on a box (a question, a file
+// dialog, the settings window): each modal window open is cancelled, as
+// its Escape would.
+void closeOpenBoxes();
+
 // The caption of every box: the application title, given by the shell.
 void setCaption(const QString& caption);
 // The parent of the boxes (the main window), so they stay on top of it.

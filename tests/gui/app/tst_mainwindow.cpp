@@ -1,3 +1,4 @@
+#include "playerareapeer.h"
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
 #include "fakesite.h"
@@ -250,7 +251,9 @@ void TestMainWindow::warmUpRequestSent()
     QCOMPARE(warmups[0].header("User-Agent"),
              QByteArray("Mozilla/5.0 (Windows NT 6.4; WOW64; Trident/7.0; .NET4.0E; .NET4.0C; rv:11.0) like Gecko"));
 
-    // A failing warm-up is passed over without a word.
+    // A failing warm-up is passed over without a word. The first window
+    // goes first: its start-up routine would speak inside the second's.
+    w.reset();
     FakeBehaviour fail;
     fail.status = 500;
     m_site->setBehaviour(u"/warmup"_s, fail);
@@ -521,7 +524,7 @@ void TestMainWindow::overlayFollowsResizeOnlyWhilePlaying()
     QTest::qWait(50);
     QCOMPARE(control<QWidget>(*w, "NkTransparent1")->geometry(), design);
 
-    w->player().setMblnMoveing(true);
+    PlayerAreaPeer::setMblnMoveing(w->player(), true);
     w->resize(1400, 800);
     QTRY_COMPARE_WITH_TIMEOUT(control<QWidget>(*w, "NkTransparent1")->geometry(), w->navigator().WebBrowser1()->geometry(), 60000);
     QVERIFY(control<QWidget>(*w, "NkTransparent1")->geometry() != design);

@@ -3,6 +3,7 @@
 #include "fakesite.h"
 #include "guitest.h"
 #include "base/httpclient.h"
+#include "base/requestservice.h"
 #include "ui/messages.h"
 #include "base/textfile.h"
 

@@ -3,6 +3,7 @@
 // order the window has always shown it, however slowly the servers answer.
 #include "app/mainwindow.h"
 #include "base/httpclient.h"
+#include "base/requestservice.h"
 #include "context/windowcontext.h"
 #include "distributor/bannerbar.h"
 #include "fakesite.h"

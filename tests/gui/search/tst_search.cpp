@@ -3,6 +3,7 @@
 #include "fakesite.h"
 #include "guitest.h"
 #include "base/httpclient.h"
+#include "base/requestservice.h"
 #include "ui/keyedit.h"
 #include "ui/messages.h"
 #include "search/resultdelegate.h"
@@ -351,8 +352,15 @@ void TestSearch::pickingAnEntryOpensIt()
     Q_EMIT control<QComboBox>(*m_window, "cboMv")->activated(2);
     const QString third = GetTabItem(m_window->searchBox().mlstVideoList().at(2), 2);
     QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), u"https://%1/watch?v=%2"_s.arg(m_site->hostPort(), third));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/watch"_s).isEmpty(), 60000);
-    QCOMPARE(m_site->requestsTo(u"/watch"_s).first().query.queryItemValue(u"v"_s), third);
+    // The search's own first page may still be on its way; the pick's comes.
+    auto asked = [&] {
+        for (const FakeRequest& r : m_site->requestsTo(u"/watch"_s)) {
+            if (r.query.queryItemValue(u"v"_s) == third)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(asked(), 60000);
 }
 
 // Japanese is typed through an input method (ibus, fcitx); what it commits
