@@ -1,0 +1,276 @@
+// What may run inside a step that waits: a close, a play, the program's own
+// boxes. Each step waits in the event loop, so every handler can run in it.
+#include "app/mainwindow.h"
+#include "browser/browserpane.h"
+#include "browser/navigator.h"
+#include "config/playlistfile.h"
+#include "context/windowcontext.h"
+#include "desktop/mediacontrol.h"
+#include "distributor/bannerbar.h"
+#include "fakesite.h"
+#include "favourites/fevchannel.h"
+#include "guitest.h"
+#include "base/requestservice.h"
+#include "base/textfile.h"
+#include "player/playerarea.h"
+#include "playlist/playlistarea.h"
+#include "search/searchbox.h"
+#include "ui/keyedit.h"
+#include "ui/messages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kTickMs = 80;
+const QString kOffer = u"お気に入りチャンネルリストに登録しますか？"_s;
+const QString kWelcome = u"このたびは"_s;
+} // namespace
+
+class TestSteps : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void aCloseDuringASearchEndsItWhateverTheSiteDoes();
+    void aPlayDuringASearchIsRefused();
+    void anOfferWaitsForTheListsEnd();
+    void theWelcomeWaitsForTheListsEnd();
+
+private:
+    void loadRows(int count);
+    // Runs b1Click with `during` called from a timer inside the playback.
+    void play(const std::function<void()>& during);
+    bool asked(const QString& start) const;
+
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<TfrmMain> m_window;
+    std::unique_ptr<TfrmFevChannel> m_fav;
+    QString m_savedCwd;
+    QStringList m_navigations;
+};
+
+void TestSteps::initTestCase()
+{
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+}
+
+void TestSteps::init()
+{
+    m_site->clearBehaviours();
+    m_site->clearRequests();
+    Messages::setResponder([](const Messages::Request& r) { return Messages::Reply{r.kind != Messages::Kind::YesNo, {}}; });
+    Messages::clearHistory();
+    // A window of its own each: a close leaves it closing for good.
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site, u"[api]\nkeys=testkey"_s);
+    m_window = startWindow(*m_folder);
+    m_window->player().playbackTickMs = kTickMs;
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(false);
+    m_fav = std::make_unique<TfrmFevChannel>(m_window->context(), m_window->navigator());
+    m_fav->FormCreate();
+    m_window->setFavouriteWindow(m_fav.get());
+    m_navigations.clear();
+    connect(m_window->navigator().WebBrowser1(), &BrowserPane::navigationRequested, this,
+            [this](const QString& url) { m_navigations.append(url); });
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestSteps::cleanup()
+{
+    m_window->setFavouriteWindow(nullptr);
+    m_fav.reset();
+    m_window.reset();
+    m_folder.reset();
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestSteps::cleanupTestCase()
+{
+    Messages::setResponder({});
+}
+
+void TestSteps::loadRows(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << u"動画%1\tv%1\tch\tUC\t0"_s.arg(i + 1);
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), lines);
+    m_window->playlist().Read_MovieList();
+}
+
+void TestSteps::play(const std::function<void()>& during)
+{
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, during);
+    poll.start();
+    m_window->player().b1Click();
+}
+
+bool TestSteps::asked(const QString& start) const
+{
+    for (const Messages::Request& r : Messages::history()) {
+        if (r.text.startsWith(start))
+            return true;
+    }
+    return false;
+}
+
+void TestSteps::aCloseDuringASearchEndsItWhateverTheSiteDoes()
+{
+    // The site takes the request and never answers.
+    FakeBehaviour stall;
+    stall.stall = true;
+    m_site->setBehaviour(u"/youtube/v3/search"_s, stall);
+    control<KeyEdit>(*m_window, "eKwd")->setText(FakeSite::pagingWord());
+    // "終了" once the first page has been asked, from inside the search's wait.
+    bool clicked = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (clicked || m_site->requestsTo(u"/youtube/v3/search"_s).isEmpty())
+            return;
+        clicked = true;
+        m_site->clearRequests();
+        QTest::mouseClick(control<QPushButton>(*m_window, "bEnd"), Qt::LeftButton);
+    });
+    poll.start();
+    m_window->searchBox().bYkensakuClick();
+    poll.stop();
+    QVERIFY(clicked);
+    // The close waits only for the search to see its stop: the request is
+    // given up, not waited for until its time-out.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 10000);
+    QVERIFY(!m_window->context().gate.anyRuns());
+    // Nothing more was asked or opened, and nothing was said.
+    QTest::qWait(300);
+    QCOMPARE(m_site->requests().size(), 0);
+    QVERIFY(m_navigations.filter(u"watch"_s).isEmpty());
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
+    QVERIFY2(Messages::history().isEmpty(), qPrintable(Messages::history().value(0).text));
+}
+
+void TestSteps::aPlayDuringASearchIsRefused()
+{
+    loadRows(2);
+    FakeBehaviour slow;
+    slow.useBuiltIn = true;
+    slow.delayMs = 300;
+    m_site->setBehaviour(u"/youtube/v3/search"_s, slow);
+    control<KeyEdit>(*m_window, "eKwd")->setText(FakeSite::pagingWord());
+    bool startTookInput = false;
+    bool desktopCouldPlay = false;
+    bool played = false;
+    int asks = 0;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!m_window->context().gate.running(StepGate::Step::Search))
+            return;
+        startTookInput = startTookInput || m_window->player().startEnabled();
+        desktopCouldPlay = desktopCouldPlay || m_window->media().canPlay();
+        // The button, the desktop's Play and Enter on a row, as users do.
+        QTest::mouseClick(control<QPushButton>(*m_window, "b1"), Qt::LeftButton);
+        m_window->media().play();
+        m_window->player().playFromRow(0);
+        ++asks;
+    });
+    connect(m_window->navigator().WebBrowser1(), &BrowserPane::navigationRequested, this, [&](const QString& url) {
+        played = played || url.contains(u"/embed/"_s);
+    });
+    poll.start();
+    m_window->searchBox().bYkensakuClick();
+    poll.stop();
+    QVERIFY(asks > 0);
+    QVERIFY(!startTookInput);
+    QVERIFY(!desktopCouldPlay);
+    // The whole search ran, none of it inside a list, and no list started after.
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 4);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 200);
+    QTest::qWait(300);
+    QVERIFY(!played);
+    QVERIFY(!m_window->player().mblnMoveing());
+    QVERIFY(m_window->player().startEnabled());
+    QVERIFY(control<QPushButton>(*m_window, "bYkensaku")->isEnabled());
+}
+
+void TestSteps::anOfferWaitsForTheListsEnd()
+{
+    loadRows(2);
+    const FakeChannel channel = FakeSite::catalogChannels().first();
+    // A check runs when the list starts and ends while it plays.
+    m_fav->addChannel(u"2016/01/01"_s, channel.name, channel.id);
+    m_fav->Save_List();
+    FakeBehaviour slowFeed;
+    slowFeed.useBuiltIn = true;
+    slowFeed.delayMs = 600;
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, slowFeed);
+    m_fav->bChRefreshClick();
+    QVERIFY(m_fav->updateCheckBusy());
+    const FakeChannel other = FakeSite::catalogChannels().last();
+    bool offeredWhilePlaying = false;
+    bool pageButtonWhilePlaying = false;
+    bool checkEndedWhilePlaying = false;
+    bool offered = false;
+    int pollsAfterTheCheck = 0;
+    // The list plays on until the check has ended inside it and a while after.
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(true);
+    play([&] {
+        if (!m_window->player().mblnMoveing())
+            return;
+        if (!std::exchange(offered, true))
+            m_fav->offerChannelRegistration(other.name, other.id);
+        offeredWhilePlaying = offeredWhilePlaying || asked(kOffer);
+        checkEndedWhilePlaying = checkEndedWhilePlaying || !m_fav->updateCheckBusy();
+        // Its page wait would take the player's page.
+        pageButtonWhilePlaying = pageButtonWhilePlaying || m_fav->bChVeiw->isEnabled();
+        if (checkEndedWhilePlaying && ++pollsAfterTheCheck == 40)
+            m_window->player().b2Click();
+    });
+    QVERIFY(checkEndedWhilePlaying);
+    QVERIFY(offered);
+    QVERIFY(!offeredWhilePlaying);
+    QVERIFY(!pageButtonWhilePlaying);
+    QTRY_VERIFY_WITH_TIMEOUT(asked(kOffer), 30000);
+    QTRY_VERIFY(m_fav->bChVeiw->isEnabled());
+}
+
+void TestSteps::theWelcomeWaitsForTheListsEnd()
+{
+    loadRows(2);
+    setFirstMark(QVariant()); // a first start: the greeting and the subscribe page
+    bool greetedWhilePlaying = false;
+    bool subscribeWhilePlaying = false;
+    bool routineRan = false;
+    play([&] {
+        if (!m_window->player().mblnMoveing())
+            return;
+        if (!std::exchange(routineRan, true))
+            m_window->banner().timerSupTimer();
+        greetedWhilePlaying = greetedWhilePlaying || asked(kWelcome);
+        subscribeWhilePlaying =
+            subscribeWhilePlaying || m_navigations.filter(u"sub_confirmation"_s).size() > 0;
+    });
+    QVERIFY(routineRan);
+    QVERIFY(!greetedWhilePlaying);
+    QVERIFY(!subscribeWhilePlaying);
+    QTRY_VERIFY_WITH_TIMEOUT(asked(kWelcome), 30000);
+    QTRY_VERIFY(!m_navigations.filter(u"sub_confirmation"_s).isEmpty());
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestSteps)
+#include "tst_steps.moc"
