@@ -104,11 +104,14 @@ DeploySettings deploySettingsIn(const QString& programFolder)
 
 QString programFolderOf(const TfrmMain::Options& options)
 {
+    // Absolute from the start: what reads it before FormCreate makes it the
+    // working folder must not depend on the working folder.
     if (!options.programFolder.isEmpty())
-        return options.programFolder;
+        return QDir(options.programFolder).absolutePath();
     const QString exe = QCoreApplication::applicationDirPath();
-    return DataFolder::choose(exe, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-                              DataFolder::installedDefaults(exe));
+    return QDir(DataFolder::choose(exe, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                                   DataFolder::installedDefaults(exe)))
+        .absolutePath();
 }
 
 } // namespace
