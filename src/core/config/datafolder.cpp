@@ -30,4 +30,16 @@ QString installedDefaults(const QString& programFolder)
     return QDir::cleanPath(programFolder + QStringLiteral("/../share/pocoplay/etc"));
 }
 
+QString holding(const QString& settingsFile)
+{
+    return QDir::cleanPath(QFileInfo(settingsFile).absolutePath() + QStringLiteral("/.."));
+}
+
+QString resolve(const QString& programFolder, const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    return QDir::cleanPath(QDir(QDir(programFolder).absolutePath()).absoluteFilePath(path));
+}
+
 } // namespace DataFolder

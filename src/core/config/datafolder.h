@@ -16,4 +16,13 @@ QString choose(const QString& programFolder, const QString& userDataFolder, cons
 // The installed defaults beside an executable in <prefix>/bin.
 QString installedDefaults(const QString& programFolder);
 
+// The program folder of a settings file that sits at <programFolder>/etc/<name>.
+QString holding(const QString& settingsFile);
+
+// A path a setting holds, made absolute: a relative one is taken from the
+// program folder, so it means the same before the working folder is set
+// (start-up's threads read some settings that early) as after. Empty stays
+// empty.
+QString resolve(const QString& programFolder, const QString& path);
+
 } // namespace DataFolder

@@ -1,6 +1,7 @@
 #include "config/deploysettings.h"
 
 #include "default_ini.h"
+#include "config/datafolder.h"
 #include "base/inifile.h"
 #include "base/textfile.h"
 #include "text/toolstd.h"
@@ -69,7 +70,12 @@ DeploySettings DeploySettings::load(const QString& overridePath)
     IniText ini = builtIn();
     if (QFileInfo::exists(overridePath))
         ini.overrideWith(IniText::parse(TextFile::readLines(overridePath).join(u'\n')));
-    return fromIni(ini);
+    DeploySettings s = fromIni(ini);
+    // The roots are read on the start-up's threads, before the working
+    // folder is the program's. The updater is not a data file: it runs from
+    // the executable's folder and stays as given.
+    s.extraCaFile = DataFolder::resolve(DataFolder::holding(overridePath), s.extraCaFile);
+    return s;
 }
 
 QString DeploySettings::apiKeyForDraw(int draw) const

@@ -25,12 +25,14 @@ struct DeploySettings
     QString affiliateBaseUrl;
     QString affiliateItemNumber;
     QString downloadServiceUrl;
-    QString extraCaFile;
+    QString extraCaFile; // absolute once loaded, or empty
 
     // Built-in defaults only.
     static DeploySettings defaults();
     // Defaults overridden by the file at overridePath when it exists. Raises
-    // AppError naming the file when it exists but cannot be read.
+    // AppError naming the file when it exists but cannot be read. The file
+    // sits at <programFolder>/etc/deploy.ini: a relative file among the
+    // values (extra_ca_file) comes back absolute, taken from programFolder.
     static DeploySettings load(const QString& overridePath);
     // The API key of a run, for a draw of 0, 1 or 2; empty without keys.
     QString apiKeyForDraw(int draw) const;

@@ -3,6 +3,7 @@
 #include "base/apperror.h"
 #include "base/privateprofile.h"
 #include "base/textfile.h"
+#include "config/datafolder.h"
 #include "text/toolstd.h"
 
 #include <QDir>
@@ -59,7 +60,9 @@ Remembered read(const QString& configPath)
     } catch (const AppError&) {
         return r;
     }
-    r.folder = decodeFolder(ini.value(kSection, kFolderKey).value_or(QString()));
+    // A folder written by hand as a relative path means one in the program's folder.
+    r.folder = DataFolder::resolve(DataFolder::holding(configPath),
+                                   decodeFolder(ini.value(kSection, kFolderKey).value_or(QString())));
     r.listExport = extensionOf(ini.value(kSection, exportKey(Export::List)).value_or(QString()));
     r.channelExport =
         extensionOf(ini.value(kSection, exportKey(Export::Channels)).value_or(QString()));

@@ -13,12 +13,13 @@ enum class Export { List, Channels };
 
 struct Remembered
 {
-    QString folder;        // empty: none yet
+    QString folder;        // absolute; empty: none yet
     QString listExport;    // an extension without the dot: "csv", "db", "txt"
     QString channelExport; // "opml", "xml", "json", "db"
 };
 
-// A missing or unreadable file remembers nothing.
+// A missing or unreadable file remembers nothing. The file sits at
+// <programFolder>/etc/config.ini; a relative folder is taken from programFolder.
 Remembered read(const QString& configPath);
 // Each changes only its own key; raises AppError naming the file when it
 // cannot be read or written, and the file then stays as it was.

@@ -1,10 +1,16 @@
 #include "formats/importsummary.h"
 
-#include "base/apperror.h"
-#include "base/textfile.h"
-
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void ImportProblems::add(const QString& where, const QString& reason)
 {
@@ -51,19 +57,63 @@ QString item(int number)
     return QStringLiteral("%1 件目").arg(number);
 }
 
-bool readFile(const QString& path, QByteArray& bytes, QString& reason)
+bool readFile(const QString& path, QByteArray& bytes, QString& reason, qint64 cap)
 {
-    // Told before reading: a huge file would be read whole first.
-    if (QFileInfo(path).size() > kMaxImportBytes) {
-        reason = QStringLiteral("ファイルが大きすぎます.");
+    const QString notRegular = QStringLiteral("通常のファイルではありません.");
+    const QString tooLarge = QStringLiteral("ファイルが大きすぎます.");
+    auto failed = [&](int error) {
+        reason = QStringLiteral("ファイル %1 を読み込めません: %2").arg(path, qt_error_string(error));
+        return false;
+    };
+    // Told before opening: a huge file would be read first.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        reason = notRegular;
         return false;
     }
-    try {
-        bytes = TextFile::readBytes(path);
-    } catch (const AppError& e) {
-        reason = e.message();
+    if (info.size() > cap) {
+        reason = tooLarge;
         return false;
     }
+    // What is opened may not be what was looked at: a pipe put in its place
+    // is opened without waiting for a writer, and the opened file is looked
+    // at again.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return failed(errno);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        return failed(errno);
+    if (!S_ISREG(st.st_mode)) {
+        reason = notRegular;
+        return false;
+    }
+    // At most one byte past the cap: a file that grows meanwhile, or says
+    // it is smaller than it is (as /proc's do), is still refused.
+    QByteArray read(std::min<qint64>(st.st_size, cap) + 1, Qt::Uninitialized);
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == read.size()) {
+            if (filled > cap)
+                break;
+            read.resize(std::min<qint64>(std::max<qint64>(filled * 2, 64 * 1024), cap + 1));
+        }
+        const ssize_t n = ::read(fd, read.data() + filled, static_cast<size_t>(read.size() - filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failed(errno);
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    if (filled > cap) {
+        reason = tooLarge;
+        return false;
+    }
+    read.truncate(filled);
+    bytes = std::move(read);
     return true;
 }
 

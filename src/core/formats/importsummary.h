@@ -41,11 +41,13 @@ QString unreadable(const QString& reason);
 QString line(int number);
 QString item(int number);
 
-// An import file's bytes, read whole when it is not larger than an import
-// may be (far more than any list of channels or videos; a larger file is no
-// export of one); false, with the reason, when it cannot be read or is too large.
+// An import file's bytes, read whole when it is not larger than `cap` (the
+// default is far more than any list of channels or videos; a larger file is
+// no export of one); false, with the reason, when it cannot be read, is too
+// large, or is no regular file (a folder, a pipe, a device): a pipe would
+// hold the window until something writes to it, a device never ends.
 inline constexpr qint64 kMaxImportBytes = 64 * 1024 * 1024;
-bool readFile(const QString& path, QByteArray& bytes, QString& reason);
+bool readFile(const QString& path, QByteArray& bytes, QString& reason, qint64 cap = kMaxImportBytes);
 
 // The box at the end of an import of several lists: a line a category, then
 // what could not be read and why the reading ended, as text() says them.

@@ -105,11 +105,14 @@ DeploySettings deploySettingsIn(const QString& programFolder)
 
 QString programFolderOf(const TfrmMain::Options& options)
 {
+    // Absolute from the start: what reads it before FormCreate makes it the
+    // working folder must not depend on the working folder.
     if (!options.programFolder.isEmpty())
-        return options.programFolder;
+        return QDir(options.programFolder).absolutePath();
     const QString exe = QCoreApplication::applicationDirPath();
-    return DataFolder::choose(exe, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-                              DataFolder::installedDefaults(exe));
+    return QDir(DataFolder::choose(exe, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                                   DataFolder::installedDefaults(exe)))
+        .absolutePath();
 }
 
 } // namespace
@@ -209,6 +212,9 @@ void TfrmMain::buildWindow()
     const qreal k = designScale(font());
     m_keptLeftPane = scaledLength(kLeftPaneWidth, k);
     m_splitter->setSizes({m_keptLeftPane, scaledLength(kRightPaneWidth, k)});
+    // Kept as the user leaves it: once the window is closed the panes are
+    // no longer shown and their widths say nothing.
+    connect(m_splitter, &QSplitter::splitterMoved, this, &TfrmMain::keepLeftPane);
 
     column->addWidget(m_topBar);
     column->addWidget(m_splitter, 1);
@@ -599,15 +605,30 @@ void TfrmMain::restorePlace(const WindowPlace& place)
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+int TfrmMain::fitLeftPane(int width) const
+{
+    // The splitter spans the window; until the window is first shown the
+    // splitter has no width of its own, and the window's stands for it.
+    const int whole = (m_leftPaneApplied ? m_splitter->width() : this->width()) - m_splitter->handleWidth();
+    const int least = m_leftPane->minimumSizeHint().width();
+    const int most = whole - m_rightPane->minimumSizeHint().width();
+    return WindowFit::leftPane(width, least, most);
+}
+
 void TfrmMain::applyLeftPane()
 {
     // The splitter shares out a change of its sizes by their weights; given
     // both panes whole it takes them as they are.
     const int whole = m_splitter->width() - m_splitter->handleWidth();
-    const int least = m_leftPane->minimumSizeHint().width();
-    const int most = whole - m_rightPane->minimumSizeHint().width();
-    const int left = WindowFit::leftPane(m_keptLeftPane, least, most);
-    m_splitter->setSizes({left, std::max(whole - left, 0)});
+    m_keptLeftPane = fitLeftPane(m_keptLeftPane);
+    m_splitter->setSizes({m_keptLeftPane, std::max(whole - m_keptLeftPane, 0)});
+}
+
+void TfrmMain::keepLeftPane()
+{
+    // Hidden in full screen and with the window: the width it had stays.
+    if (m_leftPane->isVisible())
+        m_keptLeftPane = m_splitter->sizes().value(0);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -631,9 +652,8 @@ void TfrmMain::Save_ini()
     WindowPlace place;
     place.maximized = isMaximized() || (isFullScreen() && m_wasMaximized);
     place.geometry = place.maximized || isFullScreen() ? normalGeometry() : geometry();
-    // In full screen the left pane is hidden and has no width of its own.
-    const int shown = m_splitter->sizes().value(0);
-    place.leftPane = m_leftPane->isVisible() && shown > 0 ? shown : m_keptLeftPane;
+    keepLeftPane();
+    place.leftPane = fitLeftPane(m_keptLeftPane);
     WindowPlaceFile::save(QString::fromLatin1(kConfigIniPath), place);
 }
 
@@ -685,6 +705,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         return;
     }
     m_heldClose->stop();
+    // The last moment the panes are shown: a window made narrower may have
+    // narrowed the left pane since the splitter last moved.
+    keepLeftPane();
     event->accept();
 }
 

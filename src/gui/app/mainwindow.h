@@ -127,6 +127,10 @@ private:
     // The window's kept place and size, and the left pane's width in it.
     void restorePlace(const WindowPlace& place);
     void applyLeftPane();
+    // The left pane's width held to what the splitter allows now.
+    int fitLeftPane(int width) const;
+    // The left pane's width as shown, kept while it is shown.
+    void keepLeftPane();
     bool busy() const;
     QList<QWidget*> tabOrder() const;
 

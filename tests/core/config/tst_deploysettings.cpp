@@ -1,6 +1,7 @@
 #include "config/deploysettings.h"
 #include "base/textfile.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -14,6 +15,8 @@ private Q_SLOTS:
     void builtInDefaults();
     void overrideKeyByKey();
     void missingOverrideFileGivesDefaults();
+    void pathsTakenFromTheProgramFolder_data();
+    void pathsTakenFromTheProgramFolder();
     void keyList_data();
     void keyList();
     void drawPicksEachOfThreeKeys();
@@ -57,6 +60,37 @@ void TestDeploySettings::missingOverrideFileGivesDefaults()
     const DeploySettings s = DeploySettings::load(dir.filePath(u"deploy.ini"_s));
     QCOMPARE(s.siteHost, DeploySettings::defaults().siteHost);
     QCOMPARE(s.passphrase, DeploySettings::defaults().passphrase);
+}
+
+void TestDeploySettings::pathsTakenFromTheProgramFolder_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected"); // in the program folder unless absolute; "" none
+    QTest::newRow("in etc") << "etc/test-ca.pem" << "etc/test-ca.pem";
+    QTest::newRow("bare name") << "test-ca.pem" << "test-ca.pem";
+    QTest::newRow("dots") << "./etc/../roots/ca.pem" << "roots/ca.pem";
+    QTest::newRow("absolute") << "/srv/roots/ca.pem" << "/srv/roots/ca.pem";
+    QTest::newRow("none") << "" << "";
+}
+
+// The start-up's threads read the roots before the working folder is the
+// program's: what the file names must not depend on the working folder.
+void TestDeploySettings::pathsTakenFromTheProgramFolder()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    QTemporaryDir program;
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir(program.path()).mkpath(u"etc"_s));
+    TextFile::writeLines(program.filePath(u"etc/deploy.ini"_s),
+                         {u"[tls]"_s, u"extra_ca_file="_s + value, u"[maker]"_s, u"updater=bin/up.sh"_s});
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    const DeploySettings s = DeploySettings::load(program.filePath(u"etc/deploy.ini"_s));
+    QDir::setCurrent(saved);
+    QCOMPARE(s.extraCaFile, expected.isEmpty() ? QString() : QDir(program.path()).filePath(expected));
+    // The updater runs from the executable's folder, not the program's.
+    QCOMPARE(s.updater, u"bin/up.sh"_s);
 }
 
 void TestDeploySettings::keyList_data()

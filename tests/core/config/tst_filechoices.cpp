@@ -38,6 +38,7 @@ private Q_SLOTS:
     void rememberedInTheSettingsFile_data();
     void rememberedInTheSettingsFile();
     void unreadableFileRemembersNothing();
+    void relativeFolderIsInTheProgramFolder();
 
 private:
     QTemporaryDir m_dir;
@@ -208,6 +209,23 @@ void TestFileChoices::unreadableFileRemembersNothing()
     const FileChoices::Remembered r = FileChoices::read(path);
     QVERIFY(r.folder.isEmpty() && r.listExport.isEmpty() && r.channelExport.isEmpty());
     QVERIFY_THROWS_EXCEPTION(AppError, FileChoices::saveFolder(path, u"/tmp"_s));
+}
+
+// Whatever the working folder is when a dialog asks.
+void TestFileChoices::relativeFolderIsInTheProgramFolder()
+{
+    QTemporaryDir program;
+    QTemporaryDir elsewhere;
+    const QDir base(program.path());
+    QVERIFY(base.mkpath(u"etc"_s) && base.mkpath(u"exports"_s));
+    const QString path = base.filePath(u"etc/config.ini"_s);
+    TextFile::writeLines(path, {u"[pocoplay]"_s, u"LASTFOLDER=exports"_s});
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    const QString folder = FileChoices::read(path).folder;
+    QDir::setCurrent(saved);
+    QCOMPARE(folder, base.filePath(u"exports"_s));
+    QCOMPARE(FileChoices::startFolder(folder, {elsewhere.path()}), base.filePath(u"exports"_s));
 }
 
 QTEST_GUILESS_MAIN(TestFileChoices)

@@ -336,6 +336,9 @@ void TestLayout::splitterAndPlaceKept()
         w->setGeometry(QRect(w->geometry().topLeft(), QSize(1250, 720)));
         QTRY_COMPARE_WITH_TIMEOUT(w->size(), QSize(1250, 720), 20000);
         kept = w->geometry();
+        // As the program ends: the window closes, then the settings are saved.
+        w->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 20000);
         w->FormDestroy();
     }
     const QStringList lines = TextFile::readLines(m_folder->file(u"etc/config.ini"_s));
@@ -364,6 +367,7 @@ void TestLayout::badPlaceValuesAreClamped_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<int>("leftPane"); // -1: the least; -2: the most
     QTest::newRow("narrow splitter") << QStringList{u"SPLITTER=-50"_s} << -1;
+    QTest::newRow("no splitter width") << QStringList{u"SPLITTER=0"_s} << -1;
     QTest::newRow("wide splitter") << QStringList{u"SPLITTER=99999"_s} << -2;
     QTest::newRow("words") << QStringList{u"SPLITTER=half"_s, u"WINDOWWIDTH=wide"_s, u"WINDOWLEFT=x"_s,
                                           u"WINDOWTOP=y"_s, u"WINDOWHEIGHT=tall"_s}
@@ -398,6 +402,13 @@ void TestLayout::badPlaceValuesAreClamped()
     else
         QCOMPARE(left->width(), leftPane);
     QVERIFY(right->width() >= right->minimumSizeHint().width());
+    // Written back as it was shown, not as it was read.
+    const int shown = left->width();
+    w->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 20000);
+    w->FormDestroy();
+    const QStringList lines = TextFile::readLines(m_folder->file(u"etc/config.ini"_s));
+    QVERIFY2(lines.contains(u"SPLITTER=%1"_s.arg(shown)), qPrintable(lines.join(u" | "_s)));
 }
 
 void TestLayout::addressBoxFitsAnAddress_data()

@@ -24,6 +24,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -48,6 +50,13 @@ QStringList texts(const QList<QAction*>& actions)
     for (const QAction* a : actions)
         out << a->text();
     return out;
+}
+
+// A named pipe nothing writes to: an import that opened it as a file would
+// wait there for good.
+QString pipeAt(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
 }
 
 // A list file row as the catalog's video gives it.
@@ -267,7 +276,9 @@ void TestTransfer::unreadableChannelFileChangesNothing()
     f.write("<opml><body><outline text=\"x\" xmlUrl=\"https://www.youtube.com/feeds/videos.xml?channel_id=" +
             B.toLatin1() + "\">\n");
     f.close();
-    for (const QString& path : {broken, m_folder->file(u"missing.csv"_s)}) {
+    const QString pipe = pipeAt(m_folder->file(u"subs.opml"_s));
+    QVERIFY(!pipe.isEmpty());
+    for (const QString& path : {broken, m_folder->file(u"missing.csv"_s), pipe}) {
         Messages::clearHistory();
         m_fav->openFileHook = [&](const FileOffer&) { return path; };
         m_fav->importChannels();
@@ -643,8 +654,10 @@ void TestTransfer::unreadableListFileChangesNothing()
     TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), {u"京都\tfsTrip00001\t旅\tUC\t3"_s});
     start();
     const QByteArray before = m_folder->read(PlaylistFile::listPathOf(u"未分類"_s));
+    const QString pipe = pipeAt(m_folder->file(u"list.db"_s));
+    QVERIFY(!pipe.isEmpty());
     for (const QString& file : {channelFixture(u"newpipe.json"_s), channelFixture(u"takeout-ja.zip"_s),
-                                m_folder->file(u"missing.db"_s)}) {
+                                m_folder->file(u"missing.db"_s), pipe, u"/dev/zero"_s}) {
         Messages::clearHistory();
         m_main->playlist().openFileHook = [&](const FileOffer&) { return file; };
         m_main->playlist().importPlaylistFile();

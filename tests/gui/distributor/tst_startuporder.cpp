@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void shownInTheOrderOfOld_data();
     void shownInTheOrderOfOld();
     void stoppedSupportShowsNothing();
+    void relativeRootsFileFromAnotherWorkingFolder();
 
 private:
     std::unique_ptr<TfrmMain> startInBackground();
@@ -242,6 +245,24 @@ void TestStartupOrder::stoppedSupportShowsNothing()
     QTest::qWait(200); // time for a wrong question or page to come
     QVERIFY(m_seen.isEmpty());
     QCOMPARE(pageRequests(), 0);
+}
+
+// The start-up's requests and the pane read the extra roots before the
+// window makes the program's folder the working folder.
+void TestStartupOrder::relativeRootsFileFromAnotherWorkingFolder()
+{
+    QVERIFY(QDir(m_folder->path()).mkpath(u"etc/roots"_s));
+    QVERIFY(QFile::copy(FakeSite::caFile(), m_folder->file(u"etc/roots/test-ca.pem"_s)));
+    m_folder->pointAt(*m_site, u"[tls]\nextra_ca_file=etc/roots/test-ca.pem"_s);
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    m_window = startInBackground();
+    m_window->show();
+    // The first page comes over https, into the pane, after the warm-up.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/"_s).isEmpty(), 60000);
+    const auto warmups = m_site->requestsTo(kWarmUp);
+    QCOMPARE(warmups.size(), 1);
+    QVERIFY(warmups[0].tls);
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestStartupOrder)
