@@ -59,8 +59,9 @@ QString item(int number)
 
 bool readFile(const QString& path, QByteArray& bytes, QString& reason, qint64 cap)
 {
-    const QString notRegular = QStringLiteral("通常のファイルではありません.");
-    const QString tooLarge = QStringLiteral("ファイルが大きすぎます.");
+    // Each names the file: the user may have picked another than meant.
+    const QString notRegular = QStringLiteral("ファイル %1 は通常のファイルではありません.").arg(path);
+    const QString tooLarge = QStringLiteral("ファイル %1 は大きすぎます.").arg(path);
     auto failed = [&](int error) {
         reason = QStringLiteral("ファイル %1 を読み込めません: %2").arg(path, qt_error_string(error));
         return false;

@@ -16,8 +16,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 kCap = 16;
-const QString kNotRegular = u"通常のファイルではありません."_s;
-const QString kTooLarge = u"ファイルが大きすぎます."_s;
+const QString kNotRegular = u"は通常のファイルではありません."_s;
+const QString kTooLarge = u"は大きすぎます."_s;
 
 } // namespace
 
@@ -34,7 +34,7 @@ void TestImportSummary::readFile_data()
 {
     QTest::addColumn<QString>("path"); // in the test's folder, or absolute
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("reason"); // how the refusal starts; empty: read
+    QTest::addColumn<QString>("reason"); // what the refusal says after the name; empty: read
     QTest::newRow("regular") << "list.txt" << QByteArray("0123456789abcdef") << "";
     QTest::newRow("empty") << "empty.txt" << QByteArray() << "";
     QTest::newRow("symbolic link to a regular file") << "link.txt" << QByteArray("0123456789abcdef") << "";
@@ -87,7 +87,7 @@ void TestImportSummary::readFile()
     if (read) {
         QCOMPARE(got, bytes);
     } else {
-        QVERIFY2(why.startsWith(reason), qPrintable(why));
+        QVERIFY2(why.contains(reason), qPrintable(why));
         QCOMPARE(got, QByteArray("untouched"));
     }
 }
