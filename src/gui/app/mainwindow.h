@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/windowcontext.h"
 #include "distributor/bannerbar.h"
 
 #include <QMainWindow>
@@ -68,6 +69,8 @@ public:
     void Read_ini();
     void Save_ini();
     void bEndClick();
+    // A close was asked for: the window goes as soon as what runs has ended.
+    bool closing() const { return m_closeRequested || m_context->gate.closing(); }
     // The settings window, from its button; at its keys when a search or an
     // add found none.
     void bSetteiClick();
