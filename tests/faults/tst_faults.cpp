@@ -1,6 +1,7 @@
 // Every place the program makes a request, under every way a server can fail:
 // the request must end in that place's failure path within the client's
 // time-out, leave the windows usable and leave no file behind.
+#include "peers.h"
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
 #include "fakesite.h"
@@ -525,7 +526,7 @@ void TestFaults::showWatchPage()
     // Over plain http, so the page shows whatever the clients trust; marked
     // as already reloaded, so the pane loads it once.
     const QString watch = m_site->httpBase() + u"/watch?v="_s + kVideo;
-    m_main->navigator().setNowURL(watch);
+    NavigatorPeer::setNowURL(m_main->navigator(), watch);
     m_main->navigator().WebBrowser1()->Navigate(watch);
     QTRY_COMPARE_WITH_TIMEOUT(m_main->navigator().WebBrowser1()->LocationURL(), watch, 60000);
 }

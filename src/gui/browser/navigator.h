@@ -88,7 +88,6 @@ public:
     // Playback locks the buttons; any step the download button, whose page
     // work would run inside it.
     void setLocked(const StepGate::Locks& locks);
-    void setLocked(bool playing) { setLocked(StepGate::Locks{playing, playing, playing}); }
     // Page waits under way; a close of the window waits for them.
     bool waiting() const { return m_pageWaits > 0; }
     // The window is closing: the running wait takes its time-out path and
@@ -100,7 +99,6 @@ public:
     bool blnNaviOk() const { return m_naviOk; }
     bool blnTimeOut() const { return m_timeOut; }
     const QString& mstrNowURL() const { return m_nowUrl; }
-    void setNowURL(const QString& url) { m_nowUrl = url; }
     QTimer* TimerTimeout() const { return m_timerTimeout; }
 
     // Waits that tests make shorter.
@@ -135,4 +133,6 @@ private:
     QString m_nowUrl;
     int m_pageWaits = 0;
     bool m_closing = false;
+
+    friend class NavigatorPeer;
 };

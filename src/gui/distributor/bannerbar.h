@@ -86,7 +86,6 @@ public:
     bool backgroundBusy() const;
     // True while the silent check of the support routine runs.
     bool mblnUDCheck() const { return m_silentCheck; }
-    void setUDCheck(bool silent) { m_silentCheck = silent; }
 
     // The start state of the controls.
     void reset();
@@ -139,4 +138,6 @@ private:
     bool m_supportAside = false; // the support routine runs in the background
     bool m_collecting = false;   // inside takeAnswersSoFar
     std::shared_ptr<Background> m_background;
+
+    friend class BannerBarPeer;
 };

@@ -71,7 +71,6 @@ public:
     // A list that plays locks the choices and unlocks stop, skip and the
     // bar; any step locks the start and the check, which would run in it.
     void setLocked(const StepGate::Locks& locks);
-    void setLocked(bool playing) { setLocked(StepGate::Locks{playing, playing, playing}); }
     bool mblnMoveing() const { return m_playing; }
     bool mblnMoveFlg() const { return m_moved; }
     // Keeps the overlay over the pane while a list plays.

@@ -79,7 +79,6 @@ public:
     // locks the editing; any step the add and the imports, which would run
     // inside it.
     void setLocked(const StepGate::Locks& locks);
-    void setLocked(bool playing) { setLocked(StepGate::Locks{playing, playing, playing}); }
 
     // The list view's context menu: videos from other apps' files and from a
     // play list of the site into the category, and the category out.
@@ -138,4 +137,6 @@ private:
     QAction* m_actAddSiteList = nullptr;
     QAction* m_actExportList = nullptr;
     ListUndo m_undo;
+
+    friend class PlaylistAreaPeer;
 };

@@ -47,7 +47,6 @@ public:
     // What runs locks the search: a list that plays, all of it; any other
     // step, its button.
     void setLocked(const StepGate::Locks& locks);
-    void setLocked(bool playing) { setLocked(StepGate::Locks{playing, playing, playing}); }
     // The records found (title, tab, video ID), parallel to the result box.
     const QStringList& mlstVideoList() const { return m_videoList; }
     void clearVideoList() { m_videoList.clear(); }

@@ -1,4 +1,4 @@
-#include "playerareapeer.h"
+#include "peers.h"
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
 #include "fakesite.h"

@@ -1,4 +1,5 @@
 // Channels and play lists in and out through the two lists' context menus.
+#include "peers.h"
 #include "app/mainwindow.h"
 #include "fakesite.h"
 #include "formats/channelformats.h"
@@ -341,10 +342,10 @@ void TestTransfer::playlistMenuLocksWithPlayback()
     QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
     QCOMPARE(texts(view->actions()), (QStringList{u"再生リストをインポート…"_s, u"YouTube の再生リストを追加…"_s,
                                                   u"このカテゴリをエクスポート…"_s}));
-    m_main->playlist().setLocked(true);
+    PlaylistAreaPeer::setLocked(m_main->playlist(), true);
     for (const QAction* a : view->actions())
         QVERIFY(!a->isEnabled());
-    m_main->playlist().setLocked(false);
+    PlaylistAreaPeer::setLocked(m_main->playlist(), false);
     for (const QAction* a : view->actions())
         QVERIFY(a->isEnabled());
 }

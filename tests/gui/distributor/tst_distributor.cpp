@@ -1,3 +1,4 @@
+#include "peers.h"
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
 #include "fakesite.h"
@@ -177,7 +178,7 @@ void TestDistributor::versionCheck()
         answer.body = body;
     answer.headers = {{"Content-Type", "text/html"}};
     m_site->setBehaviour(kUpdateList, answer);
-    m_window->banner().setUDCheck(silent);
+    BannerBarPeer::setUDCheck(m_window->banner(), silent);
     m_answers = {{false, {}}}; // No to an offered update
     m_window->context().IdHTTP2->setReadTimeout(5000);
     m_window->banner().lblVerClick();

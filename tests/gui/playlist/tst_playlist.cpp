@@ -1,3 +1,4 @@
+#include "peers.h"
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
 #include "fakesite.h"
@@ -628,10 +629,10 @@ void TestPlaylist::undoIsOnceAndOnlyWhileItsCategoryIsShown()
     // Locked while a list plays, as the edit buttons are.
     select(*w, 0);
     control<QPushButton>(*w, "bDel")->click();
-    w->playlist().setLocked(true);
+    PlaylistAreaPeer::setLocked(w->playlist(), true);
     pressUndo(*w);
     QCOMPARE(shownTitles(*w), QString());
-    w->playlist().setLocked(false);
+    PlaylistAreaPeer::setLocked(w->playlist(), false);
 
     // A line edit with the focus keeps Ctrl+Z for its own text.
     auto* keyword = control<KeyEdit>(*w, "eKwd");
