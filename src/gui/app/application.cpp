@@ -83,12 +83,22 @@ void traceFirstPaint(QWidget* window)
 int runApplication(int argc, char** argv)
 {
     StartupTrace::mark("main");
-    // One instance per log-on: a second start raises the first one's window.
+    // One instance per log-on: a second start raises the first one's window,
+    // or, when that copy is on its way out, waits for it and runs instead.
     SingleInstance instance(QStringLiteral("EX_pocoplay"));
-    const SingleInstance::Lock lock = instance.tryLock();
+    SingleInstance::Lock lock = instance.tryLock();
     if (lock == SingleInstance::Lock::HeldElsewhere) {
-        instance.sendRaiseRequest();
-        return 0;
+        switch (instance.askToRaise()) {
+        case SingleInstance::Request::TakenOver:
+            lock = SingleInstance::Lock::Taken;
+            break;
+        case SingleInstance::Request::GaveUp:
+            qWarning("pocoplay: the running copy neither raised its window nor ended; not starting");
+            return 0;
+        case SingleInstance::Request::Raised:
+        case SingleInstance::Request::Unanswered:
+            return 0;
+        }
     }
 
     prepareEngineFlags();
@@ -149,9 +159,14 @@ int runApplication(int argc, char** argv)
     });
 
     instance.listen([&window] {
-        // Only a window that still carries the product title is raised.
+        // A copy asked to close is ending: the second start runs after it.
+        if (window.closing())
+            return false;
+        // Only a window that still carries the product title is raised; any
+        // other is still this copy running, so the second start ends too.
         if (window.windowTitle() == QString::fromUtf16(kProductTitle))
             window.bringToFront();
+        return true;
     });
 
     {
@@ -165,6 +180,9 @@ int runApplication(int argc, char** argv)
         StartupTrace::mark("shown");
         app.exec();
     }
+    // Past the event loop no question is answered: a second start now finds
+    // no one listening and waits for the lock.
+    instance.stopListening();
     // Not made by now, it is not made on the way out.
     window.setFavouriteWindowMaker({});
     guarded([&] { window.FormDestroy(); });

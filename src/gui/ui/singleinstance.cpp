@@ -1,5 +1,6 @@
 #include "ui/singleinstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -16,6 +17,38 @@ QString runtimeFolder()
     if (dir.isEmpty())
         dir = QDir::tempPath();
     return dir;
+}
+
+// Between two questions to a copy on its way out, the lock is tried for this
+// long: QLockFile sleeps in between, so waiting costs nothing.
+constexpr int kLockPollMs = 250;
+
+enum class Answer {
+    Raised,  // it raised its window (or took the request in a way of its own)
+    Closing, // it is ending, or went away without answering
+    Silent,  // it took the request and said nothing
+    Nobody,  // no one listens
+};
+
+Answer askOnce(const QString& serverName, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(timeoutMs))
+        return Answer::Nobody;
+    socket.write("raise\n");
+    socket.waitForBytesWritten(timeoutMs);
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!socket.canReadLine()) {
+        if (socket.state() != QLocalSocket::ConnectedState)
+            return Answer::Closing;
+        if (!socket.waitForReadyRead(int(deadline.remainingTime())) && deadline.hasExpired() &&
+            socket.state() == QLocalSocket::ConnectedState)
+            return Answer::Silent;
+    }
+    const QByteArray answer = socket.readLine().trimmed();
+    socket.disconnectFromServer();
+    return answer == "closing" ? Answer::Closing : Answer::Raised;
 }
 } // namespace
 
@@ -38,12 +71,17 @@ QString SingleInstance::serverName() const
     return QDir(m_folder).filePath(QStringLiteral("%1-%2.sock").arg(m_name).arg(::getuid()));
 }
 
-SingleInstance::Lock SingleInstance::tryLock()
+void SingleInstance::makeLock()
 {
-    m_lockError.clear();
     m_lock = std::make_unique<QLockFile>(lockPath());
     // No age makes a lock stale: only a holder that no longer runs does.
     m_lock->setStaleLockTime(0);
+}
+
+SingleInstance::Lock SingleInstance::tryLock()
+{
+    m_lockError.clear();
+    makeLock();
     if (m_lock->tryLock(0))
         return Lock::Taken;
     if (m_lock->error() == QLockFile::LockFailedError)
@@ -68,22 +106,40 @@ SingleInstance::Lock SingleInstance::tryLock()
     return Lock::Failed;
 }
 
-bool SingleInstance::sendRaiseRequest(int timeoutMs)
+SingleInstance::Request SingleInstance::askToRaise(int waitMs, int answerTimeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(serverName());
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write("raise\n");
-    const bool sent = socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return sent;
+    if (!m_lock)
+        makeLock();
+    const QDeadlineTimer deadline(qMax(0, waitMs));
+    bool ending = false;
+    for (;;) {
+        switch (askOnce(serverName(), answerTimeoutMs)) {
+        case Answer::Raised:
+            return Request::Raised;
+        case Answer::Silent:
+            // Silence from a copy that said it is ending is that copy, busy
+            // on its way out; from any other, a copy that never answers.
+            if (!ending)
+                return Request::Unanswered;
+            break;
+        case Answer::Closing:
+            ending = true;
+            break;
+        case Answer::Nobody:
+            // Ending and past listening, or starting and not yet listening:
+            // the lock or a later question tells which.
+            break;
+        }
+        if (m_lock->tryLock(int(qMin<qint64>(kLockPollMs, deadline.remainingTime()))))
+            return Request::TakenOver;
+        if (m_lock->error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return Request::GaveUp;
+    }
 }
 
-void SingleInstance::listen(std::function<void()> onRaise)
+void SingleInstance::listen(std::function<bool()> onRaise)
 {
+    stopListening();
     m_onRaise = std::move(onRaise);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -96,10 +152,24 @@ void SingleInstance::listen(std::function<void()> onRaise)
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 while (socket->canReadLine()) {
-                    if (socket->readLine().trimmed() == "raise" && m_onRaise)
-                        m_onRaise();
+                    if (socket->readLine().trimmed() != "raise")
+                        continue;
+                    const bool raised = !m_onRaise || m_onRaise();
+                    socket->write(raised ? "raised\n" : "closing\n");
                 }
             });
         }
     });
+}
+
+void SingleInstance::stopListening()
+{
+    if (!m_server)
+        return;
+    // The socket's name goes with it, so a new question finds no one; one
+    // taken but not yet answered sees its connection end, as from a copy
+    // on its way out.
+    m_server->close();
+    delete m_server;
+    m_server = nullptr;
 }

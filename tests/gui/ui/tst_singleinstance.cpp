@@ -7,36 +7,221 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <cfenv>
+#include <memory>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+using Request = SingleInstance::Request;
+
+// How the copy that holds the lock behaves when a second start asks.
+enum class Holder {
+    Raises,           // listens and raises its window
+    Silent,           // an older copy: takes the request, never answers
+    ListensLater,     // still starting: listens only once the second start asks
+    Closes,           // listens and says it is ending
+    StoppedListening, // past its event loop: listens no more, holds the lock still
+};
+
+// The second start blocks while it asks and waits; the running copy answers
+// from the test's event loop, so the second start has a thread of its own.
+class SecondStart
+{
+public:
+    SecondStart(SingleInstance& instance, int waitMs, int answerTimeoutMs = 5000)
+        : m_thread(QThread::create([this, &instance, waitMs, answerTimeoutMs] {
+              m_result = instance.askToRaise(waitMs, answerTimeoutMs);
+          }))
+    {
+        m_thread->start();
+    }
+    ~SecondStart() { m_thread->wait(); }
+    bool finished() const { return m_thread->isFinished(); }
+    Request result() const { return m_result; }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<Request> m_result{Request::GaveUp};
+};
+
+// Whether a start beside `folder` would find the lock held now.
+bool lockHeld(const QString& folder)
+{
+    SingleInstance probe(u"tst_instance"_s, folder);
+    return probe.tryLock() == SingleInstance::Lock::HeldElsewhere;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Holder)
 
 class TestSingleInstance : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void secondLockFailsAndRaiseReachesFirst();
+    void firstCopyAnswersEachRequest_data();
+    void firstCopyAnswersEachRequest();
+    void secondStartEndsWhenTheCopyTakesIt_data();
+    void secondStartEndsWhenTheCopyTakesIt();
+    void secondStartRunsOnceTheEndingCopyLetsGo_data();
+    void secondStartRunsOnceTheEndingCopyLetsGo();
+    void secondStartGivesUpWhenTheLockStaysHeld_data();
+    void secondStartGivesUpWhenTheLockStaysHeld();
     void lockOfAProcessThatIsGoneIsTakenOver();
     void lockThatCannotBeMadeIsNoRunningCopy();
     void secondStartOfTheProgramExitsQuietly();
     void floatingPointExceptionsMaskedThenRestored();
 };
 
-void TestSingleInstance::secondLockFailsAndRaiseReachesFirst()
+void TestSingleInstance::firstCopyAnswersEachRequest_data()
 {
-    SingleInstance first(u"tst_instance"_s);
-    QCOMPARE(first.tryLock(), SingleInstance::Lock::Taken);
-    int raised = 0;
-    first.listen([&] { ++raised; });
+    QTest::addColumn<bool>("raised");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("window raised") << true << QByteArray("raised\n");
+    QTest::newRow("copy ending") << false << QByteArray("closing\n");
+}
 
-    SingleInstance second(u"tst_instance"_s);
+void TestSingleInstance::firstCopyAnswersEachRequest()
+{
+    QFETCH(bool, raised);
+    QFETCH(QByteArray, answer);
+    QTemporaryDir dir;
+    SingleInstance first(u"tst_instance"_s, dir.path());
+    QCOMPARE(first.tryLock(), SingleInstance::Lock::Taken);
+    int asked = 0;
+    first.listen([&] {
+        ++asked;
+        return raised;
+    });
+
+    for (int request = 1; request <= 2; ++request) {
+        QLocalSocket client;
+        client.connectToServer(first.serverName());
+        QVERIFY(client.waitForConnected(10000));
+        client.write("raise\n");
+        QTRY_VERIFY_WITH_TIMEOUT(client.canReadLine(), 20000);
+        QCOMPARE(client.readLine(), answer);
+        QCOMPARE(asked, request);
+    }
+}
+
+void TestSingleInstance::secondStartEndsWhenTheCopyTakesIt_data()
+{
+    QTest::addColumn<Holder>("holder");
+    QTest::addColumn<int>("answerTimeoutMs");
+    QTest::addColumn<Request>("result");
+    QTest::newRow("raises its window") << Holder::Raises << 10000 << Request::Raised;
+    QTest::newRow("listens once started") << Holder::ListensLater << 10000 << Request::Raised;
+    QTest::newRow("older copy, no answer") << Holder::Silent << 300 << Request::Unanswered;
+}
+
+void TestSingleInstance::secondStartEndsWhenTheCopyTakesIt()
+{
+    QFETCH(Holder, holder);
+    QFETCH(int, answerTimeoutMs);
+    QFETCH(Request, result);
+    QTemporaryDir dir;
+    SingleInstance first(u"tst_instance"_s, dir.path());
+    QCOMPARE(first.tryLock(), SingleInstance::Lock::Taken);
+    int asked = 0;
+    const auto raise = [&] {
+        ++asked;
+        return true;
+    };
+    QLocalServer older;
+    if (holder == Holder::Raises) {
+        first.listen(raise);
+    } else if (holder == Holder::Silent) {
+        QVERIFY(older.listen(first.serverName()));
+        connect(&older, &QLocalServer::newConnection, this, [&] {
+            while (QLocalSocket* socket = older.nextPendingConnection()) {
+                connect(socket, &QLocalSocket::readyRead, socket, [&asked, socket] {
+                    if (socket->canReadLine() && socket->readLine() == "raise\n")
+                        ++asked;
+                });
+            }
+        });
+    }
+
+    SingleInstance second(u"tst_instance"_s, dir.path());
     QCOMPARE(second.tryLock(), SingleInstance::Lock::HeldElsewhere);
-    QVERIFY(second.sendRaiseRequest());
-    QTRY_COMPARE_WITH_TIMEOUT(raised, 1, 60000);
+    SecondStart start(second, 60000, answerTimeoutMs);
+    if (holder == Holder::ListensLater)
+        first.listen(raise);
+    QTRY_VERIFY_WITH_TIMEOUT(start.finished(), 60000);
+    QCOMPARE(start.result(), result);
+    QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 20000);
+    QVERIFY(lockHeld(dir.path()));
+}
+
+void TestSingleInstance::secondStartRunsOnceTheEndingCopyLetsGo_data()
+{
+    QTest::addColumn<Holder>("holder");
+    QTest::newRow("says it is ending") << Holder::Closes;
+    QTest::newRow("listens no more") << Holder::StoppedListening;
+}
+
+void TestSingleInstance::secondStartRunsOnceTheEndingCopyLetsGo()
+{
+    QFETCH(Holder, holder);
+    QTemporaryDir dir;
+    auto first = std::make_unique<SingleInstance>(u"tst_instance"_s, dir.path());
+    QCOMPARE(first->tryLock(), SingleInstance::Lock::Taken);
+    int asked = 0;
+    first->listen([&] {
+        ++asked;
+        return false;
+    });
+    if (holder == Holder::StoppedListening)
+        first->stopListening();
+
+    SingleInstance second(u"tst_instance"_s, dir.path());
+    QCOMPARE(second.tryLock(), SingleInstance::Lock::HeldElsewhere);
+    SecondStart start(second, 60000);
+    if (holder == Holder::Closes)
+        QTRY_VERIFY_WITH_TIMEOUT(asked > 0, 20000);
+    // As long as the lock is held, the second start waits.
+    QVERIFY(!start.finished());
+    first.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(start.finished(), 60000);
+    QCOMPARE(start.result(), Request::TakenOver);
+    QVERIFY(lockHeld(dir.path()));
+}
+
+void TestSingleInstance::secondStartGivesUpWhenTheLockStaysHeld_data()
+{
+    secondStartRunsOnceTheEndingCopyLetsGo_data();
+}
+
+void TestSingleInstance::secondStartGivesUpWhenTheLockStaysHeld()
+{
+    QFETCH(Holder, holder);
+    QTemporaryDir dir;
+    SingleInstance first(u"tst_instance"_s, dir.path());
+    QCOMPARE(first.tryLock(), SingleInstance::Lock::Taken);
+    int asked = 0;
+    first.listen([&] {
+        ++asked;
+        return false;
+    });
+    if (holder == Holder::StoppedListening)
+        first.stopListening();
+
+    SingleInstance second(u"tst_instance"_s, dir.path());
+    QCOMPARE(second.tryLock(), SingleInstance::Lock::HeldElsewhere);
+    SecondStart start(second, 300);
+    QTRY_VERIFY_WITH_TIMEOUT(start.finished(), 60000);
+    QCOMPARE(start.result(), Request::GaveUp);
+    QCOMPARE(asked > 0, holder == Holder::Closes);
+    QVERIFY(lockHeld(dir.path()));
 }
 
 void TestSingleInstance::lockOfAProcessThatIsGoneIsTakenOver()
