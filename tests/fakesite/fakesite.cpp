@@ -3,9 +3,11 @@
 #include "catalog.h"
 #include "content.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
@@ -611,27 +613,43 @@ public:
         m_ready.acquire();
     }
 
+    void quitAndWait()
+    {
+        quit();
+        wait();
+        // wait() learns of the end through Qt's own lock, which the thread
+        // sanitizer does not see; this load tells it that run() is over.
+        (void)m_ended.load(std::memory_order_acquire);
+    }
+
 protected:
     void run() override
     {
-        Listener listener(m_site);
-        const bool ok = listener.listen(QHostAddress::LocalHost, m_port);
         {
-            QMutexLocker lock(&m_site->mutex);
-            m_site->port = ok ? listener.serverPort() : 0;
+            Listener listener(m_site);
+            const bool ok = listener.listen(QHostAddress::LocalHost, m_port);
+            {
+                QMutexLocker lock(&m_site->mutex);
+                m_site->port = ok ? listener.serverPort() : 0;
+            }
+            if (!ok)
+                qWarning("fakesite: cannot listen on 127.0.0.1:%u: %s", unsigned(m_port),
+                         qPrintable(listener.errorString()));
+            m_ready.release();
+            if (ok)
+                exec();
+            // Connections that retired last go now rather than after run(),
+            // so that the end below covers them too.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        if (!ok)
-            qWarning("fakesite: cannot listen on 127.0.0.1:%u: %s", unsigned(m_port),
-                     qPrintable(listener.errorString()));
-        m_ready.release();
-        if (ok)
-            exec();
+        m_ended.store(true, std::memory_order_release);
     }
 
 private:
     SiteState* m_site;
     quint16 m_port;
     QSemaphore m_ready;
+    std::atomic<bool> m_ended{false};
 };
 
 } // namespace
@@ -654,8 +672,7 @@ FakeSite::FakeSite(quint16 port) : d(std::make_unique<Impl>())
 
 FakeSite::~FakeSite()
 {
-    d->thread->quit();
-    d->thread->wait();
+    d->thread->quitAndWait();
 }
 
 quint16 FakeSite::port() const
