@@ -1,0 +1,203 @@
+// What comes in the middle of a step as the world brings it: a close while
+// the step sits in one of its waits, a box the program opens by itself
+// when the close has come, another step that the same window starts.
+#include "app/mainwindow.h"
+#include "browser/browserpane.h"
+#include "browser/navigator.h"
+#include "config/playlistfile.h"
+#include "context/windowcontext.h"
+#include "distributor/bannerbar.h"
+#include "fakesite.h"
+#include "favourites/fevchannel.h"
+#include "guitest.h"
+#include "base/textfile.h"
+#include "player/playerarea.h"
+#include "playlist/playlistarea.h"
+#include "settings/settingswindow.h"
+#include "ui/messages.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kWelcome = u"このたびは"_s;
+const QString kNewVersion = u"新しいバージョンがあります. 更新しますか？"_s;
+const QString kOffer = u"お気に入りチャンネルリストに登録しますか？"_s;
+const QString kFeeds = u"/feeds/videos.xml"_s;
+const QString kUpdateList = u"/pocoplay/up/uplist.html"_s;
+// Long enough that a close held by the wait could never pass for one that ended it.
+constexpr int kLongWaitMs = 45000;
+constexpr int kCloseWithinMs = 10000;
+} // namespace
+
+class TestInterleavings : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void anUpdateCheckWaitsForTheOfferUnderWay();
+
+private:
+    void open(const QString& extraIni, bool inBackground = false);
+    void loadRows(int count);
+    bool asked(const QString& start) const;
+    // Each row's date by channel ID, as the favourite list holds it.
+    QHash<QString, QString> favouriteDates() const;
+
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<TfrmMain> m_window;
+    std::unique_ptr<TfrmFevChannel> m_fav;
+    QString m_savedCwd;
+    QStringList m_navigations;
+    int m_settingsRuns = 0;
+};
+
+void TestInterleavings::initTestCase()
+{
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+}
+
+void TestInterleavings::init()
+{
+    m_site->clearBehaviours();
+    m_site->clearRequests();
+    Messages::setResponder([](const Messages::Request& r) { return Messages::Reply{r.kind != Messages::Kind::YesNo, {}}; });
+    Messages::clearHistory();
+    m_settingsRuns = 0;
+    SettingsWindow::setRunner([this](SettingsWindow&) { ++m_settingsRuns; });
+    setFirstMark(u"1"_s);
+}
+
+void TestInterleavings::cleanup()
+{
+    if (m_window)
+        m_window->setFavouriteWindow(nullptr);
+    m_fav.reset();
+    m_window.reset();
+    m_folder.reset();
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestInterleavings::cleanupTestCase()
+{
+    Messages::setResponder({});
+    SettingsWindow::setRunner([](SettingsWindow&) {});
+}
+
+void TestInterleavings::open(const QString& extraIni, bool inBackground)
+{
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site, extraIni);
+    if (inBackground) {
+        // As the entry routine makes it: the start-up's requests aside, its
+        // question and greeting once their answers are in.
+        TfrmMain::Options o;
+        o.programFolder = m_folder->path();
+        o.requestsInBackground = true;
+        m_window = std::make_unique<TfrmMain>(o);
+        m_window->FormCreate();
+    } else {
+        m_window = startWindow(*m_folder);
+    }
+    m_window->player().playbackTickMs = 80;
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(false);
+    m_fav = std::make_unique<TfrmFevChannel>(m_window->context(), m_window->navigator());
+    m_fav->FormCreate();
+    m_window->setFavouriteWindow(m_fav.get());
+    m_navigations.clear();
+    connect(m_window->navigator().WebBrowser1(), &BrowserPane::navigationRequested, this,
+            [this](const QString& url) { m_navigations.append(url); });
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestInterleavings::loadRows(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << u"動画%1\tv%1\tch\tUC\t0"_s.arg(i + 1);
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), lines);
+    m_window->playlist().Read_MovieList();
+}
+
+bool TestInterleavings::asked(const QString& start) const
+{
+    for (const Messages::Request& r : Messages::history()) {
+        if (r.text.startsWith(start))
+            return true;
+    }
+    return false;
+}
+
+QHash<QString, QString> TestInterleavings::favouriteDates() const
+{
+    QHash<QString, QString> dates;
+    for (int i = 0; i < m_fav->lvItiran->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = m_fav->lvItiran->topLevelItem(i);
+        dates.insert(row->text(2), row->text(0));
+    }
+    return dates;
+}
+
+
+
+
+
+void TestInterleavings::anUpdateCheckWaitsForTheOfferUnderWay()
+{
+    open(u"[api]\nkeys=testkey"_s);
+    const QList<FakeChannel> channels = FakeSite::catalogChannels();
+    // Two channels with dates of long ago, and a third offered after an add.
+    m_fav->addChannel(u"2016/01/02"_s, channels.at(0).name, channels.at(0).id);
+    m_fav->addChannel(u"2016/01/01"_s, channels.at(1).name, channels.at(1).id);
+    m_fav->Save_List();
+    m_fav->Load_List();
+    FakeBehaviour slowFeed;
+    slowFeed.useBuiltIn = true;
+    slowFeed.delayMs = 500;
+    m_site->setBehaviour(kFeeds, slowFeed);
+    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{true, {}}; });
+    // The user asks for a check while the offer reads the new channel's feed.
+    bool clicked = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (clicked || !asked(kOffer) || m_site->requestsTo(kFeeds).isEmpty())
+            return;
+        clicked = true;
+        QTest::mouseClick(m_fav->bChRefresh, Qt::LeftButton);
+    });
+    poll.start();
+    m_fav->offerChannelRegistration(channels.at(2).name, channels.at(2).id);
+    poll.stop();
+    QVERIFY(clicked);
+    QVERIFY(m_fav->containsChannel(channels.at(2).id));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy() && !m_window->context().gate.anyRuns(), 30000);
+    const QHash<QString, QString> after = favouriteDates();
+    // A check of its own, from a list that holds still, says each channel's date.
+    m_site->clearBehaviours();
+    m_fav->bChRefreshClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy() && !m_window->context().gate.anyRuns(), 30000);
+    const QHash<QString, QString> truth = favouriteDates();
+    // Each row has its own channel's date, or the one it had before: never another's.
+    const QHash<QString, QString> before{{channels.at(0).id, u"2016/01/02"_s}, {channels.at(1).id, u"2016/01/01"_s}};
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        QVERIFY2(it.value() == truth.value(it.key()) || it.value() == before.value(it.key()),
+                 qPrintable(u"%1: %2, its feed says %3"_s.arg(it.key(), it.value(), truth.value(it.key()))));
+    }
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestInterleavings)
+#include "tst_interleavings.moc"
