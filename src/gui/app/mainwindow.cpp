@@ -156,8 +156,12 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
     m_heldClose = new QTimer(this);
     m_heldClose->setInterval(50);
     connect(m_heldClose, &QTimer::timeout, this, [this] {
-        if (busy())
+        if (busy()) {
+            // Each timed wait of a step (a tick, a page's settle, the
+            // download's retries) ends at once, one begun since as well.
+            WaitBreak = true;
             return;
+        }
         m_heldClose->stop();
         close();
     });
@@ -688,6 +692,7 @@ void TfrmMain::stopForClose()
     m_context->IdHTTPG->stop();
     m_context->IdHTTP2->stop();
     m_navigator->endWaitsForClose();
+    WaitBreak = true;
     Q_EMIT closeHeld();
 }
 

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void cleanup();
     void cleanupTestCase();
 
+    void aCloseEndsTheWaitItComesIn_data();
+    void aCloseEndsTheWaitItComesIn();
     void anUpdateCheckWaitsForTheOfferUnderWay();
 
 private:
@@ -151,7 +153,90 @@ QHash<QString, QString> TestInterleavings::favouriteDates() const
     return dates;
 }
 
+void TestInterleavings::aCloseEndsTheWaitItComesIn_data()
+{
+    QTest::addColumn<QString>("step");
+    // The page wait's settle after its page came (the favourites' channel page).
+    QTest::newRow("page settle") << u"page"_s;
+    // The download button's wait before it looks at the field it filled.
+    QTest::newRow("download check") << u"download"_s;
+    // Its fill of the field, on a page whose script never answers.
+    QTest::newRow("download, page script hung") << u"hung page"_s;
+    // A tick of the list that plays.
+    QTest::newRow("playback tick") << u"playback"_s;
+}
 
+void TestInterleavings::aCloseEndsTheWaitItComesIn()
+{
+    QFETCH(QString, step);
+    open(u"[api]\nkeys=testkey"_s);
+    Navigator& n = m_window->navigator();
+    n.navigateSettleMs = 0;
+    const FakeChannel channel = FakeSite::catalogChannels().first();
+    std::function<void()> start;
+    std::function<bool()> waits;
+    if (step == u"page") {
+        n.navigateSettleMs = kLongWaitMs;
+        m_fav->addChannel(u"2016/01/01"_s, channel.name, channel.id);
+        m_fav->lvItiran->setCurrentItem(m_fav->lvItiran->topLevelItem(0));
+        m_fav->lvItiran->topLevelItem(0)->setSelected(true);
+        start = [&] { m_fav->bChVeiwClick(); };
+        waits = [&] { return n.blnNaviOk() && n.waiting(); };
+    } else if (step == u"download" || step == u"hung page") {
+        QVERIFY(n.WaitNavigate(m_site->httpsBase() + u"/watch?v="_s + FakeSite::catalogVideos().first().id));
+        if (step == u"download") {
+            n.autoInputCheckWaitMs = kLongWaitMs;
+        } else {
+            n.pageScriptWaitMs = kLongWaitMs;
+            FakeBehaviour hung;
+            hung.body = "<html><body><input type=\"text\" name=\"track\" value=\"\">"
+                        "<script>for (;;) {}</script></body></html>";
+            m_site->setBehaviour(QUrl(m_site->downloadServiceUrl()).path(), hung);
+        }
+        start = [&] { n.bMP3Click(); };
+        waits = [&] {
+            return !m_site->requestsTo(QUrl(m_site->downloadServiceUrl()).path()).isEmpty() && !n.waiting() &&
+                   m_window->context().gate.running(StepGate::Step::PageWait);
+        };
+    } else {
+        loadRows(2);
+        m_window->player().playbackTickMs = kLongWaitMs;
+        start = [&] { m_window->player().b1Click(); };
+        waits = [&] { return m_window->player().mblnMoveing() && !m_navigations.filter(u"/embed/"_s).isEmpty(); };
+    }
+    m_site->clearRequests();
+    bool closed = false;
+    bool stillShown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    // The step runs inside this call until it ends: what the window did
+    // after the close is looked at from in there.
+    QTimer late;
+    late.setSingleShot(true);
+    late.setInterval(kCloseWithinMs);
+    connect(&late, &QTimer::timeout, this, [&] { stillShown = m_window->isVisible(); });
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (closed || !waits())
+            return;
+        closed = true;
+        // A moment into the wait, as a user's click comes.
+        QTimer::singleShot(100, this, [&] {
+            QTest::mouseClick(control<QPushButton>(*m_window, "bEnd"), Qt::LeftButton);
+            late.start();
+        });
+    });
+    poll.start();
+    start();
+    poll.stop();
+    // The step ended at the close, not at the end of its wait: it returned
+    // before the window could still be seen long after the close.
+    QVERIFY(closed);
+    QVERIFY(late.isActive() || stillShown || !m_window->isVisible());
+    late.stop();
+    QVERIFY(!stillShown);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kCloseWithinMs);
+    QVERIFY(!m_window->context().gate.anyRuns());
+}
 
 
 
