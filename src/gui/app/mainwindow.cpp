@@ -710,6 +710,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         return;
     }
     m_heldClose->stop();
+    // The window goes: what the program would open by itself from now on
+    // (a box it waits on is still up, the greeting's follow-ups) opens no more.
+    m_context->gate.close();
     // The last moment the panes are shown: a window made narrower may have
     // narrowed the left pane since the splitter last moved.
     keepLeftPane();
@@ -748,7 +751,7 @@ void TfrmMain::openSettings(bool atKeys)
 
 void TfrmMain::firstStartKeys()
 {
-    if (!m_firstStart || !trimText(m_context->mstrGApiKey).isEmpty())
+    if (!m_firstStart || !trimText(m_context->mstrGApiKey).isEmpty() || closing())
         return;
     // A modal window opened inside a step would hold it: it waits for the end.
     if (m_context->gate.windowStepRuns()) {

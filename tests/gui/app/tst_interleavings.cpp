@@ -47,6 +47,8 @@ private Q_SLOTS:
 
     void aCloseEndsTheWaitItComesIn_data();
     void aCloseEndsTheWaitItComesIn();
+    void nothingOpensAfterACloseDuringTheStartsBoxes_data();
+    void nothingOpensAfterACloseDuringTheStartsBoxes();
     void anUpdateCheckWaitsForTheOfferUnderWay();
 
 private:
@@ -238,7 +240,54 @@ void TestInterleavings::aCloseEndsTheWaitItComesIn()
     QVERIFY(!m_window->context().gate.anyRuns());
 }
 
+void TestInterleavings::nothingOpensAfterACloseDuringTheStartsBoxes_data()
+{
+    QTest::addColumn<bool>("inBackground");
+    QTest::addColumn<QString>("closeOn");
+    // The start-up routine on its timer, and as the entry routine runs it,
+    // with its answers from the requests made aside.
+    QTest::newRow("greeting") << false << kWelcome;
+    QTest::newRow("greeting, aside") << true << kWelcome;
+    QTest::newRow("version question, aside") << true << kNewVersion;
+}
 
+void TestInterleavings::nothingOpensAfterACloseDuringTheStartsBoxes()
+{
+    QFETCH(bool, inBackground);
+    QFETCH(QString, closeOn);
+    // A copy's first start without a key: the question of a newer version,
+    // the greeting, the subscribe page and the settings at the keys, in turn.
+    setFirstMark({});
+    FakeBehaviour newer;
+    newer.body = "101\r\n";
+    newer.headers = {{"Content-Type", "text/html"}};
+    m_site->setBehaviour(kUpdateList, newer);
+    QList<Messages::Request> afterClose;
+    bool closeAsked = false;
+    Messages::setResponder([&](const Messages::Request& r) {
+        if (closeAsked)
+            afterClose.append(r);
+        // The desktop's Quit, or the window's close box, while the box is up.
+        if (!closeAsked && r.text.startsWith(closeOn)) {
+            closeAsked = true;
+            m_window->close();
+        }
+        return Messages::Reply{false, {}};
+    });
+    open(QString(), inBackground);
+    const int settingsRunsBefore = m_settingsRuns;
+    if (!inBackground)
+        m_window->banner().timerSupTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(closeAsked, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kCloseWithinMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->context().gate.anyRuns() && m_window->context().gate.waitingActions() == 0,
+                             kCloseWithinMs);
+    // Time for anything queued to come up.
+    QTest::qWait(300);
+    QVERIFY2(afterClose.isEmpty(), qPrintable(afterClose.value(0).text));
+    QCOMPARE(m_settingsRuns, settingsRunsBefore);
+    QVERIFY(m_navigations.filter(u"sub_confirmation"_s).isEmpty());
+}
 
 void TestInterleavings::anUpdateCheckWaitsForTheOfferUnderWay()
 {
