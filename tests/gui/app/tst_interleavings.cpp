@@ -16,6 +16,7 @@
 #include "settings/settingswindow.h"
 #include "ui/messages.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void nothingOpensAfterACloseDuringTheStartsBoxes_data();
     void nothingOpensAfterACloseDuringTheStartsBoxes();
     void anUpdateCheckWaitsForTheOfferUnderWay();
+    void aCloseTakesDownTheBoxItFinds_data();
+    void aCloseTakesDownTheBoxItFinds();
 
 private:
     void open(const QString& extraIni, bool inBackground = false);
@@ -331,6 +334,64 @@ void TestInterleavings::anUpdateCheckWaitsForTheOfferUnderWay()
         QVERIFY2(it.value() == truth.value(it.key()) || it.value() == before.value(it.key()),
                  qPrintable(u"%1: %2, its feed says %3"_s.arg(it.key(), it.value(), truth.value(it.key()))));
     }
+}
+
+void TestInterleavings::aCloseTakesDownTheBoxItFinds_data()
+{
+    QTest::addColumn<QString>("box");
+    // Boxes of handlers that run no step: only the desktop's Quit reaches
+    // the window behind them. A box left up behind the closed window would
+    // keep the program from ending.
+    QTest::newRow("category name") << u"input"_s;
+    QTest::newRow("clear question") << u"question"_s;
+    QTest::newRow("export file dialog") << u"file"_s;
+}
+
+void TestInterleavings::aCloseTakesDownTheBoxItFinds()
+{
+    QFETCH(QString, box);
+    open(u"[api]\nkeys=testkey"_s);
+    loadRows(2);
+    Messages::setResponder({});
+    PlaylistArea& list = m_window->playlist();
+    // What was up when the window went.
+    bool hidden = false;
+    bool boxUpAtHide = false;
+    QTimer poll;
+    poll.setInterval(10);
+    bool closeAsked = false;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!hidden && !m_window->isVisible()) {
+            hidden = true;
+            boxUpAtHide = QApplication::activeModalWidget() != nullptr;
+        }
+        // Left up, it is taken down here, so the test can go on to say so.
+        if (hidden && boxUpAtHide)
+            Messages::closeOpenBoxes();
+        if (!closeAsked && QApplication::activeModalWidget() && QApplication::activeModalWidget()->isVisible()) {
+            closeAsked = true;
+            m_window->close();
+            if (!m_window->isVisible()) {
+                hidden = true;
+                boxUpAtHide = QApplication::activeModalWidget() != nullptr;
+            }
+        }
+    });
+    poll.start();
+    if (box == u"input")
+        list.bCateAddClick();
+    else if (box == u"question")
+        list.bCLSClick();
+    else
+        list.exportCategory();
+    QVERIFY(closeAsked);
+    QTRY_VERIFY_WITH_TIMEOUT(hidden, kCloseWithinMs);
+    poll.stop();
+    QVERIFY(!boxUpAtHide);
+    QVERIFY(!QApplication::activeModalWidget());
+    // Taken down as its Escape would: nothing was done.
+    QCOMPARE(control<QTreeWidget>(*m_window, "lvItiran")->topLevelItemCount(), 2);
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/list/category.lst"_s)), QStringList{u"未分類"_s});
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestInterleavings)
