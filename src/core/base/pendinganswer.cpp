@@ -34,11 +34,14 @@ std::function<void(const QVariant&)> PendingAnswer::receiver() const
     };
 }
 
-std::optional<QVariant> PendingAnswer::wait(int maxMs)
+std::optional<QVariant> PendingAnswer::wait(int maxMs, const std::function<bool()>& giveUp)
 {
     const QDeadlineTimer deadline(std::max(maxMs, 0));
-    while (!m_state->answered && !m_state->abandoned && !deadline.hasExpired())
-        sleepInEventLoop(int(std::clamp<qint64>(deadline.remainingTime(), 1, INT_MAX)));
+    while (!m_state->answered && !m_state->abandoned && !deadline.hasExpired() && !(giveUp && giveUp())) {
+        // Woken by the answer; the bound lets `giveUp` be asked again soon.
+        const qint64 left = deadline.remainingTime();
+        sleepInEventLoop(int(std::clamp<qint64>(giveUp ? std::min<qint64>(left, 100) : left, 1, INT_MAX)));
+    }
     if (!m_state->answered) {
         m_state->abandoned = true;
         return std::nullopt;

@@ -21,9 +21,10 @@ public:
 
     // The callback to hand to the asynchronous call; it may outlive this object.
     std::function<void(const QVariant&)> receiver() const;
-    // Sleeps in the event loop until the answer comes or maxMs pass. After
-    // it has returned empty, no later answer is taken.
-    std::optional<QVariant> wait(int maxMs);
+    // Sleeps in the event loop until the answer comes or maxMs pass, or
+    // until `giveUp` (asked after each wake) says the caller has no use for
+    // it any more. After it has returned empty, no later answer is taken.
+    std::optional<QVariant> wait(int maxMs, const std::function<bool()>& giveUp = {});
     // Answers that came after their wait and were dropped.
     int droppedAnswers() const;
 

@@ -60,8 +60,9 @@ bool StepGate::mayStart(Step step) const
         return false;
     switch (step) {
     case Step::UpdateCheck:
-        // Its rows are written by place: nothing may add rows meanwhile.
-        return !running(Step::UpdateCheck) && !running(Step::ChannelImport);
+        // Its rows are written by place: nothing may add rows meanwhile, and
+        // an offer adds one and sorts the list again once its feed is in.
+        return !running(Step::UpdateCheck) && !running(Step::ChannelImport) && !running(Step::Offer);
     case Step::ChannelImport:
         return !windowStepRuns() && !running(Step::UpdateCheck);
     default:

@@ -156,8 +156,12 @@ TfrmMain::TfrmMain(const Options& options, QWidget* parent)
     m_heldClose = new QTimer(this);
     m_heldClose->setInterval(50);
     connect(m_heldClose, &QTimer::timeout, this, [this] {
-        if (busy())
+        if (busy()) {
+            // Each timed wait of a step (a tick, a page's settle, the
+            // download's retries) ends at once, one begun since as well.
+            WaitBreak = true;
             return;
+        }
         m_heldClose->stop();
         close();
     });
@@ -673,8 +677,11 @@ void TfrmMain::FormResize()
 
 bool TfrmMain::busy() const
 {
+    // A box up (a question of a handler that runs no step, a file dialog)
+    // left behind the closed window would keep the program from ending: it
+    // is taken down first, as any step is ended.
     return m_context->gate.anyRuns() || m_player->mblnMoveing() || !isEnabled() || m_navigator->waiting() ||
-           (m_favouriteWindow && m_favouriteWindow->updateCheckBusy());
+           (m_favouriteWindow && m_favouriteWindow->updateCheckBusy()) || QApplication::activeModalWidget();
 }
 
 void TfrmMain::stopForClose()
@@ -688,6 +695,7 @@ void TfrmMain::stopForClose()
     m_context->IdHTTPG->stop();
     m_context->IdHTTP2->stop();
     m_navigator->endWaitsForClose();
+    WaitBreak = true;
     Q_EMIT closeHeld();
 }
 
@@ -705,6 +713,9 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         return;
     }
     m_heldClose->stop();
+    // The window goes: what the program would open by itself from now on
+    // (a box it waits on is still up, the greeting's follow-ups) opens no more.
+    m_context->gate.close();
     // The last moment the panes are shown: a window made narrower may have
     // narrowed the left pane since the splitter last moved.
     keepLeftPane();
@@ -743,7 +754,7 @@ void TfrmMain::openSettings(bool atKeys)
 
 void TfrmMain::firstStartKeys()
 {
-    if (!m_firstStart || !trimText(m_context->mstrGApiKey).isEmpty())
+    if (!m_firstStart || !trimText(m_context->mstrGApiKey).isEmpty() || closing())
         return;
     // A modal window opened inside a step would hold it: it waits for the end.
     if (m_context->gate.windowStepRuns()) {

@@ -44,8 +44,8 @@ bool Navigator::runPageScript(const QString& script)
     PendingAnswer answer;
     m_pane->page()->runJavaScript(script, answer.receiver());
     // A page that is being replaced, or whose script is busy, may answer
-    // late or never; that is no match.
-    const std::optional<QVariant> result = answer.wait(pageScriptWaitMs);
+    // late or never; that is no match. A close does not wait for it.
+    const std::optional<QVariant> result = answer.wait(pageScriptWaitMs, [this] { return m_closing; });
     return result && result->toBool();
 }
 

@@ -119,7 +119,7 @@ bool Navigator::playerSeek(int seconds)
             .arg(std::max(seconds, 0))
             .arg(playerPageToken()),
         answer.receiver());
-    const std::optional<QVariant> done = answer.wait(pageScriptWaitMs);
+    const std::optional<QVariant> done = answer.wait(pageScriptWaitMs, [this] { return m_closing; });
     return done && done->toBool();
 }
 

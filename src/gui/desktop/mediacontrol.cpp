@@ -43,6 +43,8 @@ MediaControl::MediaControl(WindowContext& context, PlayerArea& player, PlaylistA
             Q_EMIT seeked(positionUs());
     });
     connect(&playlist, &PlaylistArea::rowsChanged, this, &MediaControl::changed);
+    // A step that starts or ends locks or frees the start button, and Play with it.
+    connect(&context.gate, &StepGate::changed, this, &MediaControl::changed);
     // The selection names the row Play would start, and in the mode
     // "選択動画のみ再生" whether Play can start.
     if (auto* list = qobject_cast<QTreeWidget*>(playlist.lvItiran()))

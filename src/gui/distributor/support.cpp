@@ -75,8 +75,10 @@ void BannerBar::timerSupTimer()
 
 void BannerBar::finishSupport()
 {
-    if (m_updating)
-        return; // an update was accepted: the program is ending
+    // An update was accepted, or the window closed during the question:
+    // the program is ending.
+    if (m_updating || m_context.gate.closing())
+        return;
 
     QSettings store(QStringLiteral("trvnk"), QStringLiteral("pcply"));
     store.beginGroup(QStringLiteral("setting"));
@@ -96,6 +98,9 @@ void BannerBar::finishSupport()
     store.setValue(QStringLiteral("first"), QStringLiteral("1"));
     store.sync();
     Messages::notice(DistributorRules::welcomeText(applicationTitle()));
+    // Closed while the greeting was up: neither its page nor the keys follow.
+    if (m_context.gate.closing())
+        return;
     StartupTrace::mark("navigate");
     m_navigator.Navigate(m_context.site().subscribePrompt(m_context.mstrChId));
     Q_EMIT supportFinished();

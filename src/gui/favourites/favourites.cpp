@@ -13,9 +13,12 @@
 void TfrmFevChannel::bFevChClick()
 {
     showAtTopLeft();
+    // The first opening's check; one that may not start yet (an offer or an
+    // import of channels runs) comes at the next opening.
     if (m_updateCount == 0) {
-        m_updateCount = 1;
         bChRefreshClick();
+        if (m_checkBusy)
+            m_updateCount = 1;
     }
 }
 

@@ -409,6 +409,9 @@ void TfrmFevChannel::followGate()
     const bool pages = !m_checkBusy && !m_context.gate.locks().starts;
     bChVeiw->setEnabled(pages);
     bChsyosai->setEnabled(pages);
+    // While it runs it is the check's cancel; a check that may not start
+    // yet (an offer reads its channel's feed) is not offered.
+    bChRefresh->setEnabled(m_checkBusy || m_context.gate.mayStart(StepGate::Step::UpdateCheck));
     for (QPushButton* b : {bChDel, bClose})
         b->setEnabled(!m_checkBusy);
     if (actImport)

@@ -12,6 +12,7 @@ private Q_SLOTS:
     void answerWithinTheWait();
     void lateAnswerIsDropped_data();
     void lateAnswerIsDropped();
+    void aWaitItsCallerGaveUpEnds();
 };
 
 void TestPendingAnswer::answerWithinTheWait()
@@ -48,6 +49,25 @@ void TestPendingAnswer::lateAnswerIsDropped()
     late(QVariant(true));
     QCOMPARE(answer->droppedAnswers(), 1);
     QVERIFY(!answer->wait(0)); // the late answer was not taken
+}
+
+// The caller's reason to wait goes (the program closes) while an answer
+// that never comes is waited for: the wait ends then, and nothing is taken.
+void TestPendingAnswer::aWaitItsCallerGaveUpEnds()
+{
+    PendingAnswer answer;
+    bool gone = false;
+    QTimer::singleShot(20, [&] { gone = true; });
+    bool timedOut = false;
+    QTimer late;
+    late.setSingleShot(true);
+    QObject::connect(&late, &QTimer::timeout, [&] { timedOut = true; });
+    late.start(20000);
+    QVERIFY(!answer.wait(60000, [&] { return gone || timedOut; }));
+    QVERIFY(gone);
+    QVERIFY(!timedOut);
+    answer.receiver()(QVariant(true));
+    QCOMPARE(answer.droppedAnswers(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPendingAnswer)

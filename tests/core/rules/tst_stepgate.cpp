@@ -46,6 +46,7 @@ void TestStepGate::whatMayStart_data()
     QTest::newRow("the check during channels in") << std::optional(Step::ChannelImport) << Step::UpdateCheck
                                                   << false;
     QTest::newRow("a list in during the check") << std::optional(Step::UpdateCheck) << Step::Import << true;
+    QTest::newRow("the check during an offer") << std::optional(Step::Offer) << Step::UpdateCheck << false;
 }
 
 void TestStepGate::whatMayStart()

@@ -14,6 +14,8 @@
 #include "ui/messages.h"
 #include "base/textfile.h"
 #include "config/playlistfile.h"
+#include "context/windowcontext.h"
+#include "search/searchbox.h"
 #include "privatebus.h"
 #include "settings/settingswindow.h"
 
@@ -233,6 +235,7 @@ private Q_SLOTS:
     void takesAnInstanceNameWhenTheNameIsHeld();
     void busDrivesTheListAsItsButtons();
     void startOnlyWhereTheStartButtonWould();
+    void theShellHearsWhenAStepEnds();
     void busPausesAndGoesOn();
     void stoppedEntryAndItsWrites();
     void playingComesWithItsRow();
@@ -629,6 +632,39 @@ void TestDesktop::startOnlyWhereTheStartButtonWould()
     QTRY_VERIFY_WITH_TIMEOUT(paused && m_window->player().startEnabled(), 60000);
     poll.stop();
     QTRY_COMPARE_WITH_TIMEOUT(playedIds(), QStringList{u"v1"_s}, 60000);
+}
+
+void TestDesktop::theShellHearsWhenAStepEnds()
+{
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(lastAnnounced(u"CanPlay"_s), QVariant(true), 10000);
+    FakeBehaviour slow;
+    slow.useBuiltIn = true;
+    slow.delayMs = 300;
+    m_site->setBehaviour(u"/youtube/v3/search"_s, slow);
+    control<KeyEdit>(*m_window, "eKwd")->setText(FakeSite::pagingWord());
+    auto* rows = control<QTreeWidget>(*m_window, "lvItiran");
+    // The user picks a row while the search runs: the shell hears of it, and
+    // that Play waits for the search.
+    bool picked = false;
+    bool toldLocked = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!m_window->context().gate.running(StepGate::Step::Search))
+            return;
+        if (!std::exchange(picked, true))
+            rows->setCurrentItem(rows->topLevelItem(1));
+        toldLocked = toldLocked || lastAnnounced(u"CanPlay"_s) == QVariant(false);
+    });
+    poll.start();
+    m_window->searchBox().bYkensakuClick();
+    poll.stop();
+    QVERIFY(picked);
+    QVERIFY(toldLocked);
+    // Once it is over, Play is offered again.
+    QVERIFY(m_window->media().canPlay());
+    QTRY_COMPARE_WITH_TIMEOUT(lastAnnounced(u"CanPlay"_s), QVariant(true), 10000);
 }
 
 void TestDesktop::raiseAndQuit()

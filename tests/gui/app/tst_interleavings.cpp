@@ -1,0 +1,398 @@
+// What comes in the middle of a step as the world brings it: a close while
+// the step sits in one of its waits, a box the program opens by itself
+// when the close has come, another step that the same window starts.
+#include "app/mainwindow.h"
+#include "browser/browserpane.h"
+#include "browser/navigator.h"
+#include "config/playlistfile.h"
+#include "context/windowcontext.h"
+#include "distributor/bannerbar.h"
+#include "fakesite.h"
+#include "favourites/fevchannel.h"
+#include "guitest.h"
+#include "base/textfile.h"
+#include "player/playerarea.h"
+#include "playlist/playlistarea.h"
+#include "settings/settingswindow.h"
+#include "ui/messages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kWelcome = u"このたびは"_s;
+const QString kNewVersion = u"新しいバージョンがあります. 更新しますか？"_s;
+const QString kOffer = u"お気に入りチャンネルリストに登録しますか？"_s;
+const QString kFeeds = u"/feeds/videos.xml"_s;
+const QString kUpdateList = u"/pocoplay/up/uplist.html"_s;
+// Long enough that a close held by the wait could never pass for one that ended it.
+constexpr int kLongWaitMs = 45000;
+constexpr int kCloseWithinMs = 10000;
+} // namespace
+
+class TestInterleavings : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void aCloseEndsTheWaitItComesIn_data();
+    void aCloseEndsTheWaitItComesIn();
+    void nothingOpensAfterACloseDuringTheStartsBoxes_data();
+    void nothingOpensAfterACloseDuringTheStartsBoxes();
+    void anUpdateCheckWaitsForTheOfferUnderWay();
+    void aCloseTakesDownTheBoxItFinds_data();
+    void aCloseTakesDownTheBoxItFinds();
+
+private:
+    void open(const QString& extraIni, bool inBackground = false);
+    void loadRows(int count);
+    bool asked(const QString& start) const;
+    // Each row's date by channel ID, as the favourite list holds it.
+    QHash<QString, QString> favouriteDates() const;
+
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<TfrmMain> m_window;
+    std::unique_ptr<TfrmFevChannel> m_fav;
+    QString m_savedCwd;
+    QStringList m_navigations;
+    int m_settingsRuns = 0;
+};
+
+void TestInterleavings::initTestCase()
+{
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+}
+
+void TestInterleavings::init()
+{
+    m_site->clearBehaviours();
+    m_site->clearRequests();
+    Messages::setResponder([](const Messages::Request& r) { return Messages::Reply{r.kind != Messages::Kind::YesNo, {}}; });
+    Messages::clearHistory();
+    m_settingsRuns = 0;
+    SettingsWindow::setRunner([this](SettingsWindow&) { ++m_settingsRuns; });
+    setFirstMark(u"1"_s);
+}
+
+void TestInterleavings::cleanup()
+{
+    if (m_window)
+        m_window->setFavouriteWindow(nullptr);
+    m_fav.reset();
+    m_window.reset();
+    m_folder.reset();
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestInterleavings::cleanupTestCase()
+{
+    Messages::setResponder({});
+    SettingsWindow::setRunner([](SettingsWindow&) {});
+}
+
+void TestInterleavings::open(const QString& extraIni, bool inBackground)
+{
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site, extraIni);
+    if (inBackground) {
+        // As the entry routine makes it: the start-up's requests aside, its
+        // question and greeting once their answers are in.
+        TfrmMain::Options o;
+        o.programFolder = m_folder->path();
+        o.requestsInBackground = true;
+        m_window = std::make_unique<TfrmMain>(o);
+        m_window->FormCreate();
+    } else {
+        m_window = startWindow(*m_folder);
+    }
+    m_window->player().playbackTickMs = 80;
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(false);
+    m_fav = std::make_unique<TfrmFevChannel>(m_window->context(), m_window->navigator());
+    m_fav->FormCreate();
+    m_window->setFavouriteWindow(m_fav.get());
+    m_navigations.clear();
+    connect(m_window->navigator().WebBrowser1(), &BrowserPane::navigationRequested, this,
+            [this](const QString& url) { m_navigations.append(url); });
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestInterleavings::loadRows(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << u"動画%1\tv%1\tch\tUC\t0"_s.arg(i + 1);
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), lines);
+    m_window->playlist().Read_MovieList();
+}
+
+bool TestInterleavings::asked(const QString& start) const
+{
+    for (const Messages::Request& r : Messages::history()) {
+        if (r.text.startsWith(start))
+            return true;
+    }
+    return false;
+}
+
+QHash<QString, QString> TestInterleavings::favouriteDates() const
+{
+    QHash<QString, QString> dates;
+    for (int i = 0; i < m_fav->lvItiran->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = m_fav->lvItiran->topLevelItem(i);
+        dates.insert(row->text(2), row->text(0));
+    }
+    return dates;
+}
+
+void TestInterleavings::aCloseEndsTheWaitItComesIn_data()
+{
+    QTest::addColumn<QString>("step");
+    // The page wait's settle after its page came (the favourites' channel page).
+    QTest::newRow("page settle") << u"page"_s;
+    // The download button's wait before it looks at the field it filled.
+    QTest::newRow("download check") << u"download"_s;
+    // Its fill of the field, on a page whose script never answers.
+    QTest::newRow("download, page script hung") << u"hung page"_s;
+    // A tick of the list that plays.
+    QTest::newRow("playback tick") << u"playback"_s;
+}
+
+void TestInterleavings::aCloseEndsTheWaitItComesIn()
+{
+    QFETCH(QString, step);
+    open(u"[api]\nkeys=testkey"_s);
+    Navigator& n = m_window->navigator();
+    n.navigateSettleMs = 0;
+    const FakeChannel channel = FakeSite::catalogChannels().first();
+    std::function<void()> start;
+    std::function<bool()> waits;
+    if (step == u"page") {
+        n.navigateSettleMs = kLongWaitMs;
+        m_fav->addChannel(u"2016/01/01"_s, channel.name, channel.id);
+        m_fav->lvItiran->setCurrentItem(m_fav->lvItiran->topLevelItem(0));
+        m_fav->lvItiran->topLevelItem(0)->setSelected(true);
+        start = [&] { m_fav->bChVeiwClick(); };
+        waits = [&] { return n.blnNaviOk() && n.waiting(); };
+    } else if (step == u"download" || step == u"hung page") {
+        QVERIFY(n.WaitNavigate(m_site->httpsBase() + u"/watch?v="_s + FakeSite::catalogVideos().first().id));
+        if (step == u"download") {
+            n.autoInputCheckWaitMs = kLongWaitMs;
+        } else {
+            n.pageScriptWaitMs = kLongWaitMs;
+            FakeBehaviour hung;
+            hung.body = "<html><body><input type=\"text\" name=\"track\" value=\"\">"
+                        "<script>for (;;) {}</script></body></html>";
+            m_site->setBehaviour(QUrl(m_site->downloadServiceUrl()).path(), hung);
+        }
+        start = [&] { n.bMP3Click(); };
+        waits = [&] {
+            return !m_site->requestsTo(QUrl(m_site->downloadServiceUrl()).path()).isEmpty() && !n.waiting() &&
+                   m_window->context().gate.running(StepGate::Step::PageWait);
+        };
+    } else {
+        loadRows(2);
+        m_window->player().playbackTickMs = kLongWaitMs;
+        start = [&] { m_window->player().b1Click(); };
+        waits = [&] { return m_window->player().mblnMoveing() && !m_navigations.filter(u"/embed/"_s).isEmpty(); };
+    }
+    m_site->clearRequests();
+    bool closed = false;
+    bool stillShown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    // The step runs inside this call until it ends: what the window did
+    // after the close is looked at from in there.
+    QTimer late;
+    late.setSingleShot(true);
+    late.setInterval(kCloseWithinMs);
+    connect(&late, &QTimer::timeout, this, [&] { stillShown = m_window->isVisible(); });
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (closed || !waits())
+            return;
+        closed = true;
+        // A moment into the wait, as a user's click comes.
+        QTimer::singleShot(100, this, [&] {
+            QTest::mouseClick(control<QPushButton>(*m_window, "bEnd"), Qt::LeftButton);
+            late.start();
+        });
+    });
+    poll.start();
+    start();
+    poll.stop();
+    // The step ended at the close, not at the end of its wait: it returned
+    // before the window could still be seen long after the close.
+    QVERIFY(closed);
+    QVERIFY(late.isActive() || stillShown || !m_window->isVisible());
+    late.stop();
+    QVERIFY(!stillShown);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kCloseWithinMs);
+    QVERIFY(!m_window->context().gate.anyRuns());
+}
+
+void TestInterleavings::nothingOpensAfterACloseDuringTheStartsBoxes_data()
+{
+    QTest::addColumn<bool>("inBackground");
+    QTest::addColumn<QString>("closeOn");
+    // The start-up routine on its timer, and as the entry routine runs it,
+    // with its answers from the requests made aside.
+    QTest::newRow("greeting") << false << kWelcome;
+    QTest::newRow("greeting, aside") << true << kWelcome;
+    QTest::newRow("version question, aside") << true << kNewVersion;
+}
+
+void TestInterleavings::nothingOpensAfterACloseDuringTheStartsBoxes()
+{
+    QFETCH(bool, inBackground);
+    QFETCH(QString, closeOn);
+    // A copy's first start without a key: the question of a newer version,
+    // the greeting, the subscribe page and the settings at the keys, in turn.
+    setFirstMark({});
+    FakeBehaviour newer;
+    newer.body = "101\r\n";
+    newer.headers = {{"Content-Type", "text/html"}};
+    m_site->setBehaviour(kUpdateList, newer);
+    QList<Messages::Request> afterClose;
+    bool closeAsked = false;
+    Messages::setResponder([&](const Messages::Request& r) {
+        if (closeAsked)
+            afterClose.append(r);
+        // The desktop's Quit, or the window's close box, while the box is up.
+        if (!closeAsked && r.text.startsWith(closeOn)) {
+            closeAsked = true;
+            m_window->close();
+        }
+        return Messages::Reply{false, {}};
+    });
+    open(QString(), inBackground);
+    const int settingsRunsBefore = m_settingsRuns;
+    if (!inBackground)
+        m_window->banner().timerSupTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(closeAsked, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kCloseWithinMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->context().gate.anyRuns() && m_window->context().gate.waitingActions() == 0,
+                             kCloseWithinMs);
+    // Time for anything queued to come up.
+    QTest::qWait(300);
+    QVERIFY2(afterClose.isEmpty(), qPrintable(afterClose.value(0).text));
+    QCOMPARE(m_settingsRuns, settingsRunsBefore);
+    QVERIFY(m_navigations.filter(u"sub_confirmation"_s).isEmpty());
+}
+
+void TestInterleavings::anUpdateCheckWaitsForTheOfferUnderWay()
+{
+    open(u"[api]\nkeys=testkey"_s);
+    const QList<FakeChannel> channels = FakeSite::catalogChannels();
+    // Two channels with dates of long ago, and a third offered after an add.
+    m_fav->addChannel(u"2016/01/02"_s, channels.at(0).name, channels.at(0).id);
+    m_fav->addChannel(u"2016/01/01"_s, channels.at(1).name, channels.at(1).id);
+    m_fav->Save_List();
+    m_fav->Load_List();
+    FakeBehaviour slowFeed;
+    slowFeed.useBuiltIn = true;
+    slowFeed.delayMs = 500;
+    m_site->setBehaviour(kFeeds, slowFeed);
+    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{true, {}}; });
+    // The user asks for a check while the offer reads the new channel's feed.
+    bool clicked = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (clicked || !asked(kOffer) || m_site->requestsTo(kFeeds).isEmpty())
+            return;
+        clicked = true;
+        QTest::mouseClick(m_fav->bChRefresh, Qt::LeftButton);
+    });
+    poll.start();
+    m_fav->offerChannelRegistration(channels.at(2).name, channels.at(2).id);
+    poll.stop();
+    QVERIFY(clicked);
+    QVERIFY(m_fav->containsChannel(channels.at(2).id));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy() && !m_window->context().gate.anyRuns(), 30000);
+    const QHash<QString, QString> after = favouriteDates();
+    // A check of its own, from a list that holds still, says each channel's date.
+    m_site->clearBehaviours();
+    m_fav->bChRefreshClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fav->updateCheckBusy() && !m_window->context().gate.anyRuns(), 30000);
+    const QHash<QString, QString> truth = favouriteDates();
+    // Each row has its own channel's date, or the one it had before: never another's.
+    const QHash<QString, QString> before{{channels.at(0).id, u"2016/01/02"_s}, {channels.at(1).id, u"2016/01/01"_s}};
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        QVERIFY2(it.value() == truth.value(it.key()) || it.value() == before.value(it.key()),
+                 qPrintable(u"%1: %2, its feed says %3"_s.arg(it.key(), it.value(), truth.value(it.key()))));
+    }
+}
+
+void TestInterleavings::aCloseTakesDownTheBoxItFinds_data()
+{
+    QTest::addColumn<QString>("box");
+    // Boxes of handlers that run no step: only the desktop's Quit reaches
+    // the window behind them. A box left up behind the closed window would
+    // keep the program from ending.
+    QTest::newRow("category name") << u"input"_s;
+    QTest::newRow("clear question") << u"question"_s;
+    QTest::newRow("export file dialog") << u"file"_s;
+}
+
+void TestInterleavings::aCloseTakesDownTheBoxItFinds()
+{
+    QFETCH(QString, box);
+    open(u"[api]\nkeys=testkey"_s);
+    loadRows(2);
+    Messages::setResponder({});
+    PlaylistArea& list = m_window->playlist();
+    // What was up when the window went.
+    bool hidden = false;
+    bool boxUpAtHide = false;
+    QTimer poll;
+    poll.setInterval(10);
+    bool closeAsked = false;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!hidden && !m_window->isVisible()) {
+            hidden = true;
+            boxUpAtHide = QApplication::activeModalWidget() != nullptr;
+        }
+        // Left up, it is taken down here, so the test can go on to say so.
+        if (hidden && boxUpAtHide)
+            Messages::closeOpenBoxes();
+        if (!closeAsked && QApplication::activeModalWidget() && QApplication::activeModalWidget()->isVisible()) {
+            closeAsked = true;
+            m_window->close();
+            if (!m_window->isVisible()) {
+                hidden = true;
+                boxUpAtHide = QApplication::activeModalWidget() != nullptr;
+            }
+        }
+    });
+    poll.start();
+    if (box == u"input")
+        list.bCateAddClick();
+    else if (box == u"question")
+        list.bCLSClick();
+    else
+        list.exportCategory();
+    QVERIFY(closeAsked);
+    QTRY_VERIFY_WITH_TIMEOUT(hidden, kCloseWithinMs);
+    poll.stop();
+    QVERIFY(!boxUpAtHide);
+    QVERIFY(!QApplication::activeModalWidget());
+    // Taken down as its Escape would: nothing was done.
+    QCOMPARE(control<QTreeWidget>(*m_window, "lvItiran")->topLevelItemCount(), 2);
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/list/category.lst"_s)), QStringList{u"未分類"_s});
+}
+
+POCOPLAY_GUI_TEST_MAIN(TestInterleavings)
+#include "tst_interleavings.moc"
