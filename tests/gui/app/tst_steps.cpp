@@ -156,8 +156,7 @@ void TestSteps::aCloseDuringASearchEndsItWhateverTheSiteDoes()
     // given up, not waited for until its time-out.
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 10000);
     QVERIFY(!m_window->context().gate.anyRuns());
-    // Nothing more was asked or opened, and nothing was said.
-    QTest::qWait(300);
+    // The search has returned: nothing more was asked or opened, and nothing was said.
     QCOMPARE(m_site->requests().size(), 0);
     QVERIFY(m_navigations.filter(u"watch"_s).isEmpty());
     QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
@@ -201,7 +200,9 @@ void TestSteps::aPlayDuringASearchIsRefused()
     // The whole search ran, none of it inside a list, and no list started after.
     QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 4);
     QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 200);
-    QTest::qWait(300);
+    // A play taken and queued during the search would start from here.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QVERIFY(!played);
     QVERIFY(!m_window->player().mblnMoveing());
     QVERIFY(m_window->player().startEnabled());
