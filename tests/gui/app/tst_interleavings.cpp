@@ -51,6 +51,7 @@ private Q_SLOTS:
     void nothingOpensAfterACloseDuringTheStartsBoxes_data();
     void nothingOpensAfterACloseDuringTheStartsBoxes();
     void anUpdateCheckWaitsForTheOfferUnderWay();
+    void aCloseDuringAnUpdateCheckWaitsOnlyForItsEnd();
     void aCloseTakesDownTheBoxItFinds_data();
     void aCloseTakesDownTheBoxItFinds();
 
@@ -334,6 +335,27 @@ void TestInterleavings::anUpdateCheckWaitsForTheOfferUnderWay()
         QVERIFY2(it.value() == truth.value(it.key()) || it.value() == before.value(it.key()),
                  qPrintable(u"%1: %2, its feed says %3"_s.arg(it.key(), it.value(), truth.value(it.key()))));
     }
+}
+
+void TestInterleavings::aCloseDuringAnUpdateCheckWaitsOnlyForItsEnd()
+{
+    open(u"[api]\nkeys=testkey"_s);
+    const QList<FakeChannel> channels = FakeSite::catalogChannels();
+    for (int i = 0; i < 3; ++i)
+        m_fav->addChannel(u"2016/01/01"_s, channels.at(i).name, channels.at(i).id);
+    // The pause that lets the user see the last rows change, which a
+    // closing window has no one to show to.
+    m_fav->endPauseMs = kLongWaitMs;
+    FakeBehaviour stall;
+    stall.stall = true;
+    m_site->setBehaviour(kFeeds, stall);
+    m_fav->bChRefreshClick();
+    QVERIFY(m_site->waitForRequest(kFeeds, 10000));
+    QTest::mouseClick(control<QPushButton>(*m_window, "bEnd"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kCloseWithinMs);
+    QVERIFY(!m_fav->updateCheckBusy());
+    // The rows it could not check keep their dates, and the list was saved.
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).size(), 3);
 }
 
 void TestInterleavings::aCloseTakesDownTheBoxItFinds_data()
