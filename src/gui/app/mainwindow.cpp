@@ -714,8 +714,10 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     }
     m_heldClose->stop();
     // The window goes: what the program would open by itself from now on
-    // (a box it waits on is still up, the greeting's follow-ups) opens no more.
+    // (the greeting's follow-ups) opens no more, and a timed wait of a
+    // handler that runs no step (a watch page's reload) ends at once.
     m_context->gate.close();
+    WaitBreak = true;
     // The last moment the panes are shown: a window made narrower may have
     // narrowed the left pane since the splitter last moved.
     keepLeftPane();

@@ -209,7 +209,7 @@ void Navigator::WebBrowser1NavigateComplete2(bool arrived)
     if (m_pane->LocationURL() != m_nowUrl && m_eURL->text().contains(QLatin1String("watch?"))) {
         setNavigateCompleteConnected(false);
         m_pane->Refresh();
-        WaitTime(2000);
+        WaitTime(static_cast<quint32>(watchReloadWaitMs));
         m_nowUrl = m_pane->LocationURL();
         setNavigateCompleteConnected(true);
     }

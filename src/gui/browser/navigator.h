@@ -106,6 +106,7 @@ public:
     int pageScriptWaitMs = 5000;     // for a page script's answer
     int autoInputCheckWaitMs = 2000; // before the download button checks the field
     int autoInputRetryWaitMs = 1000; // before it tries again
+    int watchReloadWaitMs = 2000;    // after a watch page's reload
 
 Q_SIGNALS:
     // A page asked to show its video on the whole screen, or to stop.

@@ -448,8 +448,9 @@ void TfrmFevChannel::endUpdateCheck()
     m_bottom->place(lblCount, kCountAfterCheck, AnchorPanel::Left | AnchorPanel::Right | AnchorPanel::Top);
     lblCount->setText(unchecked > 0 ? QStringLiteral("%1 チャンネルの更新を確認できませんでした").arg(unchecked) : QString());
     lblCount->setVisible(unchecked > 0);
-    // The pause lets the user see the last rows change before the list settles.
-    QTimer::singleShot(1000, this, [this, newer] {
+    // The pause lets the user see the last rows change before the list
+    // settles; a closing window, which waits for it, has no one to show them.
+    QTimer::singleShot(m_context.gate.closing() ? 0 : endPauseMs, this, [this, newer] {
         ProgressBar1->setValue(0);
         ProgressBar1->setTextVisible(false);
         bChRefresh->setText(kRefreshCaption);

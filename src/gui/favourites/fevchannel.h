@@ -79,6 +79,9 @@ public:
     FileChoiceHook openFileHook;
     FileChoiceHook saveFileHook;
 
+    // The pause after a check before the list settles; tests make it longer.
+    int endPauseMs = 1000;
+
     QLabel* Label2 = nullptr;
     QTreeWidget* lvItiran = nullptr;
     QPushButton* bChVeiw = nullptr;

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void nothingOpensAfterACloseDuringTheStartsBoxes_data();
     void nothingOpensAfterACloseDuringTheStartsBoxes();
     void anUpdateCheckWaitsForTheOfferUnderWay();
+    void aCloseDuringAnUpdateCheckWaitsOnlyForItsEnd();
     void aCloseTakesDownTheBoxItFinds_data();
     void aCloseTakesDownTheBoxItFinds();
 
@@ -169,6 +170,9 @@ void TestInterleavings::aCloseEndsTheWaitItComesIn_data()
     QTest::newRow("download, page script hung") << u"hung page"_s;
     // A tick of the list that plays.
     QTest::newRow("playback tick") << u"playback"_s;
+    // The wait after a watch page reached for the first time is loaded
+    // again, which runs in no step (a search's first result opens one).
+    QTest::newRow("watch page reload") << u"reload"_s;
 }
 
 void TestInterleavings::aCloseEndsTheWaitItComesIn()
@@ -180,6 +184,9 @@ void TestInterleavings::aCloseEndsTheWaitItComesIn()
     const FakeChannel channel = FakeSite::catalogChannels().first();
     std::function<void()> start;
     std::function<bool()> waits;
+    // The step's waits are over (by default: the window is gone).
+    std::function<bool()> ended = [&] { return !m_window->isVisible(); };
+    bool closed = false;
     if (step == u"page") {
         n.navigateSettleMs = kLongWaitMs;
         m_fav->addChannel(u"2016/01/01"_s, channel.name, channel.id);
@@ -203,6 +210,18 @@ void TestInterleavings::aCloseEndsTheWaitItComesIn()
             return !m_site->requestsTo(QUrl(m_site->downloadServiceUrl()).path()).isEmpty() && !n.waiting() &&
                    m_window->context().gate.running(StepGate::Step::PageWait);
         };
+    } else if (step == u"reload") {
+        n.watchReloadWaitMs = kLongWaitMs;
+        const QString watch = m_site->httpsBase() + u"/watch?v="_s + FakeSite::catalogVideos().first().id;
+        // Its handler runs from the pane's event: this waits until it is over.
+        start = [&, watch] {
+            n.showAndNavigate(watch);
+            waitUntil([&] { return closed && n.mstrNowURL() == n.LocationURL(); }, kLongWaitMs + kCloseWithinMs);
+        };
+        // The page came and was asked again; it is not yet the one reloaded.
+        waits = [&, watch] { return n.blnNaviOk() && n.LocationURL() == watch && n.mstrNowURL() != watch; };
+        // Its wait is over once it has taken the page as the one reloaded.
+        ended = [&] { return n.mstrNowURL() == n.LocationURL(); };
     } else {
         loadRows(2);
         m_window->player().playbackTickMs = kLongWaitMs;
@@ -210,8 +229,7 @@ void TestInterleavings::aCloseEndsTheWaitItComesIn()
         waits = [&] { return m_window->player().mblnMoveing() && !m_navigations.filter(u"/embed/"_s).isEmpty(); };
     }
     m_site->clearRequests();
-    bool closed = false;
-    bool stillShown = false;
+    bool notOver = false;
     QTimer poll;
     poll.setInterval(10);
     // The step runs inside this call until it ends: what the window did
@@ -219,7 +237,7 @@ void TestInterleavings::aCloseEndsTheWaitItComesIn()
     QTimer late;
     late.setSingleShot(true);
     late.setInterval(kCloseWithinMs);
-    connect(&late, &QTimer::timeout, this, [&] { stillShown = m_window->isVisible(); });
+    connect(&late, &QTimer::timeout, this, [&] { notOver = !ended(); });
     connect(&poll, &QTimer::timeout, this, [&] {
         if (closed || !waits())
             return;
@@ -236,9 +254,8 @@ void TestInterleavings::aCloseEndsTheWaitItComesIn()
     // The step ended at the close, not at the end of its wait: it returned
     // before the window could still be seen long after the close.
     QVERIFY(closed);
-    QVERIFY(late.isActive() || stillShown || !m_window->isVisible());
     late.stop();
-    QVERIFY(!stillShown);
+    QVERIFY(!notOver);
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kCloseWithinMs);
     QVERIFY(!m_window->context().gate.anyRuns());
 }
@@ -334,6 +351,27 @@ void TestInterleavings::anUpdateCheckWaitsForTheOfferUnderWay()
         QVERIFY2(it.value() == truth.value(it.key()) || it.value() == before.value(it.key()),
                  qPrintable(u"%1: %2, its feed says %3"_s.arg(it.key(), it.value(), truth.value(it.key()))));
     }
+}
+
+void TestInterleavings::aCloseDuringAnUpdateCheckWaitsOnlyForItsEnd()
+{
+    open(u"[api]\nkeys=testkey"_s);
+    const QList<FakeChannel> channels = FakeSite::catalogChannels();
+    for (int i = 0; i < 3; ++i)
+        m_fav->addChannel(u"2016/01/01"_s, channels.at(i).name, channels.at(i).id);
+    // The pause that lets the user see the last rows change, which a
+    // closing window has no one to show to.
+    m_fav->endPauseMs = kLongWaitMs;
+    FakeBehaviour stall;
+    stall.stall = true;
+    m_site->setBehaviour(kFeeds, stall);
+    m_fav->bChRefreshClick();
+    QVERIFY(m_site->waitForRequest(kFeeds, 10000));
+    QTest::mouseClick(control<QPushButton>(*m_window, "bEnd"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kCloseWithinMs);
+    QVERIFY(!m_fav->updateCheckBusy());
+    // The rows it could not check keep their dates, and the list was saved.
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).size(), 3);
 }
 
 void TestInterleavings::aCloseTakesDownTheBoxItFinds_data()
