@@ -10,6 +10,7 @@
 #include "fakesite.h"
 #include "favourites/fevchannel.h"
 #include "guitest.h"
+#include "stepfixture.h"
 #include "base/textfile.h"
 #include "player/playerarea.h"
 #include "playlist/playlistarea.h"
@@ -37,7 +38,7 @@ constexpr int kLongWaitMs = 45000;
 constexpr int kCloseWithinMs = 10000;
 } // namespace
 
-class TestInterleavings : public QObject
+class TestInterleavings : public StepFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -56,25 +57,15 @@ private Q_SLOTS:
     void aCloseTakesDownTheBoxItFinds();
 
 private:
-    void open(const QString& extraIni, bool inBackground = false);
-    void loadRows(int count);
-    bool asked(const QString& start) const;
     // Each row's date by channel ID, as the favourite list holds it.
     QHash<QString, QString> favouriteDates() const;
 
-    std::unique_ptr<FakeSite> m_site;
-    std::unique_ptr<ProgramFolder> m_folder;
-    std::unique_ptr<TfrmMain> m_window;
-    std::unique_ptr<TfrmFevChannel> m_fav;
-    QString m_savedCwd;
-    QStringList m_navigations;
     int m_settingsRuns = 0;
 };
 
 void TestInterleavings::initTestCase()
 {
-    m_site = std::make_unique<FakeSite>();
-    m_savedCwd = QDir::currentPath();
+    QVERIFY(m_site->port() != 0);
 }
 
 void TestInterleavings::init()
@@ -90,63 +81,13 @@ void TestInterleavings::init()
 
 void TestInterleavings::cleanup()
 {
-    if (m_window)
-        m_window->setFavouriteWindow(nullptr);
-    m_fav.reset();
-    m_window.reset();
-    m_folder.reset();
-    QDir::setCurrent(m_savedCwd);
+    closeWindow();
 }
 
 void TestInterleavings::cleanupTestCase()
 {
     Messages::setResponder({});
     SettingsWindow::setRunner([](SettingsWindow&) {});
-}
-
-void TestInterleavings::open(const QString& extraIni, bool inBackground)
-{
-    m_folder = std::make_unique<ProgramFolder>();
-    m_folder->pointAt(*m_site, extraIni);
-    if (inBackground) {
-        // As the entry routine makes it: the start-up's requests aside, its
-        // question and greeting once their answers are in.
-        TfrmMain::Options o;
-        o.programFolder = m_folder->path();
-        o.requestsInBackground = true;
-        m_window = std::make_unique<TfrmMain>(o);
-        m_window->FormCreate();
-    } else {
-        m_window = startWindow(*m_folder);
-    }
-    m_window->player().playbackTickMs = 80;
-    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(false);
-    m_fav = std::make_unique<TfrmFevChannel>(m_window->context(), m_window->navigator());
-    m_fav->FormCreate();
-    m_window->setFavouriteWindow(m_fav.get());
-    m_navigations.clear();
-    connect(m_window->navigator().WebBrowser1(), &BrowserPane::navigationRequested, this,
-            [this](const QString& url) { m_navigations.append(url); });
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-}
-
-void TestInterleavings::loadRows(int count)
-{
-    QStringList lines;
-    for (int i = 0; i < count; ++i)
-        lines << u"動画%1\tv%1\tch\tUC\t0"_s.arg(i + 1);
-    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), lines);
-    m_window->playlist().Read_MovieList();
-}
-
-bool TestInterleavings::asked(const QString& start) const
-{
-    for (const Messages::Request& r : Messages::history()) {
-        if (r.text.startsWith(start))
-            return true;
-    }
-    return false;
 }
 
 QHash<QString, QString> TestInterleavings::favouriteDates() const
@@ -178,7 +119,7 @@ void TestInterleavings::aCloseEndsTheWaitItComesIn_data()
 void TestInterleavings::aCloseEndsTheWaitItComesIn()
 {
     QFETCH(QString, step);
-    open(u"[api]\nkeys=testkey"_s);
+    openWindow(u"[api]\nkeys=testkey"_s);
     Navigator& n = m_window->navigator();
     n.navigateSettleMs = 0;
     const FakeChannel channel = FakeSite::catalogChannels().first();
@@ -294,7 +235,7 @@ void TestInterleavings::nothingOpensAfterACloseDuringTheStartsBoxes()
         }
         return Messages::Reply{false, {}};
     });
-    open(QString(), inBackground);
+    openWindow(QString(), inBackground);
     const int settingsRunsBefore = m_settingsRuns;
     if (!inBackground)
         m_window->banner().timerSupTimer();
@@ -311,7 +252,7 @@ void TestInterleavings::nothingOpensAfterACloseDuringTheStartsBoxes()
 
 void TestInterleavings::anUpdateCheckWaitsForTheOfferUnderWay()
 {
-    open(u"[api]\nkeys=testkey"_s);
+    openWindow(u"[api]\nkeys=testkey"_s);
     const QList<FakeChannel> channels = FakeSite::catalogChannels();
     // Two channels with dates of long ago, and a third offered after an add.
     m_fav->addChannel(u"2016/01/02"_s, channels.at(0).name, channels.at(0).id);
@@ -355,7 +296,7 @@ void TestInterleavings::anUpdateCheckWaitsForTheOfferUnderWay()
 
 void TestInterleavings::aCloseDuringAnUpdateCheckWaitsOnlyForItsEnd()
 {
-    open(u"[api]\nkeys=testkey"_s);
+    openWindow(u"[api]\nkeys=testkey"_s);
     const QList<FakeChannel> channels = FakeSite::catalogChannels();
     for (int i = 0; i < 3; ++i)
         m_fav->addChannel(u"2016/01/01"_s, channels.at(i).name, channels.at(i).id);
@@ -388,7 +329,7 @@ void TestInterleavings::aCloseTakesDownTheBoxItFinds_data()
 void TestInterleavings::aCloseTakesDownTheBoxItFinds()
 {
     QFETCH(QString, box);
-    open(u"[api]\nkeys=testkey"_s);
+    openWindow(u"[api]\nkeys=testkey"_s);
     loadRows(2);
     Messages::setResponder({});
     PlaylistArea& list = m_window->playlist();

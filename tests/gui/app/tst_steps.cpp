@@ -10,6 +10,7 @@
 #include "fakesite.h"
 #include "favourites/fevchannel.h"
 #include "guitest.h"
+#include "stepfixture.h"
 #include "base/requestservice.h"
 #include "base/textfile.h"
 #include "player/playerarea.h"
@@ -29,12 +30,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int kTickMs = 80;
 const QString kOffer = u"お気に入りチャンネルリストに登録しますか？"_s;
 const QString kWelcome = u"このたびは"_s;
 } // namespace
 
-class TestSteps : public QObject
+class TestSteps : public StepFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -48,23 +48,13 @@ private Q_SLOTS:
     void theWelcomeWaitsForTheListsEnd();
 
 private:
-    void loadRows(int count);
     // Runs b1Click with `during` called from a timer inside the playback.
     void play(const std::function<void()>& during);
-    bool asked(const QString& start) const;
-
-    std::unique_ptr<FakeSite> m_site;
-    std::unique_ptr<ProgramFolder> m_folder;
-    std::unique_ptr<TfrmMain> m_window;
-    std::unique_ptr<TfrmFevChannel> m_fav;
-    QString m_savedCwd;
-    QStringList m_navigations;
 };
 
 void TestSteps::initTestCase()
 {
-    m_site = std::make_unique<FakeSite>();
-    m_savedCwd = QDir::currentPath();
+    QVERIFY(m_site->port() != 0);
 }
 
 void TestSteps::init()
@@ -73,43 +63,17 @@ void TestSteps::init()
     m_site->clearRequests();
     Messages::setResponder([](const Messages::Request& r) { return Messages::Reply{r.kind != Messages::Kind::YesNo, {}}; });
     Messages::clearHistory();
-    // A window of its own each: a close leaves it closing for good.
-    m_folder = std::make_unique<ProgramFolder>();
-    m_folder->pointAt(*m_site, u"[api]\nkeys=testkey"_s);
-    m_window = startWindow(*m_folder);
-    m_window->player().playbackTickMs = kTickMs;
-    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(false);
-    m_fav = std::make_unique<TfrmFevChannel>(m_window->context(), m_window->navigator());
-    m_fav->FormCreate();
-    m_window->setFavouriteWindow(m_fav.get());
-    m_navigations.clear();
-    connect(m_window->navigator().WebBrowser1(), &BrowserPane::navigationRequested, this,
-            [this](const QString& url) { m_navigations.append(url); });
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    openWindow(u"[api]\nkeys=testkey"_s);
 }
 
 void TestSteps::cleanup()
 {
-    m_window->setFavouriteWindow(nullptr);
-    m_fav.reset();
-    m_window.reset();
-    m_folder.reset();
-    QDir::setCurrent(m_savedCwd);
+    closeWindow();
 }
 
 void TestSteps::cleanupTestCase()
 {
     Messages::setResponder({});
-}
-
-void TestSteps::loadRows(int count)
-{
-    QStringList lines;
-    for (int i = 0; i < count; ++i)
-        lines << u"動画%1\tv%1\tch\tUC\t0"_s.arg(i + 1);
-    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), lines);
-    m_window->playlist().Read_MovieList();
 }
 
 void TestSteps::play(const std::function<void()>& during)
@@ -119,15 +83,6 @@ void TestSteps::play(const std::function<void()>& during)
     connect(&poll, &QTimer::timeout, this, during);
     poll.start();
     m_window->player().b1Click();
-}
-
-bool TestSteps::asked(const QString& start) const
-{
-    for (const Messages::Request& r : Messages::history()) {
-        if (r.text.startsWith(start))
-            return true;
-    }
-    return false;
 }
 
 void TestSteps::aCloseDuringASearchEndsItWhateverTheSiteDoes()
