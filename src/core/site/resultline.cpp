@@ -66,7 +66,8 @@ QString unescaped(const QString& text)
     return out;
 }
 
-// One line of the drop-down: no control character may break it.
+} // namespace
+
 QString oneLine(QString text)
 {
     for (QChar& c : text) {
@@ -75,8 +76,6 @@ QString oneLine(QString text)
     }
     return trimText(text);
 }
-
-} // namespace
 
 QHash<QString, Snippet> readSearchReply(const QString& reply)
 {

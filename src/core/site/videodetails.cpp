@@ -1,7 +1,12 @@
 #include "site/videodetails.h"
 
 #include "config/playlistfile.h"
+#include "site/resultline.h"
 #include "text/toolstd.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 
@@ -17,6 +22,23 @@ QString valueOf(const QString& reply, const char* key)
 
 VideoDetails scanReply(const QString& reply)
 {
+    // The reply is JSON: its strings carry escapes (a title's quotes among
+    // them), which a scan for the next quote would cut at.
+    const QJsonDocument doc = reply.size() <= ResultLine::kMaxReplyChars
+                                  ? QJsonDocument::fromJson(reply.toUtf8())
+                                  : QJsonDocument();
+    if (doc.isObject()) {
+        VideoDetails d;
+        const QJsonArray items = doc.object().value(u"items").toArray();
+        const QJsonObject item = items.isEmpty() ? QJsonObject() : items.first().toObject();
+        const QJsonObject snippet = item.value(u"snippet").toObject();
+        d.title = HtmlDecode(ResultLine::oneLine(snippet.value(u"title").toString()));
+        d.videoId = trimText(item.value(u"id").toString());
+        d.channelTitle = ResultLine::oneLine(snippet.value(u"channelTitle").toString());
+        d.channelId = ResultLine::oneLine(snippet.value(u"channelId").toString());
+        d.duration = durationSeconds(item.value(u"contentDetails").toObject().value(u"duration").toString());
+        return d;
+    }
     VideoDetails d;
     d.title = HtmlDecode(trimText(valueOf(reply, "title")));
     d.videoId = trimText(valueOf(reply, "id"));

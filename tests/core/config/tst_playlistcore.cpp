@@ -271,7 +271,12 @@ void TestPlaylistCore::videosReplyScan_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("stored");
     QTest::newRow("entities decoded") << "Tom &amp; Jerry &quot;1&quot;" << "Tom & Jerry \"1\"";
-    QTest::newRow("escaped quote cuts the title") << R"(名曲 \"ふるさと\")" << R"(名曲 \)";
+    QTest::newRow("escaped quotes kept") << R"(名曲 \"ふるさと\")" << u"名曲 \"ふるさと\""_s;
+    QTest::newRow("quotes then a comma") << R"(Say \"Hi\", then go)" << u"Say \"Hi\", then go"_s;
+    QTest::newRow("an ampersand before quotes") << R"(Rock & Roll \"live\")" << u"Rock & Roll \"live\""_s;
+    // A tab or line break would break the list file's line.
+    QTest::newRow("escaped tab and line break") << R"(一\t二\n三)" << u"一 二 三"_s;
+    QTest::newRow("escaped code point") << R"(\u3042\u3044)" << u"あい"_s;
     QTest::newRow("blanks trimmed") << "  春  " << u"春"_s;
 }
 

@@ -189,9 +189,9 @@ void TestPlaylist::addShownVideo_data()
     QTest::newRow("player page")
         << "http://%1/embed/fsGames0003?rel=0&autoplay=1"
         << u"24時間耐久ゲーム配信\tfsGames0003\tゲーム実況ちゃんねる\tUCfakesiteGames000000002\t93784"_s;
-    QTest::newRow("title with an escaped quote is cut before it")
+    QTest::newRow("title with quotes kept whole")
         << "https://%1/watch?v=fsMusic0002"
-        << u"名曲 \\\tfsMusic0002\tポコポコ音楽チャンネル\tUCfakesiteMusic000000001\t185"_s;
+        << u"名曲 \"ふるさと\" を歌ってみた\tfsMusic0002\tポコポコ音楽チャンネル\tUCfakesiteMusic000000001\t185"_s;
     QTest::newRow("HTML-special characters")
         << "https://%1/watch?v=fsGames0001"
         << u"マリオ & ルイージ <実況> 第1回 'はじめ'\tfsGames0001\tゲーム実況ちゃんねる\tUCfakesiteGames000000002\t1500"_s;
