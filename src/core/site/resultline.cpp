@@ -68,14 +68,7 @@ QString unescaped(const QString& text)
 
 } // namespace
 
-QString oneLine(QString text)
-{
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = u' ';
-    }
-    return trimText(text);
-}
+
 
 QHash<QString, Snippet> readSearchReply(const QString& reply)
 {
@@ -90,8 +83,8 @@ QHash<QString, Snippet> readSearchReply(const QString& reply)
             continue;
         const QJsonObject snippet = item.value(u"snippet").toObject();
         Snippet s;
-        s.title = oneLine(unescaped(snippet.value(u"title").toString()));
-        s.channel = oneLine(unescaped(snippet.value(u"channelTitle").toString()));
+        s.title = oneLineText(unescaped(snippet.value(u"title").toString()));
+        s.channel = oneLineText(unescaped(snippet.value(u"channelTitle").toString()));
         s.published =
             QDateTime::fromString(snippet.value(u"publishedAt").toString(), Qt::ISODate).toUTC();
         found.insert(id, s);

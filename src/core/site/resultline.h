@@ -28,11 +28,6 @@ QHash<QString, Snippet> readSearchReply(const QString& reply);
 // a video without a readable length is left out.
 QHash<QString, qint64> readLengths(const QString& reply);
 
-// A text of the site as one line: every control character (a tab, a line
-// break) a blank, then trimmed; a list file's line or a drop-down entry
-// cannot hold them.
-QString oneLine(QString text);
-
 // h:mm:ss, "0:04:13", "26:03:04"; empty when negative.
 QString lengthText(qint64 seconds);
 // "channel・0:04:13・2026/11/30", each part left out when it is not known

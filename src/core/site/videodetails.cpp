@@ -1,7 +1,6 @@
 #include "site/videodetails.h"
 
 #include "config/playlistfile.h"
-#include "site/resultline.h"
 #include "text/toolstd.h"
 
 #include <QJsonArray>
@@ -13,6 +12,9 @@
 namespace VideoDetailsScan {
 
 namespace {
+// One video's reply is a few kilobytes: one far past that is not parsed.
+constexpr qsizetype kMaxReplyChars = 4 * 1024 * 1024;
+
 QString valueOf(const QString& reply, const char* key)
 {
     return GetStrBetween(reply, QStringLiteral("\"%1\": \"").arg(QLatin1String(key)),
@@ -24,7 +26,7 @@ VideoDetails scanReply(const QString& reply)
 {
     // The reply is JSON: its strings carry escapes (a title's quotes among
     // them), which a scan for the next quote would cut at.
-    const QJsonDocument doc = reply.size() <= ResultLine::kMaxReplyChars
+    const QJsonDocument doc = reply.size() <= kMaxReplyChars
                                   ? QJsonDocument::fromJson(reply.toUtf8())
                                   : QJsonDocument();
     if (doc.isObject()) {
@@ -32,10 +34,10 @@ VideoDetails scanReply(const QString& reply)
         const QJsonArray items = doc.object().value(u"items").toArray();
         const QJsonObject item = items.isEmpty() ? QJsonObject() : items.first().toObject();
         const QJsonObject snippet = item.value(u"snippet").toObject();
-        d.title = HtmlDecode(ResultLine::oneLine(snippet.value(u"title").toString()));
+        d.title = HtmlDecode(oneLineText(snippet.value(u"title").toString()));
         d.videoId = trimText(item.value(u"id").toString());
-        d.channelTitle = ResultLine::oneLine(snippet.value(u"channelTitle").toString());
-        d.channelId = ResultLine::oneLine(snippet.value(u"channelId").toString());
+        d.channelTitle = oneLineText(snippet.value(u"channelTitle").toString());
+        d.channelId = oneLineText(snippet.value(u"channelId").toString());
         d.duration = durationSeconds(item.value(u"contentDetails").toObject().value(u"duration").toString());
         return d;
     }

@@ -156,6 +156,15 @@ QString ToFileNameStr(const QString& vsText)
     return text;
 }
 
+QString oneLineText(QString text)
+{
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    }
+    return trimText(text);
+}
+
 void processMessages()
 {
     if (QCoreApplication::instance())

@@ -37,6 +37,10 @@ bool isIdText(const QString& text);
 
 // Removes every character of code U+0020 or lower from both ends; U+3000 stays.
 QString trimText(const QString& text);
+// A text of the site as one line: every control character (a tab, a line
+// break) a blank, then trimmed; a list file's line or a drop-down entry
+// cannot hold them.
+QString oneLineText(QString text);
 
 // A whole number as the program reads one from text: blanks before it, an
 // optional sign, then decimal digits or hexadecimal digits after "$", "0x" or
