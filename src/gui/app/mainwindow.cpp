@@ -677,11 +677,11 @@ void TfrmMain::FormResize()
 
 bool TfrmMain::busy() const
 {
-    // A box up (a question of a handler that runs no step, a file dialog)
-    // left behind the closed window would keep the program from ending: it
-    // is taken down first, as any step is ended.
-    return m_context->gate.anyRuns() || m_player->mblnMoveing() || !isEnabled() || m_navigator->waiting() ||
-           (m_favouriteWindow && m_favouriteWindow->updateCheckBusy()) || QApplication::activeModalWidget();
+    // Every step is counted by the gate (playback, page waits and the update
+    // check among them). A box up (a question of a handler that runs no
+    // step, a file dialog) left behind the closed window would keep the
+    // program from ending: it is taken down first, as any step is ended.
+    return m_context->gate.anyRuns() || QApplication::activeModalWidget();
 }
 
 void TfrmMain::stopForClose()
