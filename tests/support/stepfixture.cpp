@@ -21,6 +21,14 @@ StepFixture::StepFixture() : m_site(std::make_unique<FakeSite>()), m_savedCwd(QD
 
 StepFixture::~StepFixture() = default;
 
+void StepFixture::resetSiteAndBoxes()
+{
+    m_site->clearBehaviours();
+    m_site->clearRequests();
+    Messages::setResponder([](const Messages::Request& r) { return Messages::Reply{r.kind != Messages::Kind::YesNo, {}}; });
+    Messages::clearHistory();
+}
+
 void StepFixture::openWindow(const QString& extraIni, bool inBackground)
 {
     m_folder = std::make_unique<ProgramFolder>();

@@ -20,6 +20,9 @@ protected:
     StepFixture();
     ~StepFixture() override;
 
+    // Before each test: the service's behaviours and log cleared, every box
+    // answered OK or No, none yet shown.
+    void resetSiteAndBoxes();
     // A window on a new program folder pointed at the test service, as the
     // tests start one, or as the entry routine does with the start-up's
     // requests aside (its question and greeting once their answers are in);

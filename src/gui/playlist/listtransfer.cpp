@@ -34,7 +34,7 @@ QTreeWidgetItem* itemOf(const VideoRow& row)
     return item;
 }
 
-// The requests block the window; the cursor says so.
+// The import waits for its requests (the window stays live); the cursor says so.
 struct BusyCursor
 {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

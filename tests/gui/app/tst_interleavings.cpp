@@ -70,10 +70,7 @@ void TestInterleavings::initTestCase()
 
 void TestInterleavings::init()
 {
-    m_site->clearBehaviours();
-    m_site->clearRequests();
-    Messages::setResponder([](const Messages::Request& r) { return Messages::Reply{r.kind != Messages::Kind::YesNo, {}}; });
-    Messages::clearHistory();
+    resetSiteAndBoxes();
     m_settingsRuns = 0;
     SettingsWindow::setRunner([this](SettingsWindow&) { ++m_settingsRuns; });
     setFirstMark(u"1"_s);

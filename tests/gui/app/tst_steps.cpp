@@ -59,10 +59,7 @@ void TestSteps::initTestCase()
 
 void TestSteps::init()
 {
-    m_site->clearBehaviours();
-    m_site->clearRequests();
-    Messages::setResponder([](const Messages::Request& r) { return Messages::Reply{r.kind != Messages::Kind::YesNo, {}}; });
-    Messages::clearHistory();
+    resetSiteAndBoxes();
     openWindow(u"[api]\nkeys=testkey"_s);
 }
 
