@@ -104,4 +104,33 @@ int movedIndex(int index, int count, bool up)
     return insertAt > index ? insertAt - 1 : insertAt;
 }
 
+int indexAfterRemoval(int index, int count)
+{
+    const int left = count - 1;
+    if (left <= 0 || index < 0)
+        return -1;
+    return std::min(index, left - 1);
+}
+
+int startCategoryIndex(const QStringList& names, const std::optional<QString>& kept)
+{
+    if (names.isEmpty())
+        return -1;
+    // Exact, as the box's entries are: a hand-edited list may hold names
+    // that differ only by blanks.
+    const qsizetype at = kept ? names.indexOf(*kept) : -1;
+    return at < 0 ? 0 : int(at);
+}
+
+QString shownLength(const QString& duration)
+{
+    const QString text = trimText(duration);
+    const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    });
+    bool ok = false;
+    const qint64 seconds = digits ? text.toLongLong(&ok) : -1;
+    return ok ? lengthText(seconds) : duration;
+}
+
 } // namespace PlaylistFile

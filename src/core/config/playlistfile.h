@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <limits>
+#include <optional>
 
 // The play list files under etc/list: category.lst names the categories, one
 // a line; each category's videos live in "<name>.lst", one row a line, five
@@ -59,5 +60,18 @@ void writeRows(const QString& path, const QList<VideoRow>& rows);
 // Where a row lands when moved up or down one place among `count` rows: up
 // from the top goes to the bottom, down from the bottom stays.
 int movedIndex(int index, int count, bool up);
+
+// The entry that is selected once `index` is removed from `count`: the one
+// that takes its place, the new last one when it was the last, -1 when
+// none is left. Rows and categories alike.
+int indexAfterRemoval(int index, int count);
+
+// The category shown at start: `kept` when `names` hold it, else the first;
+// -1 without names.
+int startCategoryIndex(const QStringList& names, const std::optional<QString>& kept);
+
+// A row's length as the list shows it: h:mm:ss for whole seconds, the text
+// as it stands for anything else (the file keeps the seconds).
+QString shownLength(const QString& duration);
 
 } // namespace PlaylistFile

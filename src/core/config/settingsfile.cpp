@@ -4,6 +4,8 @@
 #include "base/privateprofile.h"
 #include "text/toolstd.h"
 
+#include <QUrl>
+
 #include <algorithm>
 
 namespace SettingsFile {
@@ -96,6 +98,28 @@ void saveVolume(const QString& path, int level)
 {
     PrivateProfile ini = PrivateProfile::load(path);
     ini.setValue(kAppSection, u"VOLUME", QString::number(std::clamp(level, 0, 100)));
+    ini.save(path);
+}
+
+std::optional<QString> readShownCategory(const QString& path)
+{
+    PrivateProfile ini;
+    try {
+        ini = PrivateProfile::load(path);
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+    const std::optional<QString> v = ini.value(kAppSection, u"CATEGORY");
+    if (!v)
+        return std::nullopt;
+    // A name typed in by hand, not encoded, reads as it stands.
+    return QUrl::fromPercentEncoding(v->toUtf8());
+}
+
+void saveShownCategory(const QString& path, const QString& category)
+{
+    PrivateProfile ini = PrivateProfile::load(path);
+    ini.setValue(kAppSection, u"CATEGORY", QString::fromLatin1(QUrl::toPercentEncoding(category)));
     ini.save(path);
 }
 

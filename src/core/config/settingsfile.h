@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The user's play choices kept between runs in etc/config.ini, section ENV,
 // read and written as the Windows private profile routines do.
 struct PlaySettings
@@ -46,6 +48,14 @@ void saveAppSettings(const QString& path, const AppSettings& settings);
 // as save() does.
 int readVolume(const QString& path);
 void saveVolume(const QString& path, int level);
+
+// The category shown at the last end, [pocoplay] CATEGORY: its name as
+// UTF-8, percent-encoded, so any name stays whole in a file of code page 932
+// and the value stays ASCII. None when the key is missing (an empty value is
+// the category of an empty name). saveShownCategory sets only that key and
+// raises as save() does.
+std::optional<QString> readShownCategory(const QString& path);
+void saveShownCategory(const QString& path, const QString& category);
 
 // The first start of a copy: the file holds no sign of an earlier one (no
 // ENV choice, which every end saves, and no STARTED mark in [pocoplay]).

@@ -112,16 +112,6 @@ QHash<QString, qint64> readLengths(const QString& reply)
     return found;
 }
 
-QString lengthText(qint64 seconds)
-{
-    if (seconds < 0)
-        return {};
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 QString secondLine(const QString& channel, qint64 seconds, const QDateTime& published)
 {
     QStringList parts;

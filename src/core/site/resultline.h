@@ -28,8 +28,6 @@ QHash<QString, Snippet> readSearchReply(const QString& reply);
 // a video without a readable length is left out.
 QHash<QString, qint64> readLengths(const QString& reply);
 
-// h:mm:ss, "0:04:13", "26:03:04"; empty when negative.
-QString lengthText(qint64 seconds);
 // "channel・0:04:13・2026/11/30", each part left out when it is not known
 // (an empty channel, seconds <= 0, an invalid date); the date is the
 // user's own (local) one.

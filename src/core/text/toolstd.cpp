@@ -205,6 +205,16 @@ bool isIdText(const QString& text)
     });
 }
 
+QString lengthText(qint64 seconds)
+{
+    if (seconds < 0)
+        return {};
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
 QString trimText(const QString& text)
 {
     qsizetype begin = 0;

@@ -42,6 +42,10 @@ QString trimText(const QString& text);
 // cannot hold them.
 QString oneLineText(QString text);
 
+// A length as the search results and the play list show it: h:mm:ss,
+// "0:04:13", "26:03:04"; empty when negative.
+QString lengthText(qint64 seconds);
+
 // A whole number as the program reads one from text: blanks before it, an
 // optional sign, then decimal digits or hexadecimal digits after "$", "0x" or
 // "0X". Anything after the digits, or a value beyond 32 bits, is not a number.

@@ -24,6 +24,12 @@ private Q_SLOTS:
     void categoryListFile();
     void moveRule_data();
     void moveRule();
+    void removalRule_data();
+    void removalRule();
+    void startCategory_data();
+    void startCategory();
+    void shownLength_data();
+    void shownLength();
     void displayedVideo_data();
     void displayedVideo();
     void duration_data();
@@ -199,6 +205,75 @@ void TestPlaylistCore::moveRule()
     moved.insert(to, c);
     QCOMPARE(moved, result);
     QCOMPARE(moved.at(to), c); // the moved row is the one selected afterwards
+}
+
+void TestPlaylistCore::removalRule_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("selected"); // "-": none
+    QTest::newRow("the top: the next") << "ABC" << 0 << "B";
+    QTest::newRow("the middle: the next") << "ABC" << 1 << "C";
+    QTest::newRow("the bottom: the new bottom") << "ABC" << 2 << "B";
+    QTest::newRow("the only one: none") << "A" << 0 << "-";
+}
+
+void TestPlaylistCore::removalRule()
+{
+    QFETCH(QString, rows);
+    QFETCH(int, removed);
+    QFETCH(QString, selected);
+    const int at = PlaylistFile::indexAfterRemoval(removed, int(rows.size()));
+    const QString left = QString(rows).remove(removed, 1);
+    QCOMPARE(at < 0 ? u"-"_s : left.mid(at, 1), selected);
+}
+
+void TestPlaylistCore::startCategory_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("kept"); // "-": none kept
+    QTest::addColumn<int>("index");
+    const QStringList names{u"未分類"_s, QString(), u" 猫 "_s, u"猫"_s};
+    QTest::newRow("kept") << names << u"猫"_s << 3;
+    QTest::newRow("blanks count") << names << u" 猫 "_s << 2;
+    QTest::newRow("the empty name of a blank line") << names << QString() << 1;
+    QTest::newRow("none kept: the first") << names << u"-"_s << 0;
+    QTest::newRow("gone: the first") << names << u"犬"_s << 0;
+    QTest::newRow("no categories") << QStringList() << u"猫"_s << -1;
+}
+
+void TestPlaylistCore::startCategory()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, kept);
+    QFETCH(int, index);
+    const std::optional<QString> k = kept == u"-"_s ? std::nullopt : std::optional<QString>(kept);
+    QCOMPARE(PlaylistFile::startCategoryIndex(names, k), index);
+}
+
+void TestPlaylistCore::shownLength_data()
+{
+    QTest::addColumn<QString>("duration");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("none") << u"0"_s << u"0:00:00"_s;
+    QTest::newRow("seconds") << u"59"_s << u"0:00:59"_s;
+    QTest::newRow("minutes") << u"253"_s << u"0:04:13"_s;
+    QTest::newRow("hours") << u"3723"_s << u"1:02:03"_s;
+    QTest::newRow("past a day") << u"93784"_s << u"26:03:04"_s;
+    QTest::newRow("the longest held") << QString::number(kLongestLength) << u"596523:14:04"_s;
+    QTest::newRow("blanks around, as the player reads it") << u" 253 "_s << u"0:04:13"_s;
+    QTest::newRow("empty") << QString() << QString();
+    // Hand-edited: shown as it stands, so what the file holds is seen.
+    QTest::newRow("a sign") << u"-5"_s << u"-5"_s;
+    QTest::newRow("a word") << u"4分"_s << u"4分"_s;
+    QTest::newRow("past 64 bits") << u"99999999999999999999"_s << u"99999999999999999999"_s;
+}
+
+void TestPlaylistCore::shownLength()
+{
+    QFETCH(QString, duration);
+    QFETCH(QString, shown);
+    QCOMPARE(PlaylistFile::shownLength(duration), shown);
 }
 
 void TestPlaylistCore::displayedVideo_data()

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void feeds();
     void volume_data();
     void volume();
+    void shownCategory_data();
+    void shownCategory();
     void firstStart_data();
     void firstStart();
 
@@ -372,6 +374,45 @@ void TestSettingsFile::volume()
     QCOMPARE(SettingsFile::readVolume(path), 42);
     SettingsFile::saveVolume(path, 300);
     QCOMPARE(SettingsFile::readVolume(path), 100);
+}
+
+void TestSettingsFile::shownCategory_data()
+{
+    QTest::addColumn<QByteArray>("file"); // "-": no file
+    QTest::addColumn<QString>("category"); // "-": none kept
+    QTest::newRow("no file") << QByteArray("-") << u"-"_s;
+    QTest::newRow("missing") << QByteArray("[pocoplay]\r\nVOLUME=30\r\n") << u"-"_s;
+    QTest::newRow("written form") << QByteArray("[pocoplay]\r\nCATEGORY=%E7%8C%AB%20%F0%9F%90%B1\r\n")
+                                  << u"猫 🐱"_s;
+    QTest::newRow("typed by hand in code page 932")
+        << QByteArray("[pocoplay]\r\ncategory=") + QByteArray::fromHex("944c93ae89e6") + "\r\n" << u"猫動画"_s;
+    QTest::newRow("the empty name") << QByteArray("[pocoplay]\r\nCATEGORY=\r\n") << QString();
+    QTest::newRow("another section's key") << QByteArray("[ENV]\r\nCATEGORY=x\r\n") << u"-"_s;
+}
+
+// Any name comes back whole from a file the program writes in ASCII, and the
+// save keeps every other key.
+void TestSettingsFile::shownCategory()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, category);
+    const QString path = m_dir.filePath(u"category.ini"_s);
+    QFile::remove(path);
+    if (file != "-")
+        writeBytes(path, file);
+    const std::optional<QString> read = SettingsFile::readShownCategory(path);
+    QCOMPARE(read.value_or(u"-"_s), category);
+
+    for (const QString& name : {u" 🐱 猫 % \"'"_s, QString(), u"未分類"_s}) {
+        SettingsFile::saveShownCategory(path, name);
+        QCOMPARE(SettingsFile::readShownCategory(path), std::optional<QString>(name));
+        const QByteArray bytes = readBytes(path);
+        QVERIFY(std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; }));
+        if (file != "-")
+            QVERIFY(bytes.startsWith(file.left(file.indexOf('\n') + 1)));
+    }
+    SettingsFile::saveVolume(path, 42);
+    QCOMPARE(SettingsFile::readShownCategory(path), std::optional<QString>(u"未分類"_s));
 }
 
 void TestSettingsFile::firstStart_data()
