@@ -515,6 +515,8 @@ void TfrmMain::FormCreate()
     // 9. A list file that cannot be read is reported, and start-up goes on.
     guarded([this] {
         m_playlist->Read_CategoryList();
+        // The category left shown at the last end, when it is still there.
+        m_playlist->selectStartCategory(SettingsFile::readShownCategory(QString::fromLatin1(kConfigIniPath)));
         m_playlist->Read_MovieList();
     });
     // 10. The answer does not matter; a failure neither.
@@ -652,6 +654,8 @@ void TfrmMain::Save_ini()
     s.repeat = m_player->repeat();
     SettingsFile::save(QString::fromLatin1(kConfigIniPath), s);
     SettingsFile::saveVolume(QString::fromLatin1(kConfigIniPath), m_player->volume());
+    if (const std::optional<QString> shown = m_playlist->shownCategory())
+        SettingsFile::saveShownCategory(QString::fromLatin1(kConfigIniPath), *shown);
 
     WindowPlace place;
     place.maximized = isMaximized() || (isFullScreen() && m_wasMaximized);

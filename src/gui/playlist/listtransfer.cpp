@@ -27,13 +27,6 @@ namespace {
 const QString kNoCategory = QStringLiteral("動画を追加するカテゴリーが選択されていません");
 const QString kNoKey = QStringLiteral("YouTube Data API のキーが設定されていません.");
 
-QTreeWidgetItem* itemOf(const VideoRow& row)
-{
-    auto* item = new QTreeWidgetItem({row.title, row.videoId, row.channelName, row.channelId, row.duration});
-    item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
-
 // The import waits for its requests (the window stays live); the cursor says so.
 struct BusyCursor
 {

@@ -29,16 +29,15 @@
 
 namespace {
 
-QTreeWidgetItem* itemOf(const VideoRow& row)
-{
-    auto* item = new QTreeWidgetItem({row.title, row.videoId, row.channelName, row.channelId, row.duration});
-    item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
+// The columns as the rows hold them; the view shows the length beside the
+// title and keeps the IDs and the channel out of sight.
+enum Column { kTitle, kVideoId, kChannelName, kChannelId, kLength, kColumns };
+constexpr int kSecondsRole = Qt::UserRole;
 
 VideoRow rowOf(const QTreeWidgetItem* item)
 {
-    return {item->text(0), item->text(1), item->text(2), item->text(3), item->text(4)};
+    return {item->text(kTitle), item->text(kVideoId), item->text(kChannelName), item->text(kChannelId),
+            item->data(kLength, kSecondsRole).toString()};
 }
 
 QStringList namesOf(const QComboBox* box)
@@ -70,13 +69,18 @@ PlaylistArea::PlaylistArea(WindowContext& context, Navigator& navigator, QObject
 {
     m_cboCate->setObjectName(QStringLiteral("cboCate"));
     m_lvItiran->setObjectName(QStringLiteral("lvItiran"));
-    m_lvItiran->setColumnCount(5);
+    m_lvItiran->setColumnCount(kColumns);
     m_lvItiran->setHeaderLabels({QStringLiteral("タイトル"), QStringLiteral("動画ID"), QStringLiteral("チャンネル名"),
                                  QStringLiteral("チャンネルID"), QStringLiteral("再生時間")});
-    const int widths[] = {300, 200, 150, 150, 100};
-    for (int i = 0; i < 5; ++i)
-        m_lvItiran->setColumnWidth(i, widths[i]);
-    m_lvItiran->headerItem()->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+    m_lvItiran->headerItem()->setTextAlignment(kLength, Qt::AlignRight | Qt::AlignVCenter);
+    // The pane is narrow: the title takes what the length leaves, and nothing
+    // lies beyond the right edge to scroll to.
+    QHeaderView* header = m_lvItiran->header();
+    header->moveSection(header->visualIndex(kLength), 1);
+    for (int column : {kVideoId, kChannelName, kChannelId})
+        m_lvItiran->setColumnHidden(column, true);
+    header->setSectionResizeMode(kTitle, QHeaderView::Stretch);
+    header->setSectionResizeMode(kLength, QHeaderView::ResizeToContents);
     m_lvItiran->setRootIsDecorated(false);
     m_lvItiran->setItemsExpandable(false);
     m_lvItiran->setUniformRowHeights(true);
@@ -108,6 +112,15 @@ PlaylistArea::PlaylistArea(WindowContext& context, Navigator& navigator, QObject
         Q_EMIT playFromRowRequested(m_lvItiran->indexOfTopLevelItem(item));
     });
     setUpTransferMenu();
+}
+
+QTreeWidgetItem* PlaylistArea::itemOf(const VideoRow& row)
+{
+    auto* item = new QTreeWidgetItem(
+        {row.title, row.videoId, row.channelName, row.channelId, PlaylistFile::shownLength(row.duration)});
+    item->setData(kLength, kSecondsRole, row.duration);
+    item->setTextAlignment(kLength, Qt::AlignRight | Qt::AlignVCenter);
+    return item;
 }
 
 QWidget* PlaylistArea::Label3() const { return m_Label3; }
@@ -237,6 +250,18 @@ void PlaylistArea::Read_CategoryList()
         m_cboCate->setCurrentIndex(0);
 }
 
+void PlaylistArea::selectStartCategory(const std::optional<QString>& kept)
+{
+    m_cboCate->setCurrentIndex(PlaylistFile::startCategoryIndex(namesOf(m_cboCate), kept));
+}
+
+std::optional<QString> PlaylistArea::shownCategory() const
+{
+    if (m_cboCate->currentIndex() < 0)
+        return std::nullopt;
+    return m_cboCate->currentText();
+}
+
 void PlaylistArea::Save_CategoryList()
 {
     TextFile::writeLines(QString::fromLatin1(kCategoryListPath), namesOf(m_cboCate));
@@ -280,7 +305,7 @@ void PlaylistArea::bAddListClick()
         return;
     }
     for (int i = 0; i < m_lvItiran->topLevelItemCount(); ++i) {
-        if (m_lvItiran->topLevelItem(i)->text(1) == *id) {
+        if (m_lvItiran->topLevelItem(i)->text(kVideoId) == *id) {
             Messages::notice(QStringLiteral("この動画は、すでにこのカテゴリーに追加されています."));
             return;
         }
@@ -324,9 +349,16 @@ void PlaylistArea::bDelClick()
         return;
     }
     rememberChange(ListUndo::Change::Delete, 1);
+    const int index = m_lvItiran->indexOfTopLevelItem(selected);
+    const int next = PlaylistFile::indexAfterRemoval(index, rowCount());
     delete selected;
+    // The next row takes the selection, so Delete goes on down the list.
     m_lvItiran->clearSelection();
-    m_lvItiran->setCurrentItem(nullptr);
+    m_lvItiran->setCurrentItem(m_lvItiran->topLevelItem(next));
+    if (QTreeWidgetItem* item = m_lvItiran->currentItem()) {
+        item->setSelected(true);
+        m_lvItiran->scrollToItem(item, QAbstractItemView::EnsureVisible);
+    }
     Save_MovieList();
 }
 
@@ -392,6 +424,10 @@ void PlaylistArea::bCateAddClick()
     }
     m_cboCate->addItem(answer.text);
     Save_CategoryList();
+    // Made to be filled: it is shown at once, with what a list file left
+    // under its name holds.
+    m_cboCate->setCurrentIndex(m_cboCate->count() - 1);
+    cboCateChange();
 }
 
 void PlaylistArea::bCateDelClick()
@@ -416,11 +452,17 @@ void PlaylistArea::bCateDelClick()
     // category.lst is no category's list: it is rewritten whole below.
     if (!shared && !PlaylistFile::collidesWithCategoryList(name) && QFileInfo::exists(path))
         QFile::remove(path);
+    const int next = PlaylistFile::indexAfterRemoval(index, m_cboCate->count());
     m_undo.forget();
     m_cboCate->removeItem(index);
+    // Nothing selected until the list is saved: a failed save leaves no
+    // category showing rows that are not its own.
     m_cboCate->setCurrentIndex(-1);
     m_lvItiran->clear();
     Save_CategoryList();
+    // The category that took its place is shown.
+    m_cboCate->setCurrentIndex(next);
+    Read_MovieList();
 }
 
 void PlaylistArea::cboCateChange()

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QObject>
 
+#include <optional>
+
 class Navigator;
 class QAction;
 struct ListFile;
@@ -19,6 +21,7 @@ class QEvent;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class WindowContext;
 
@@ -48,6 +51,11 @@ public:
     QList<QWidget*> tabChain() const;
 
     void Read_CategoryList();
+    // After Read_CategoryList at start: the category shown at the last end
+    // when the box still holds it, else the first. The list is not loaded.
+    void selectStartCategory(const std::optional<QString>& kept);
+    // The selected category's name, none when nothing is selected.
+    std::optional<QString> shownCategory() const;
     void Save_CategoryList();
     void Read_MovieList();
     void Save_MovieList();
@@ -105,6 +113,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A row of the view: the length shown as h:mm:ss, its seconds kept
+    // beside for the file and the player.
+    static QTreeWidgetItem* itemOf(const VideoRow& row);
     void setUpTransferMenu();
     // The window closes during an import: it ends and says nothing.
     bool importStopped() const;

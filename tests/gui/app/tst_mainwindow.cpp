@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -374,8 +375,11 @@ void TestMainWindow::captionsAndColumns()
     auto* header = control<QTreeWidget>(*w, "lvItiran")->headerItem();
     QCOMPARE(header->text(0), u"タイトル"_s);
     QCOMPARE(header->text(4), u"再生時間"_s);
-    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->columnWidth(0), 300);
-    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->columnWidth(4), 100);
+    // The length beside the title; the IDs and the channel stay in the rows, unseen.
+    auto* list = control<QTreeWidget>(*w, "lvItiran");
+    QCOMPARE(list->header()->visualIndex(4), 1);
+    for (int column : {1, 2, 3})
+        QVERIFY(list->isColumnHidden(column));
     QCOMPARE(control<QSlider>(*w, "TrackBar1")->minimum(), 0);
     QCOMPARE(control<QSlider>(*w, "TrackBar1")->maximum(), 100);
     QVERIFY(control<KeyEdit>(*w, "eURL")->isReadOnly());

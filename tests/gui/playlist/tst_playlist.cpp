@@ -6,11 +6,15 @@
 #include "ui/messages.h"
 #include "base/textfile.h"
 #include "config/playlistfile.h"
+#include "rules/playbackplan.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSlider>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -41,6 +45,15 @@ private Q_SLOTS:
     void addCategory();
     void deleteCategory();
     void deleteCategoryKeepsASharedFile();
+    void categoryEditLeavesOneShown_data();
+    void categoryEditLeavesOneShown();
+    void shownCategoryComesBackAtTheNextStart_data();
+    void shownCategoryComesBackAtTheNextStart();
+    void deleteSelectsTheNextRow_data();
+    void deleteSelectsTheNextRow();
+    void lengthShownBesideTheTitle_data();
+    void lengthShownBesideTheTitle();
+    void columnsFitTheList();
     void failedSaveIsReported_data();
     void failedSaveIsReported();
     void categoryListIsNeverAVideoList();
@@ -63,6 +76,7 @@ private:
     // Shown and active, so the window's shortcuts take their keys.
     void showActive(TfrmMain& w);
     void select(TfrmMain& w, int row);
+    void pick(TfrmMain& w, int category);
     QString shownTitles(TfrmMain& w);
     void pressUndo(TfrmMain& w);
 
@@ -136,6 +150,12 @@ void TestPlaylist::select(TfrmMain& w, int row)
     view->topLevelItem(row)->setSelected(true);
 }
 
+void TestPlaylist::pick(TfrmMain& w, int category)
+{
+    control<QComboBox>(w, "cboCate")->setCurrentIndex(category);
+    Q_EMIT control<QComboBox>(w, "cboCate")->activated(category);
+}
+
 QString TestPlaylist::shownTitles(TfrmMain& w)
 {
     QString t;
@@ -159,7 +179,8 @@ void TestPlaylist::startLoadsCategoriesAndTheFirstList()
     QCOMPARE(control<QComboBox>(*w, "cboCate")->itemText(1), QString()); // a blank line is an entry of its own
     QCOMPARE(control<QComboBox>(*w, "cboCate")->currentIndex(), 0);
     QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 2);
-    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(0)->text(4), u"10"_s);
+    QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(0)->text(4), u"0:00:10"_s);
+    QCOMPARE(w->playlist().row(0).duration, u"10"_s);
     QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(1)->text(1), u"idB"_s);
     QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(1)->text(4), QString());
     QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItem(1)->columnCount(), 5);
@@ -267,7 +288,7 @@ void TestPlaylist::addSurvivesARestartWithAnEmojiTitle()
     auto again = start();
     QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItemCount(), 1);
     QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItem(0)->text(0), u"🎮 ゲーム実況 まとめ 🎉"_s);
-    QCOMPARE(control<QTreeWidget>(*again, "lvItiran")->topLevelItem(0)->text(4), u"45"_s);
+    QCOMPARE(again->playlist().row(0).duration, u"45"_s);
 }
 
 void TestPlaylist::deleteClearAndMove()
@@ -304,7 +325,7 @@ void TestPlaylist::deleteClearAndMove()
     select(1);
     w->playlist().bDelClick();
     QCOMPARE(titles(), u"CA"_s);
-    QVERIFY(control<QTreeWidget>(*w, "lvItiran")->selectedItems().isEmpty());
+    QCOMPARE(w->playlist().selectedRow(), 1); // the last row, which took the deleted one's place
 
     w->playlist().bCLSClick();
     QCOMPARE(m_folder->read(PlaylistFile::listPathOf(u"未分類"_s)), QByteArray()); // 0 bytes
@@ -367,9 +388,18 @@ void TestPlaylist::addCategory()
                                        : QStringList{u"未分類"_s, u"music"_s};
     QCOMPARE(TextFile::readLines(m_folder->file(u"etc/list/category.lst"_s)), expected);
     QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), expected.size());
-    QCOMPARE(control<QComboBox>(*w, "cboCate")->currentIndex(), 0); // the new one is not selected
+    // The new one is shown, to be filled; a refused one leaves the box as it was.
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->currentIndex(), added ? 2 : 0);
     QCOMPARE(shown.size(), message.isEmpty() ? 1 : 2);
     QCOMPARE(shown.value(1).text, message);
+    if (!added)
+        return;
+    // "削除" straight away deletes the new one.
+    Messages::clearHistory();
+    m_answers = {{true, {}}};
+    w->playlist().bCateDelClick();
+    QCOMPARE(Messages::history().value(0).kind, Messages::Kind::YesNo);
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/list/category.lst"_s)), (QStringList{u"未分類"_s, u"music"_s}));
 }
 
 void TestPlaylist::deleteCategory()
@@ -391,13 +421,15 @@ void TestPlaylist::deleteCategory()
     m_answers = {{true, {}}};
     w->playlist().bCateDelClick();
     QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), 1);
-    QCOMPARE(control<QComboBox>(*w, "cboCate")->currentIndex(), -1);
+    // The one that took its place is shown, with its own rows.
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->currentText(), u"未分類"_s);
     QCOMPARE(control<QTreeWidget>(*w, "lvItiran")->topLevelItemCount(), 0);
     QVERIFY(!QFileInfo::exists(m_folder->file(PlaylistFile::listPathOf(u"音楽"_s))));
     QCOMPARE(TextFile::readLines(m_folder->file(u"etc/list/category.lst"_s)), QStringList{u"未分類"_s});
-    // With nothing selected an edit writes no file for an empty name.
+    // An edit now is the shown category's, never one of an empty name.
     w->playlist().bCLSClick();
     QVERIFY(!QFileInfo::exists(m_folder->file(u"etc/list/.lst"_s)));
+    QCOMPARE(m_folder->read(PlaylistFile::listPathOf(u"未分類"_s)), QByteArray());
 
     Messages::clearHistory();
     control<QComboBox>(*w, "cboCate")->setCurrentIndex(0);
@@ -416,6 +448,210 @@ void TestPlaylist::deleteCategoryKeepsASharedFile()
     w->playlist().bCateDelClick();
     QCOMPARE(control<QComboBox>(*w, "cboCate")->count(), 2);
     QCOMPARE(listLines(u"a_b"_s), QStringList{u"S\ts"_s});
+}
+
+void TestPlaylist::categoryEditLeavesOneShown_data()
+{
+    QTest::addColumn<QString>("added"); // else the picked one is deleted
+    QTest::addColumn<int>("picked");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("titles");
+    // A list file left under a name shows again when the name comes back.
+    QTest::newRow("added: the new one") << u"昔の"_s << 1 << u"昔の"_s << u"O"_s;
+    QTest::newRow("deleted: the one that took its place") << QString() << 1 << u"猫動画"_s << u"N1 N2"_s;
+    QTest::newRow("deleted the last: the new last") << QString() << 2 << u"音楽"_s << u"M"_s;
+}
+
+// After an add or a delete a category is selected and its rows shown, so
+// the next add goes into it.
+void TestPlaylist::categoryEditLeavesOneShown()
+{
+    QFETCH(QString, added);
+    QFETCH(int, picked);
+    QFETCH(QString, shown);
+    QFETCH(QString, titles);
+    writeList(u"category"_s, {u"未分類"_s, u"音楽"_s, u"猫動画"_s});
+    writeList(u"音楽"_s, {u"M\tm"_s});
+    writeList(u"猫動画"_s, {u"N1\tn1"_s, u"N2\tn2"_s});
+    writeList(u"昔の"_s, {u"O\to"_s});
+    auto w = start();
+    pick(*w, picked);
+    m_answers = {{true, added}};
+    if (added.isEmpty())
+        control<QPushButton>(*w, "bCateDel")->click();
+    else
+        control<QPushButton>(*w, "bCateAdd")->click();
+    QCOMPARE(control<QComboBox>(*w, "cboCate")->currentText(), shown);
+    QCOMPARE(shownTitles(*w), titles);
+
+    Messages::clearHistory();
+    const int before = int(listLines(shown).size());
+    show(*w, u"https://%1/watch?v=fsMusic0001"_s.arg(m_site->hostPort()));
+    control<QPushButton>(*w, "bAddList")->click();
+    QVERIFY2(Messages::history().isEmpty(), qPrintable(Messages::history().value(0).text));
+    QCOMPARE(listLines(shown).size(), before + 1);
+    QCOMPARE(listLines(shown).last().section(u'\t', 1, 1), u"fsMusic0001"_s);
+}
+
+void TestPlaylist::shownCategoryComesBackAtTheNextStart_data()
+{
+    QTest::addColumn<int>("picked");
+    QTest::addColumn<QStringList>("categoriesThen"); // category.lst at the next start; empty: as it was
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("the user's videos") << 3 << QStringList() << u"猫動画"_s << 5;
+    // Kept whole in a file of code page 932.
+    QTest::newRow("blanks and an emoji") << 4 << QStringList() << u" 🐱 猫 "_s << 1;
+    QTest::newRow("the empty name of a blank line") << 1 << QStringList() << QString() << 2;
+    QTest::newRow("moved in the list since") << 3 << QStringList{u"猫動画"_s, u"未分類"_s} << u"猫動画"_s << 5;
+    QTest::newRow("gone since: the first") << 3 << QStringList{u"未分類"_s, u"音楽"_s} << u"未分類"_s << 0;
+}
+
+void TestPlaylist::shownCategoryComesBackAtTheNextStart()
+{
+    QFETCH(int, picked);
+    QFETCH(QStringList, categoriesThen);
+    QFETCH(QString, shown);
+    QFETCH(int, rows);
+    writeList(u"category"_s, {u"未分類"_s, QString(), u"音楽"_s, u"猫動画"_s, u" 🐱 猫 "_s});
+    writeList(QString(), {u"E1\te1"_s, u"E2\te2"_s});
+    writeList(u"猫動画"_s, {u"1\ta"_s, u"2\tb"_s, u"3\tc"_s, u"4\td"_s, u"5\te"_s});
+    writeList(u" 🐱 猫 "_s, {u"C\tc"_s});
+    {
+        auto w = start();
+        pick(*w, picked);
+        w->FormDestroy();
+    }
+    // The file stays ASCII, as every value the program writes there.
+    const QByteArray config = m_folder->read(u"etc/config.ini"_s);
+    QVERIFY(std::all_of(config.cbegin(), config.cend(), [](char c) { return uchar(c) < 0x80; }));
+    if (!categoriesThen.isEmpty())
+        writeList(u"category"_s, categoriesThen);
+    auto again = start();
+    QCOMPARE(control<QComboBox>(*again, "cboCate")->currentText(), shown);
+    QCOMPARE(again->playlist().rowCount(), rows);
+}
+
+void TestPlaylist::deleteSelectsTheNextRow_data()
+{
+    QTest::addColumn<QString>("titles");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("presses"); // of Delete
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("selectedAfter");
+    QTest::addColumn<QString>("afterUndo"); // the last delete undone, the row it took selected
+    QTest::newRow("a middle row: the next") << "ABCD" << 1 << 1 << "ACD" << "C" << "ABCD/B";
+    QTest::newRow("the last row: the new last") << "ABCD" << 3 << 1 << "ABC" << "C" << "ABCD/D";
+    QTest::newRow("on down the list") << "ABCD" << 1 << 2 << "AD" << "D" << "ACD/C";
+    QTest::newRow("down to the end and back up") << "ABCD" << 2 << 3 << "A" << "A" << "AB/B";
+    QTest::newRow("the only row") << "A" << 0 << 1 << "" << "" << "A/A";
+}
+
+void TestPlaylist::deleteSelectsTheNextRow()
+{
+    QFETCH(QString, titles);
+    QFETCH(int, selected);
+    QFETCH(int, presses);
+    QFETCH(QString, left);
+    QFETCH(QString, selectedAfter);
+    QFETCH(QString, afterUndo);
+    QStringList lines;
+    for (QChar t : titles)
+        lines << QString(t) + u'\t' + QString(t).toLower();
+    writeList(u"未分類"_s, lines);
+    auto w = start();
+    showActive(*w);
+    auto* view = control<QTreeWidget>(*w, "lvItiran");
+    view->setFocus();
+    select(*w, selected);
+    for (int i = 0; i < presses; ++i)
+        QTest::keyClick(view, Qt::Key_Delete);
+    QVERIFY2(Messages::history().isEmpty(), qPrintable(Messages::history().value(0).text));
+    auto shown = [&] {
+        const int row = w->playlist().selectedRow();
+        return shownTitles(*w).remove(u' ') + u'/' + (row < 0 ? QString() : w->playlist().row(row).title);
+    };
+    auto saved = [&] {
+        QString t;
+        for (const QString& line : listLines(u"未分類"_s))
+            t += line.left(1);
+        return t;
+    };
+    QCOMPARE(shown(), left + u'/' + selectedAfter);
+    QCOMPARE(saved(), left);
+    // The row selected is the current one too: the keys go on from it.
+    if (!selectedAfter.isEmpty())
+        QCOMPARE(view->currentItem()->text(0), selectedAfter);
+    pressUndo(*w);
+    QCOMPARE(shown(), afterUndo);
+    QCOMPARE(saved(), afterUndo.section(u'/', 0, 0));
+}
+
+void TestPlaylist::lengthShownBesideTheTitle_data()
+{
+    QTest::addColumn<QString>("seconds");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("an hour and more") << u"3723"_s << u"1:02:03"_s;
+    QTest::newRow("minutes") << u"253"_s << u"0:04:13"_s;
+    QTest::newRow("a day and more") << u"93784"_s << u"26:03:04"_s;
+    QTest::newRow("not readable") << QString() << QString();
+}
+
+// The view shows h:mm:ss; the file, the player and the desktop's entry
+// keep the seconds.
+void TestPlaylist::lengthShownBesideTheTitle()
+{
+    QFETCH(QString, seconds);
+    QFETCH(QString, shown);
+    const QString line = u"T\tidT00000001\tch\tUC\t"_s + seconds;
+    writeList(u"未分類"_s, {line, u"U\tidU00000001\tch\tUC\t1"_s});
+    auto w = start();
+    auto* view = control<QTreeWidget>(*w, "lvItiran");
+    QCOMPARE(view->topLevelItem(0)->text(4), shown);
+    QCOMPARE(view->header()->visualIndex(4), 1);
+    select(*w, 1);
+    control<QPushButton>(*w, "bUP")->click(); // a save of every row
+    QCOMPARE(listLines(u"未分類"_s).value(1), line);
+
+    w->player().playbackTickMs = 20;
+    QList<VideoRow> started;
+    int slot = -1;
+    connect(&w->player(), &PlayerArea::rowStarted, this, [&](int, const VideoRow& row) {
+        started.append(row);
+        slot = control<QSlider>(*w, "TrackBar1")->maximum();
+        w->player().b2Click();
+    });
+    select(*w, 1);
+    w->player().setPlayMode(3); // the selected row alone
+    w->player().b1Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty() && w->player().startEnabled(), 60000);
+    QCOMPARE(started.value(0).duration, seconds);
+    QCOMPARE(slot, PlaybackPlan::slotTicks(seconds));
+}
+
+// The title takes the width the length leaves: nothing to scroll sideways
+// to, with no rows or with a title far wider than the list.
+void TestPlaylist::columnsFitTheList()
+{
+    auto w = start();
+    showActive(*w);
+    auto* view = control<QTreeWidget>(*w, "lvItiran");
+    auto fits = [&] {
+        QHeaderView* header = view->header();
+        return !view->horizontalScrollBar()->isVisible() &&
+               header->sectionSize(0) + header->sectionSize(4) == view->viewport()->width() &&
+               header->sectionSize(0) > 2 * header->sectionSize(4) &&
+               header->sectionSize(4) >= view->fontMetrics().horizontalAdvance(u"26:03:04"_s);
+    };
+    QTRY_VERIFY(fits());
+    writeList(u"未分類"_s, {QString(200, u'長') + u"\tid\tch\tUC\t93784"_s});
+    w->playlist().Read_MovieList();
+    QTRY_VERIFY(fits());
+    // The length is where the title ends, not off to the right.
+    const QRect title = view->visualRect(view->model()->index(0, 0));
+    const QRect length = view->visualRect(view->model()->index(0, 4));
+    QCOMPARE(length.left(), title.right() + 1);
+    QVERIFY(view->viewport()->rect().contains(length));
 }
 
 void TestPlaylist::failedSaveIsReported_data()
@@ -699,7 +935,8 @@ void TestPlaylist::rowKeysActAsTheirButtons()
     select(*w, 1);
     QTest::keyClick(view, Qt::Key_Delete);
     QCOMPARE(listLines(u"未分類"_s), (QStringList{u"A\ta\t\t\t0"_s, u"C\tc\t\t\t0"_s, u"D\td\t\t\t0"_s}));
-    QVERIFY(view->selectedItems().isEmpty());
+    QCOMPARE(w->playlist().selectedRow(), 1);
+    view->clearSelection();
     QTest::keyClick(view, Qt::Key_Delete);
     QCOMPARE(Messages::history().value(0).text, u"選択されていません"_s);
 
