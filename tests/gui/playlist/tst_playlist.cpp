@@ -503,7 +503,7 @@ void TestPlaylist::shownCategoryComesBackAtTheNextStart_data()
     // Kept whole in a file of code page 932.
     QTest::newRow("blanks and an emoji") << 4 << QStringList() << u" 🐱 猫 "_s << 1;
     QTest::newRow("the empty name of a blank line") << 1 << QStringList() << QString() << 2;
-    QTest::newRow("moved in the list since") << 3 << QStringList{u"猫動画"_s, u"未分類"_s} << u"猫動画"_s << 5;
+    QTest::newRow("moved in the list since") << 3 << QStringList{u"音楽"_s, u"未分類"_s, u"猫動画"_s} << u"猫動画"_s << 5;
     QTest::newRow("gone since: the first") << 3 << QStringList{u"未分類"_s, u"音楽"_s} << u"未分類"_s << 0;
 }
 
