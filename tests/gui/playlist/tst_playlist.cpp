@@ -913,7 +913,7 @@ void TestPlaylist::failedUndoSaveIsReported()
 }
 
 namespace {
-// As a person does it, on the row's title (the row is wider than the view):
+// As a person does it, on the row's title:
 // press, release, then the second press that is the double-click, release.
 void doubleClick(QTreeWidget* view, int row)
 {
