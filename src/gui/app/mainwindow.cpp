@@ -404,6 +404,7 @@ void TfrmMain::connectAreas()
             m_favouriteWindow->hide();
     });
     connect(m_player.get(), &PlayerArea::statusChanged, m_statusPanel, &QLabel::setText);
+    connect(m_navigator.get(), &Navigator::statusChanged, m_statusPanel, &QLabel::setText);
     connect(m_search.get(), &SearchBox::statusChanged, m_searchStatus, &QLabel::setText);
     connect(m_playlist.get(), &PlaylistArea::statusChanged, m_statusPanel, &QLabel::setText);
     connect(m_playlist.get(), &PlaylistArea::videoAdded, this, [this](const QString& name, const QString& id) {

@@ -9,9 +9,11 @@
 #include "base/pendinganswer.h"
 #include "text/toolstd.h"
 
+#include <QDesktopServices>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QWebEngineProfile>
 
 #include <algorithm>
@@ -35,6 +37,9 @@ Navigator::Navigator(WindowContext& context, QObject* parent)
     m_pane->setObjectName(QStringLiteral("WebBrowser1"));
     m_pane->browserPage()->trustExtraRoots(context.deploy().extraCaFile);
     m_pane->setSiteHost(context.deploy().siteHost);
+    m_pane->browserPage()->setReach(PaneReach(context.deploy()));
+    connect(m_pane->browserPage(), &BrowserPage::leftReach, this,
+            [this](const QUrl& url, bool typed) { guarded([&] { onLeftReach(url, typed); }); });
     m_timerTimeout->setInterval(60000);
     m_timerTimeout->setSingleShot(false);
     m_timerTimeout->setTimerType(Qt::PreciseTimer); // a wait never ends before its limit
@@ -62,6 +67,24 @@ Navigator::~Navigator()
     // The pane's page must go before the engine profile.
     delete m_pane;
     delete m_profile;
+}
+
+void Navigator::onLeftReach(const QUrl& url, bool typed)
+{
+    // The pane's address stays on the page it shows.
+    showPaneAddress();
+    const QString shown = url.toDisplayString(QUrl::RemoveUserInfo);
+    // A page may ask again and again (a script clicks its links as well as
+    // a user); only one of those reaches the desktop's browser in a few
+    // seconds. An address typed or sent by the program always does.
+    const bool paced = m_lastHandOut.isValid() && m_lastHandOut.elapsed() < handOutPaceMs;
+    if (!PaneReach::handedOut(url) || (!typed && paced)) {
+        Q_EMIT statusChanged(QStringLiteral("このページは開けません: ") + shown);
+        return;
+    }
+    m_lastHandOut.start();
+    QDesktopServices::openUrl(url);
+    Q_EMIT statusChanged(QStringLiteral("ブラウザで開きました: ") + shown);
 }
 
 QWidget* Navigator::bBack() const { return m_bBack; }

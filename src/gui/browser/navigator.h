@@ -3,6 +3,7 @@
 #include "base/xmldocument.h"
 #include "rules/stepgate.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -12,6 +13,7 @@ class KeyEdit;
 class PendingAnswer;
 class QPushButton;
 class QTimer;
+class QUrl;
 class QToolButton;
 class QWebEngineProfile;
 class QWidget;
@@ -107,12 +109,17 @@ public:
     int autoInputCheckWaitMs = 2000; // before the download button checks the field
     int autoInputRetryWaitMs = 1000; // before it tries again
     int watchReloadWaitMs = 2000;    // after a watch page's reload
+    int handOutPaceMs = 3000;        // between two pages a page itself hands out
 
 Q_SIGNALS:
     // A page asked to show its video on the whole screen, or to stop.
     void fullScreenChanged(bool on);
+    // A line for the status bar: a page handed to the desktop's browser, or
+    // refused.
+    void statusChanged(const QString& text);
 
 private:
+    void onLeftReach(const QUrl& url, bool typed);
     void setNavigateCompleteConnected(bool connected);
     void showPaneAddress();
     bool runPageScript(const QString& script);
@@ -134,6 +141,7 @@ private:
     QString m_nowUrl;
     int m_pageWaits = 0;
     bool m_closing = false;
+    QElapsedTimer m_lastHandOut;
 
     friend class NavigatorPeer;
 };
