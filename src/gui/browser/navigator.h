@@ -37,6 +37,7 @@ public:
     QWidget* bRef() const;
     QWidget* bStop() const;
     QWidget* bMP3() const;
+    QWidget* bOutside() const;
     BrowserPane* WebBrowser1() const { return m_pane; }
     // Its keyboard stops, the pane with them, for the window's Tab order (which reads them by
     // where they are shown).
@@ -82,6 +83,12 @@ public:
     void bGoClick();
     void bRefClick();
     void bStopClick();
+    // The page shown, in the desktop's browser: what the pane cannot do
+    // (sign in, the site's age and bot checks). The player page hands over
+    // its video's watch page.
+    void bOutsideClick();
+    // Any address in the desktop's browser, said in the status bar.
+    void openOutside(const QString& address);
     void eURLKeyPress(QChar key);
     void WebBrowser1NavigateComplete2(bool arrived);
     void WebBrowser1DownloadComplete();
@@ -130,6 +137,7 @@ private:
     KeyEdit* m_eURL;
     QToolButton* m_bRef;
     QToolButton* m_bStop;
+    QToolButton* m_bOutside;
     QPushButton* m_bMP3;
     QWebEngineProfile* m_profile;
     BrowserPane* m_pane;

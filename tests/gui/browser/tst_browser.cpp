@@ -7,6 +7,7 @@
 #include "ui/messages.h"
 #include "base/pendinganswer.h"
 #include "browser/navigator.h"
+#include "context/windowcontext.h"
 #include "rules/playbackplan.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolButton>
 #include <QWebEngineProfile>
 #include <QtTest>
 
@@ -138,6 +140,8 @@ private Q_SLOTS:
     void aPageAskingAgainAndAgainHandsOutOne();
     void framesOfOtherHostsLoadInThePage();
     void consentChoiceKeptAcrossStarts();
+    void shownPageOpensInTheDesktop_data();
+    void shownPageOpensInTheDesktop();
 
 private:
     int loadsOf(const QString& path, const QString& v = {}) const;
@@ -704,6 +708,56 @@ void TestBrowser::consentChoiceKeptAcrossStarts()
     const QList<FakeRequest> after = m_site->requestsTo(u"/pages/after"_s);
     QVERIFY(!after.isEmpty());
     QVERIFY2(after.last().header("Cookie").contains("SOCS=CAESEwgDEgk"), after.last().header("Cookie").constData());
+}
+
+// The button (and its key) hands the page shown to the desktop's browser;
+// the player page hands its video's watch page, a document of the
+// program's own nothing.
+void TestBrowser::shownPageOpensInTheDesktop_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("a page of the site, the button") << u"page"_s << false;
+    QTest::newRow("a page of the site, Ctrl+Shift+O") << u"page"_s << true;
+    QTest::newRow("the player page") << u"player"_s << false;
+    QTest::newRow("a channel's feed, shown by the program") << u"feed"_s << false;
+}
+
+void TestBrowser::shownPageOpensInTheDesktop()
+{
+    QFETCH(QString, shown);
+    QFETCH(bool, byKey);
+    DesktopBrowser desktop;
+    Navigator& nav = m_window->navigator();
+    const WindowContext& context = m_window->context();
+    QString expected;
+    if (shown == u"page"_s) {
+        expected = m_site->httpsBase() + u"/watch?v=fsMusic0001"_s;
+        QVERIFY(nav.WaitNavigate(expected));
+    } else if (shown == u"player"_s) {
+        nav.Navigate(context.site().embedPage(u"fsMusic0001"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(nav.WebBrowser1()->showsPlayerPage(), 30000);
+        expected = context.site().watchPage(u"fsMusic0001"_s);
+    } else {
+        nav.ShowXml(context.site().channelFeed(u"UCfakesiteMusic000000001"_s), u"ch"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!nav.WebBrowser1()->LocationURL().startsWith(u"http"_s), 30000);
+    }
+    auto* status = control<QLabel>(*m_window, "StatusPanel0");
+    status->clear();
+    if (byKey) {
+        m_window->activateWindow();
+        QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    } else {
+        QTest::mouseClick(control<QToolButton>(*m_window, "bOutside"), Qt::LeftButton);
+    }
+    QTRY_VERIFY(!status->text().isEmpty());
+    if (expected.isEmpty()) {
+        QVERIFY(desktop.opened.isEmpty());
+        QCOMPARE(status->text(), u"ブラウザで開くページがありません"_s);
+    } else {
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl(expected)});
+        QVERIFY(status->text().startsWith(u"ブラウザで開きました: "_s));
+    }
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestBrowser)
