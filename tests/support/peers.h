@@ -26,6 +26,8 @@ class NavigatorPeer final
 public:
     // The watch page taken as reloaded already.
     static void setNowURL(Navigator& navigator, const QString& url) { navigator.m_nowUrl = url; }
+    // No page handed to the desktop's browser yet.
+    static void forgetHandOuts(Navigator& navigator) { navigator.m_lastHandOut.invalidate(); }
 };
 
 class PlaylistAreaPeer final

@@ -319,6 +319,32 @@ void drawStop(QPainter& p)
     p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
 }
 
+void drawOutside(QPainter& p)
+{
+    // A page with an arrow leaving it at the upper right: open elsewhere.
+    QLinearGradient g(0, 2, 0, 14);
+    g.setColorAt(0.0, QColor(0x86, 0x58, 0xd0));
+    g.setColorAt(1.0, QColor(0x4c, 0x22, 0x88));
+    QPainterPath page;
+    page.moveTo(7.0, 3.5);
+    page.lineTo(3.5, 3.5);
+    page.lineTo(3.5, 12.5);
+    page.lineTo(12.5, 12.5);
+    page.lineTo(12.5, 9.0);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QBrush(g), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(page);
+    p.drawLine(QPointF(7.5, 8.5), QPointF(12.6, 3.4));
+    QPainterPath head;
+    head.moveTo(14.0, 2.0);
+    head.lineTo(14.0, 7.2);
+    head.lineTo(8.8, 2.0);
+    head.closeSubpath();
+    p.setPen(QPen(QBrush(g), 0.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(g);
+    p.drawPath(head);
+}
+
 // ----------------------------------------------------------- binoculars ----
 
 void drawBinoculars(QPainter& p)
@@ -601,6 +627,7 @@ int main(int argc, char** argv)
     saveBoth(QStringLiteral("forward"), 16, 16, drawForward);
     saveBoth(QStringLiteral("reload"), 16, 16, drawReload);
     saveBoth(QStringLiteral("stop"), 16, 16, drawStop);
+    saveBoth(QStringLiteral("outside"), 16, 16, drawOutside);
     saveBoth(QStringLiteral("binoculars"), 24, 24, drawBinoculars);
 
     saveBoth(QStringLiteral("check"), 12, 12, [](QPainter& p) { drawCheck(p, Qt::white); });

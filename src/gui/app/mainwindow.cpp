@@ -285,7 +285,8 @@ void TfrmMain::buildTopBar(QWidget* parent)
     const Navigator& n = *m_navigator;
     m_topBar->place(n.bBack(), QRect(403, 33, 25, 24));
     m_topBar->place(n.bGo(), QRect(427, 33, 25, 24));
-    m_topBar->place(n.eURL(), QRect(452, 36, 703, 19), A::Left | A::Top | A::Right);
+    m_topBar->place(n.eURL(), QRect(452, 36, 679, 19), A::Left | A::Top | A::Right);
+    m_topBar->place(n.bOutside(), QRect(1131, 33, 25, 24), A::Top | A::Right);
     m_topBar->place(n.bRef(), QRect(1155, 33, 25, 24), A::Top | A::Right);
     m_topBar->place(n.bStop(), QRect(1179, 33, 25, 24), A::Top | A::Right);
     placeLabel(m_topBar, m_banner->lblVer(), 1173, 7, A::Top | A::Right);
@@ -404,6 +405,7 @@ void TfrmMain::connectAreas()
             m_favouriteWindow->hide();
     });
     connect(m_player.get(), &PlayerArea::statusChanged, m_statusPanel, &QLabel::setText);
+    connect(m_navigator.get(), &Navigator::statusChanged, m_statusPanel, &QLabel::setText);
     connect(m_search.get(), &SearchBox::statusChanged, m_searchStatus, &QLabel::setText);
     connect(m_playlist.get(), &PlaylistArea::statusChanged, m_statusPanel, &QLabel::setText);
     connect(m_playlist.get(), &PlaylistArea::videoAdded, this, [this](const QString& name, const QString& id) {

@@ -63,6 +63,7 @@ void TfrmMain::buildShortcuts()
     bind(QKeySequence(Qt::ALT | Qt::Key_Left), whenEnabled(n.bBack(), [&n] { n.bBackClick(); }));
     bind(QKeySequence(Qt::ALT | Qt::Key_Right), whenEnabled(n.bGo(), [&n] { n.bGoClick(); }));
     bind(QKeySequence(Qt::Key_Escape), whenEnabled(n.bStop(), [&n] { n.bStopClick(); }));
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [&n] { n.bOutsideClick(); });
     // A line edit with the focus keeps Ctrl+Z for its own text.
     PlaylistArea& l = *m_playlist;
     bind(QKeySequence(Qt::CTRL | Qt::Key_Z), whenEnabled(l.bCLS(), [&l] { l.undoLastChange(); }));
@@ -72,6 +73,7 @@ void TfrmMain::buildShortcuts()
     tellShortcut(n.bBack(), QStringLiteral("戻る"), QStringLiteral("Alt+←"));
     tellShortcut(n.bGo(), QStringLiteral("進む"), QStringLiteral("Alt+→"));
     tellShortcut(n.bStop(), QStringLiteral("中止"), QStringLiteral("Esc"));
+    tellShortcut(n.bOutside(), QStringLiteral("表示中のページをブラウザで開く"), QStringLiteral("Ctrl+Shift+O"));
     tellShortcut(l.bDel(), QStringLiteral("選択動画削除"), QStringLiteral("Delete, Ctrl+Z で元に戻す"));
     tellShortcut(l.bCLS(), QStringLiteral("全動画削除"), QStringLiteral("Ctrl+Z で元に戻す"));
 

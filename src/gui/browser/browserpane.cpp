@@ -95,9 +95,60 @@ void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const 
         Q_EMIT addressChangedInPage();
 }
 
+namespace {
+
+// Takes the first address a page's new window asks for and hands it back:
+// the window opens in the pane, or, off the reach, goes where any other
+// page off the reach goes. The engine checks no navigation of a new window
+// made of the page itself.
+class NewWindowCatcher final : public QWebEnginePage
+{
+public:
+    NewWindowCatcher(QWebEngineProfile* profile, BrowserPage* owner)
+        : QWebEnginePage(profile, owner), m_owner(owner)
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (isMainFrame && !m_taken) {
+            m_taken = true;
+            QMetaObject::invokeMethod(m_owner, [owner = m_owner, url] { owner->openAsked(url); },
+                                      Qt::QueuedConnection);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    BrowserPage* m_owner;
+    bool m_taken = false;
+};
+
+} // namespace
+
 QWebEnginePage* BrowserPage::createWindow(WebWindowType)
 {
-    return this;
+    return new NewWindowCatcher(profile(), this);
+}
+
+void BrowserPage::openAsked(const QUrl& url)
+{
+    if (!m_reachSet || m_reach.inPane(url))
+        load(url);
+    else
+        Q_EMIT leftReach(url, false);
+}
+
+bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    // A page's frames (the player, the site's own parts) load as the page
+    // asks; only what the pane itself shows is held to the reach.
+    if (!isMainFrame || !m_reachSet || m_reach.inPane(url))
+        return true;
+    Q_EMIT leftReach(url, type == NavigationTypeTyped);
+    return false;
 }
 
 void BrowserPage::trustExtraRoots(const QString& pemFile)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "site/panereach.h"
+
 #include <QString>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <future>
 #include <memory>
+#include <utility>
 
 class QWebEngineProfile;
 class TrustedRoots;
@@ -24,6 +27,12 @@ public:
     // Roots from a PEM file trusted besides the system's (the [tls] setting),
     // read once, aside, as soon as they are named.
     void trustExtraRoots(const QString& pemFile);
+    // The pages loaded here; a main-frame navigation to any other is
+    // refused and reported through leftReach.
+    void setReach(PaneReach reach) { m_reach = std::move(reach); m_reachSet = true; }
+    // A new window the page asked for: loaded here, or refused as off the
+    // reach.
+    void openAsked(const QUrl& url);
 
 Q_SIGNALS:
     // From the watcher script every main-frame document runs first: a new
@@ -31,6 +40,9 @@ Q_SIGNALS:
     // reads "chrome-error:"), or the page changed its address in place.
     void documentCommitted(const QString& href);
     void addressChangedInPage();
+    // A page outside the reach was asked for; typed: through the address
+    // box or the program, not by the page.
+    void leftReach(const QUrl& url, bool typed);
 
 protected:
     void javaScriptAlert(const QUrl& origin, const QString& msg) override;
@@ -40,11 +52,14 @@ protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                   int lineNumber, const QString& sourceID) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 private:
     void onCertificateError(QWebEngineCertificateError error);
     void installWatcher();
     bool m_silent = false;
+    PaneReach m_reach;
+    bool m_reachSet = false;
     std::shared_future<std::shared_ptr<const TrustedRoots>> m_extraRoots;
     // Marks the watcher's own console lines; pages cannot know it.
     QString m_token;

@@ -7,11 +7,14 @@
 #include "ui/guard.h"
 #include "ui/keyedit.h"
 #include "base/pendinganswer.h"
+#include "site/displayedvideo.h"
 #include "text/toolstd.h"
 
+#include <QDesktopServices>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QWebEngineProfile>
 
 #include <algorithm>
@@ -24,6 +27,8 @@ Navigator::Navigator(WindowContext& context, QObject* parent)
       m_eURL(new KeyEdit),
       m_bRef(makePictureButton(QStringLiteral(":/images/reload.png"), QStringLiteral("再読み込み"), "bRef")),
       m_bStop(makePictureButton(QStringLiteral(":/images/stop.png"), QStringLiteral("中止"), "bStop")),
+      m_bOutside(makePictureButton(QStringLiteral(":/images/outside.png"), QStringLiteral("ブラウザで開く"),
+                                   "bOutside")),
       m_bMP3(makeButton(QStringLiteral("表示中動画をダウンロード"), "bMP3")),
       m_profile(createBrowserProfile(nullptr)),
       m_pane(new BrowserPane(m_profile, nullptr)),
@@ -35,6 +40,9 @@ Navigator::Navigator(WindowContext& context, QObject* parent)
     m_pane->setObjectName(QStringLiteral("WebBrowser1"));
     m_pane->browserPage()->trustExtraRoots(context.deploy().extraCaFile);
     m_pane->setSiteHost(context.deploy().siteHost);
+    m_pane->browserPage()->setReach(PaneReach(context.deploy()));
+    connect(m_pane->browserPage(), &BrowserPage::leftReach, this,
+            [this](const QUrl& url, bool typed) { guarded([&] { onLeftReach(url, typed); }); });
     m_timerTimeout->setInterval(60000);
     m_timerTimeout->setSingleShot(false);
     m_timerTimeout->setTimerType(Qt::PreciseTimer); // a wait never ends before its limit
@@ -46,6 +54,7 @@ Navigator::Navigator(WindowContext& context, QObject* parent)
     onClick(m_bGo, &Navigator::bGoClick);
     onClick(m_bRef, &Navigator::bRefClick);
     onClick(m_bStop, &Navigator::bStopClick);
+    onClick(m_bOutside, &Navigator::bOutsideClick);
     onClick(m_bMP3, &Navigator::bMP3Click);
     connect(m_eURL, &KeyEdit::keyPressed, this, [this](QChar key) { guarded([&] { eURLKeyPress(key); }); });
     connect(m_pane, &BrowserPane::downloadComplete, this, [this] { guarded([&] { WebBrowser1DownloadComplete(); }); });
@@ -64,16 +73,57 @@ Navigator::~Navigator()
     delete m_profile;
 }
 
+void Navigator::onLeftReach(const QUrl& url, bool typed)
+{
+    // The pane's address stays on the page it shows.
+    showPaneAddress();
+    const QString shown = url.toDisplayString(QUrl::RemoveUserInfo);
+    // A page may ask again and again (a script clicks its links as well as
+    // a user); only one of those reaches the desktop's browser in a few
+    // seconds. An address typed or sent by the program always does.
+    const bool paced = m_lastHandOut.isValid() && m_lastHandOut.elapsed() < handOutPaceMs;
+    if (!PaneReach::handedOut(url) || (!typed && paced)) {
+        Q_EMIT statusChanged(QStringLiteral("このページは開けません: ") + shown);
+        return;
+    }
+    m_lastHandOut.start();
+    openOutside(url.toString());
+}
+
+void Navigator::openOutside(const QString& address)
+{
+    const QUrl url(address);
+    QDesktopServices::openUrl(url);
+    Q_EMIT statusChanged(QStringLiteral("ブラウザで開きました: ") + url.toDisplayString(QUrl::RemoveUserInfo));
+}
+
+void Navigator::bOutsideClick()
+{
+    const QString shown = m_pane->LocationURL();
+    if (m_pane->showsPlayerPage()) {
+        if (const auto id = DisplayedVideo::videoId(shown, m_context.site().domain())) {
+            openOutside(m_context.site().watchPage(*id));
+            return;
+        }
+    }
+    if (!PaneReach::handedOut(QUrl(shown))) {
+        Q_EMIT statusChanged(QStringLiteral("ブラウザで開くページがありません"));
+        return;
+    }
+    openOutside(shown);
+}
+
 QWidget* Navigator::bBack() const { return m_bBack; }
 QWidget* Navigator::bGo() const { return m_bGo; }
 QWidget* Navigator::eURL() const { return m_eURL; }
 QWidget* Navigator::bRef() const { return m_bRef; }
 QWidget* Navigator::bStop() const { return m_bStop; }
 QWidget* Navigator::bMP3() const { return m_bMP3; }
+QWidget* Navigator::bOutside() const { return m_bOutside; }
 
 QList<QWidget*> Navigator::tabChain() const
 {
-    return {m_bBack, m_bGo, m_eURL, m_bRef, m_bStop, m_bMP3, m_pane};
+    return {m_bBack, m_bGo, m_eURL, m_bOutside, m_bRef, m_bStop, m_bMP3, m_pane};
 }
 
 QString Navigator::LocationURL() const

@@ -3,6 +3,7 @@
 #include "base/xmldocument.h"
 #include "rules/stepgate.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -12,6 +13,7 @@ class KeyEdit;
 class PendingAnswer;
 class QPushButton;
 class QTimer;
+class QUrl;
 class QToolButton;
 class QWebEngineProfile;
 class QWidget;
@@ -35,6 +37,7 @@ public:
     QWidget* bRef() const;
     QWidget* bStop() const;
     QWidget* bMP3() const;
+    QWidget* bOutside() const;
     BrowserPane* WebBrowser1() const { return m_pane; }
     // Its keyboard stops, the pane with them, for the window's Tab order (which reads them by
     // where they are shown).
@@ -80,6 +83,12 @@ public:
     void bGoClick();
     void bRefClick();
     void bStopClick();
+    // The page shown, in the desktop's browser: what the pane cannot do
+    // (sign in, the site's age and bot checks). The player page hands over
+    // its video's watch page.
+    void bOutsideClick();
+    // Any address in the desktop's browser, said in the status bar.
+    void openOutside(const QString& address);
     void eURLKeyPress(QChar key);
     void WebBrowser1NavigateComplete2(bool arrived);
     void WebBrowser1DownloadComplete();
@@ -107,12 +116,17 @@ public:
     int autoInputCheckWaitMs = 2000; // before the download button checks the field
     int autoInputRetryWaitMs = 1000; // before it tries again
     int watchReloadWaitMs = 2000;    // after a watch page's reload
+    int handOutPaceMs = 3000;        // between two pages a page itself hands out
 
 Q_SIGNALS:
     // A page asked to show its video on the whole screen, or to stop.
     void fullScreenChanged(bool on);
+    // A line for the status bar: a page handed to the desktop's browser, or
+    // refused.
+    void statusChanged(const QString& text);
 
 private:
+    void onLeftReach(const QUrl& url, bool typed);
     void setNavigateCompleteConnected(bool connected);
     void showPaneAddress();
     bool runPageScript(const QString& script);
@@ -123,6 +137,7 @@ private:
     KeyEdit* m_eURL;
     QToolButton* m_bRef;
     QToolButton* m_bStop;
+    QToolButton* m_bOutside;
     QPushButton* m_bMP3;
     QWebEngineProfile* m_profile;
     BrowserPane* m_pane;
@@ -134,6 +149,7 @@ private:
     QString m_nowUrl;
     int m_pageWaits = 0;
     bool m_closing = false;
+    QElapsedTimer m_lastHandOut;
 
     friend class NavigatorPeer;
 };

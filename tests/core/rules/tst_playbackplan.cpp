@@ -1,4 +1,5 @@
 #include "rules/playbackplan.h"
+#include "rules/failingrows.h"
 
 #include <QtTest>
 
@@ -69,6 +70,9 @@ class TestPlaybackPlan : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void failingRowsStop_data();
+    void failingRowsStop();
+    void failingRowsMessage();
     void firstPass_data();
     void firstPass();
     void slotTicks_data();
@@ -507,6 +511,63 @@ void TestPlaybackPlan::keptVolume()
         seen << QString::number(kept.level());
     }
     QCOMPARE(seen.join(u' '), levels);
+}
+
+// Each letter a row: F failed (error 150), P played, | a new pass of the
+// number after it. `stopsAt` is the row (from 1) whose failure stops the
+// list, 0 for none.
+void TestPlaybackPlan::failingRowsStop_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<int>("stopsAt");
+    QTest::newRow("five in a row of a long list") << u"|10FFFFF"_s << 5;
+    QTest::newRow("four are not yet five") << u"|10FFFF"_s << 0;
+    QTest::newRow("a whole short pass") << u"|3FFF"_s << 3;
+    QTest::newRow("one row, repeated") << u"|1F"_s << 1;
+    QTest::newRow("a good row between resets") << u"|10FFFFPFFFF"_s << 0;
+    QTest::newRow("a good row in the pass, then a failing pass") << u"|3FPF|3FFF"_s << 6;
+    QTest::newRow("failures across passes count in a row") << u"|4PFFF|4FF"_s << 6;
+}
+
+void TestPlaybackPlan::failingRowsStop()
+{
+    QFETCH(QString, rows);
+    QFETCH(int, stopsAt);
+    FailingRows failing;
+    int row = 0;
+    int stopped = 0;
+    for (qsizetype i = 0; i < rows.size() && stopped == 0; ++i) {
+        const QChar c = rows.at(i);
+        if (c == u'|') {
+            qsizetype end = i + 1;
+            while (end < rows.size() && rows.at(end).isDigit())
+                ++end;
+            failing.startPass(rows.mid(i + 1, end - i - 1).toInt());
+            i = end - 1;
+        } else if (c == u'P') {
+            ++row;
+            failing.played();
+        } else {
+            ++row;
+            if (failing.failed(150))
+                stopped = row;
+        }
+    }
+    QCOMPARE(stopped, stopsAt);
+}
+
+// The line names each error heard once, and the likely cause.
+void TestPlaybackPlan::failingRowsMessage()
+{
+    FailingRows failing;
+    failing.startPass(3);
+    failing.failed(150);
+    failing.failed(153);
+    QVERIFY(failing.failed(150));
+    QCOMPARE(failing.errors(), QList<int>({150, 153}));
+    const QString text = failing.stopMessage();
+    QVERIFY(text.startsWith(u"再生できない動画が続いたため停止しました (エラー 150, 153)"_s));
+    QVERIFY(text.contains(u"拒否"_s));
 }
 
 QTEST_GUILESS_MAIN(TestPlaybackPlan)

@@ -107,7 +107,7 @@ QStringList faults(const QWidget& window, const QStringList& names)
 
 const QStringList kMainControls = {
     // top bar
-    u"bBack"_s, u"bGo"_s, u"eURL"_s, u"bRef"_s, u"bStop"_s, u"lblVer"_s, u"bSettei"_s,
+    u"bBack"_s, u"bGo"_s, u"eURL"_s, u"bOutside"_s, u"bRef"_s, u"bStop"_s, u"lblVer"_s, u"bSettei"_s,
     // left pane
     u"Label1"_s, u"eKwd"_s, u"bYkensaku"_s, u"Label6"_s, u"cboOrder"_s, u"Label7"_s, u"cboLength"_s, u"Label2"_s,
     u"cboMv"_s, u"bMvCeck"_s, u"Label5"_s, u"bAddList"_s, u"bMP3"_s, u"Label3"_s, u"cboCate"_s, u"bCateAdd"_s,

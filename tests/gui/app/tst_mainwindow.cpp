@@ -271,7 +271,8 @@ void TestMainWindow::layoutAtDesignSize_data()
     QTest::addColumn<QRect>("rect");
     QTest::newRow("bBack") << "bBack" << QRect(403, 33, 25, 24);
     QTest::newRow("bGo") << "bGo" << QRect(427, 33, 25, 24);
-    QTest::newRow("eURL") << "eURL" << QRect(452, 36, 703, 19);
+    QTest::newRow("eURL") << "eURL" << QRect(452, 36, 679, 19);
+    QTest::newRow("bOutside") << "bOutside" << QRect(1131, 33, 25, 24);
     QTest::newRow("bRef") << "bRef" << QRect(1155, 33, 25, 24);
     QTest::newRow("bStop") << "bStop" << QRect(1179, 33, 25, 24);
     QTest::newRow("eKwd") << "eKwd" << QRect(90, 12, 194, 21);
@@ -327,7 +328,8 @@ void TestMainWindow::anchorsFollowTheWindow_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("rect");
     // The window grows by 200 × 100; the left pane keeps its width.
-    QTest::newRow("eURL stretches") << "eURL" << QRect(452, 36, 903, 19);
+    QTest::newRow("eURL stretches") << "eURL" << QRect(452, 36, 879, 19);
+    QTest::newRow("bOutside moves") << "bOutside" << QRect(1331, 33, 25, 24);
     QTest::newRow("bRef moves") << "bRef" << QRect(1355, 33, 25, 24);
     QTest::newRow("bStop moves") << "bStop" << QRect(1379, 33, 25, 24);
     QTest::newRow("bBack stays") << "bBack" << QRect(403, 33, 25, 24);
@@ -404,8 +406,8 @@ void TestMainWindow::tabOrder_data()
         << QStringList{u"bYkensaku"_s, u"cboOrder"_s, u"cboLength"_s, u"cboMv"_s,  u"bMvCeck"_s,   u"bAddList"_s,
                        u"bMP3"_s,      u"cboCate"_s,  u"bCateAdd"_s,  u"bCateDel"_s, u"lvItiran"_s, u"bDel"_s,
                        u"bCLS"_s,      u"bUP"_s,      u"bDown"_s,     u"rdo1"_s,     u"chkRepeat"_s, u"b1"_s,
-                       u"bSettei"_s,   u"lblVer"_s,   u"bBack"_s,     u"bGo"_s,      u"eURL"_s,      u"bRef"_s,
-                       u"bStop"_s,     u"bFevCh"_s,   u"bHaifuCh"_s,  u"WebBrowser1"_s};
+                       u"bSettei"_s,   u"lblVer"_s,   u"bBack"_s,     u"bGo"_s,      u"eURL"_s,      u"bOutside"_s,
+                       u"bRef"_s,      u"bStop"_s,     u"bFevCh"_s,   u"bHaifuCh"_s,  u"WebBrowser1"_s};
     // The bottom bar last (the pictures, the advertisement among them, and
     // the quit button), then round to the keyword.
     QTest::newRow("bottom bar, round to the start")
@@ -515,7 +517,7 @@ void TestMainWindow::editBoxKeysMoveFocus()
     // Down from the address box goes on along the row.
     control<KeyEdit>(*w, "eURL")->setFocus();
     QTest::keyClick(control<KeyEdit>(*w, "eURL"), Qt::Key_Down);
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), control<QWidget>(*w, "bRef"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), control<QWidget>(*w, "bOutside"), 60000);
 }
 
 void TestMainWindow::overlayFollowsResizeOnlyWhilePlaying()

@@ -2,18 +2,23 @@
 #include "browser/browserpane.h"
 #include "fakesite.h"
 #include "guitest.h"
+#include "peers.h"
 #include "ui/keyedit.h"
 #include "ui/messages.h"
 #include "base/pendinganswer.h"
 #include "browser/navigator.h"
+#include "context/windowcontext.h"
 #include "rules/playbackplan.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolButton>
 #include <QWebEngineProfile>
 #include <QtTest>
 
@@ -79,6 +84,26 @@ private:
     std::atomic<bool> m_waitedOn{false};
     std::thread m_release;
 };
+// Stands in for the desktop's browser: what it was handed.
+class DesktopBrowser final : public QObject
+{
+    Q_OBJECT
+public:
+    DesktopBrowser()
+    {
+        for (const char* scheme : {"http", "https", "file", "mailto"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~DesktopBrowser() override
+    {
+        for (const char* scheme : {"http", "https", "file", "mailto"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
 } // namespace
 
 class TestBrowser : public QObject
@@ -110,6 +135,13 @@ private Q_SLOTS:
     void certificateTrustedOnlyThroughExtraRoots();
     void rootsThatAreNoFileHoldNothingUp();
     void pagesGetNoPermissions();
+    void pageOutsideTheSiteGoesToTheDesktop_data();
+    void pageOutsideTheSiteGoesToTheDesktop();
+    void aPageAskingAgainAndAgainHandsOutOne();
+    void framesOfOtherHostsLoadInThePage();
+    void consentChoiceKeptAcrossStarts();
+    void shownPageOpensInTheDesktop_data();
+    void shownPageOpensInTheDesktop();
 
 private:
     int loadsOf(const QString& path, const QString& v = {}) const;
@@ -168,6 +200,7 @@ void TestBrowser::init()
     m_site->clearBehaviours();
     m_site->clearRequests();
     m_window->context().CancelF = false;
+    m_window->navigator().handOutPaceMs = 0;
     Messages::clearHistory();
 }
 
@@ -562,6 +595,169 @@ void TestBrowser::pagesGetNoPermissions()
     QCOMPARE(evaluateInPage(m_window->navigator().WebBrowser1(), asked).toString(), u"denied|refused|refused"_s);
     QCOMPARE(evaluateInPage(m_window->navigator().WebBrowser1(), u"Notification.permission"_s).toString(), u"denied"_s);
     QVERIFY(!anyDialogVisible());
+}
+
+// Another host (the test service under the name "localhost") stands for
+// every page off the site: the pane stays where it was and the desktop's
+// browser gets the page, whichever way it was asked for.
+void TestBrowser::pageOutsideTheSiteGoesToTheDesktop_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("handedOut");
+    QTest::newRow("typed in the address box") << u"typed"_s << true;
+    QTest::newRow("a link followed") << u"link"_s << true;
+    QTest::newRow("a new window") << u"window"_s << true;
+    QTest::newRow("the site's redirect") << u"redirect"_s << true;
+    QTest::newRow("a local file typed") << u"file"_s << false;
+}
+
+void TestBrowser::pageOutsideTheSiteGoesToTheDesktop()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, handedOut);
+    DesktopBrowser desktop;
+    const QString outside = u"https://localhost:%1/pages/outside?from=%2"_s.arg(m_site->port()).arg(how);
+    FakeBehaviour links;
+    links.body = u"<html><body><a id=\"out\" href=\"%1\">out</a></body></html>"_s.arg(outside).toUtf8();
+    m_site->setBehaviour(u"/pages/links"_s, links);
+    FakeBehaviour redirect;
+    redirect.status = 302;
+    redirect.headers = {{"Location", outside.toUtf8()}};
+    m_site->setBehaviour(u"/pages/away"_s, redirect);
+    Navigator& nav = m_window->navigator();
+    QVERIFY(nav.WaitNavigate(m_site->httpsBase() + u"/pages/links"_s));
+    const QString before = nav.WebBrowser1()->LocationURL();
+    auto* status = control<QLabel>(*m_window, "StatusPanel0");
+    status->clear();
+
+    if (how == u"typed"_s)
+        nav.showAndNavigate(outside);
+    else if (how == u"link"_s)
+        nav.WebBrowser1()->page()->runJavaScript(u"document.getElementById('out').click()"_s);
+    else if (how == u"window"_s)
+        nav.WebBrowser1()->page()->runJavaScript(u"window.open('%1', '_blank')"_s.arg(outside));
+    else if (how == u"redirect"_s)
+        nav.Navigate(m_site->httpsBase() + u"/pages/away"_s);
+    else
+        nav.showAndNavigate(u"file:///etc/hostname"_s);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!status->text().isEmpty(), 30000);
+    if (handedOut) {
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl(outside)});
+        QVERIFY(status->text().startsWith(u"ブラウザで開きました: "_s));
+    } else {
+        QVERIFY(desktop.opened.isEmpty());
+        QVERIFY(status->text().startsWith(u"このページは開けません: "_s));
+    }
+    QVERIFY(m_site->requestsTo(u"/pages/outside"_s).isEmpty());
+    QCOMPARE(nav.WebBrowser1()->LocationURL(), before);
+    QTRY_COMPARE(control<KeyEdit>(*m_window, "eURL")->text(), before);
+}
+
+// A page that sends itself off the site again and again opens one page of
+// the desktop's browser, not one each time.
+void TestBrowser::aPageAskingAgainAndAgainHandsOutOne()
+{
+    DesktopBrowser desktop;
+    Navigator& nav = m_window->navigator();
+    nav.handOutPaceMs = 600000;
+    NavigatorPeer::forgetHandOuts(nav);
+    QSignalSpy refused(nav.WebBrowser1()->browserPage(), &BrowserPage::leftReach);
+    FakeBehaviour page;
+    page.body = u"<html><body><script>var n = 0; setInterval(function () {"
+                u" location.href = 'https://localhost:%1/pages/outside?n=' + (n++); }, 50);"
+                u"</script></body></html>"_s.arg(m_site->port()).toUtf8();
+    m_site->setBehaviour(u"/pages/pushy"_s, page);
+    nav.Navigate(m_site->httpsBase() + u"/pages/pushy"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(refused.count() >= 10, 60000);
+    QCOMPARE(desktop.opened.size(), 1);
+    nav.WaitNavigate(m_site->httpsBase() + u"/"_s);
+}
+
+// The pane holds only what it shows to the reach: a page's frames from
+// other hosts load as they always did.
+void TestBrowser::framesOfOtherHostsLoadInThePage()
+{
+    DesktopBrowser desktop;
+    FakeBehaviour page;
+    page.body = u"<html><body><iframe src=\"https://localhost:%1/pages/framed\"></iframe></body></html>"_s
+                    .arg(m_site->port())
+                    .toUtf8();
+    m_site->setBehaviour(u"/pages/withframe"_s, page);
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/withframe"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/pages/framed"_s).isEmpty(), 30000);
+    QVERIFY(desktop.opened.isEmpty());
+}
+
+// The site's cookie consent is a cookie of the pane's profile: made once, it
+// is there at the next start.
+void TestBrowser::consentChoiceKeptAcrossStarts()
+{
+    FakeBehaviour consent;
+    consent.body = "<html><body>ok</body></html>";
+    consent.headers = {{"Set-Cookie", "SOCS=CAESEwgDEgk; Path=/; Max-Age=31536000; Secure; SameSite=Lax"}};
+    m_site->setBehaviour(u"/pages/consent"_s, consent);
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/consent"_s));
+
+    m_window.reset();
+    m_window = startWindow(*m_folder);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_site->clearRequests();
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/after"_s));
+    const QList<FakeRequest> after = m_site->requestsTo(u"/pages/after"_s);
+    QVERIFY(!after.isEmpty());
+    QVERIFY2(after.last().header("Cookie").contains("SOCS=CAESEwgDEgk"), after.last().header("Cookie").constData());
+}
+
+// The button (and its key) hands the page shown to the desktop's browser;
+// the player page hands its video's watch page, a document of the
+// program's own nothing.
+void TestBrowser::shownPageOpensInTheDesktop_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("a page of the site, the button") << u"page"_s << false;
+    QTest::newRow("a page of the site, Ctrl+Shift+O") << u"page"_s << true;
+    QTest::newRow("the player page") << u"player"_s << false;
+    QTest::newRow("a channel's feed, shown by the program") << u"feed"_s << false;
+}
+
+void TestBrowser::shownPageOpensInTheDesktop()
+{
+    QFETCH(QString, shown);
+    QFETCH(bool, byKey);
+    DesktopBrowser desktop;
+    Navigator& nav = m_window->navigator();
+    const WindowContext& context = m_window->context();
+    QString expected;
+    if (shown == u"page"_s) {
+        expected = m_site->httpsBase() + u"/watch?v=fsMusic0001"_s;
+        QVERIFY(nav.WaitNavigate(expected));
+    } else if (shown == u"player"_s) {
+        nav.Navigate(context.site().embedPage(u"fsMusic0001"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(nav.WebBrowser1()->showsPlayerPage(), 30000);
+        expected = context.site().watchPage(u"fsMusic0001"_s);
+    } else {
+        nav.ShowXml(context.site().channelFeed(u"UCfakesiteMusic000000001"_s), u"ch"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!nav.WebBrowser1()->LocationURL().startsWith(u"http"_s), 30000);
+    }
+    auto* status = control<QLabel>(*m_window, "StatusPanel0");
+    status->clear();
+    if (byKey) {
+        m_window->activateWindow();
+        QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    } else {
+        QTest::mouseClick(control<QToolButton>(*m_window, "bOutside"), Qt::LeftButton);
+    }
+    QTRY_VERIFY(!status->text().isEmpty());
+    if (expected.isEmpty()) {
+        QVERIFY(desktop.opened.isEmpty());
+        QCOMPARE(status->text(), u"ブラウザで開くページがありません"_s);
+    } else {
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl(expected)});
+        QVERIFY(status->text().startsWith(u"ブラウザで開きました: "_s));
+    }
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestBrowser)
