@@ -16,6 +16,7 @@
 #include "text/toolstd.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -94,6 +95,14 @@ void PlaylistArea::setUpTransferMenu()
         connect(a, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
         return a;
     };
+    // The row's own page first: what the pane cannot do (sign in, the
+    // site's age and bot checks), the desktop's browser can.
+    m_actRowOutside = action(QStringLiteral("ブラウザで開く"), "actRowOutside", &PlaylistArea::openRowOutside);
+    m_actRowOutside->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Return));
+    m_actRowOutside->setShortcutContext(Qt::WidgetShortcut);
+    auto* separator = new QAction(m_lvItiran);
+    separator->setSeparator(true);
+    m_lvItiran->addAction(separator);
     m_actImportList = action(QStringLiteral("再生リストをインポート…"), "actListImport", &PlaylistArea::importPlaylistFile);
     m_actAddSiteList =
         action(QStringLiteral("YouTube の再生リストを追加…"), "actListAddSite", &PlaylistArea::addSitePlaylist);

@@ -145,6 +145,11 @@ bool PlaylistArea::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_lvItiran || event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        guarded([&] { openRowOutside(); });
+        return true;
+    }
     if (key->modifiers() & ~Qt::KeypadModifier)
         return false;
     switch (key->key()) {
@@ -161,6 +166,18 @@ bool PlaylistArea::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+void PlaylistArea::openRowOutside()
+{
+    QTreeWidgetItem* item = m_lvItiran->currentItem();
+    if (!item || !item->isSelected())
+        item = m_lvItiran->selectedItems().value(0);
+    if (!item)
+        return;
+    const VideoRow r = row(m_lvItiran->indexOfTopLevelItem(item));
+    if (!r.videoId.isEmpty())
+        m_navigator.openOutside(m_context.site().watchPage(r.videoId));
 }
 
 void PlaylistArea::reset()

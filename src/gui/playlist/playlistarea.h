@@ -93,6 +93,8 @@ public:
     void importPlaylistFile();
     void addSitePlaylist();
     void exportCategory();
+    // The current row's watch page in the desktop's browser (Shift+Enter).
+    void openRowOutside();
     // Answer the file dialogs in tests.
     FileChoiceHook openFileHook;
     FileChoiceHook saveFileHook;
@@ -147,6 +149,7 @@ private:
     QAction* m_actImportList = nullptr;
     QAction* m_actAddSiteList = nullptr;
     QAction* m_actExportList = nullptr;
+    QAction* m_actRowOutside = nullptr;
     ListUndo m_undo;
 
     friend class PlaylistAreaPeer;

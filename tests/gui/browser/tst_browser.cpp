@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
 #include "fakesite.h"
+#include "desktopbrowser.h"
 #include "guitest.h"
 #include "peers.h"
 #include "ui/keyedit.h"
@@ -83,26 +84,6 @@ private:
     std::atomic<bool> m_done{false};
     std::atomic<bool> m_waitedOn{false};
     std::thread m_release;
-};
-// Stands in for the desktop's browser: what it was handed.
-class DesktopBrowser final : public QObject
-{
-    Q_OBJECT
-public:
-    DesktopBrowser()
-    {
-        for (const char* scheme : {"http", "https", "file", "mailto"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~DesktopBrowser() override
-    {
-        for (const char* scheme : {"http", "https", "file", "mailto"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
 };
 } // namespace
 

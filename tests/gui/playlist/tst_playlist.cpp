@@ -3,17 +3,21 @@
 #include "browser/browserpane.h"
 #include "fakesite.h"
 #include "guitest.h"
+#include "context/windowcontext.h"
+#include "desktopbrowser.h"
 #include "ui/messages.h"
 #include "base/textfile.h"
 #include "config/playlistfile.h"
 #include "rules/playbackplan.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QLabel>
 #include <QPushButton>
@@ -65,6 +69,8 @@ private Q_SLOTS:
     void undoIsOnceAndOnlyWhileItsCategoryIsShown();
     void failedUndoSaveIsReported();
     void rowKeysActAsTheirButtons();
+    void rowOpensInTheDesktop_data();
+    void rowOpensInTheDesktop();
     void rowKeysDoNothingWhileTheStartIsLocked_data();
     void rowKeysDoNothingWhileTheStartIsLocked();
 
@@ -959,6 +965,42 @@ void TestPlaylist::rowKeysActAsTheirButtons()
     QTRY_VERIFY_WITH_TIMEOUT(started.size() == 3 && w->player().startEnabled(), 60000);
     QCOMPARE(started.last(), 2);
     QCOMPARE(Messages::history().size(), 1);
+}
+
+// What the pane cannot do for a row (sign in, an age check) its watch page
+// in the desktop's browser does: from the row's menu or Shift+Enter, also
+// while a list plays; nothing starts playing.
+void TestPlaylist::rowOpensInTheDesktop_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the row's menu") << u"menu"_s;
+    QTest::newRow("Shift+Enter") << u"key"_s;
+    QTest::newRow("Shift+Enter on the keypad") << u"keypad"_s;
+    QTest::newRow("Shift+Enter while a list plays") << u"playing"_s;
+}
+
+void TestPlaylist::rowOpensInTheDesktop()
+{
+    QFETCH(QString, how);
+    writeList(u"未分類"_s, {u"A\tfsMusic0001\t\t\t0"_s, u"B\tfsMusic0002\t\t\t0"_s});
+    auto w = start();
+    showActive(*w);
+    DesktopBrowser desktop;
+    auto* view = control<QTreeWidget>(*w, "lvItiran");
+    view->setFocus();
+    select(*w, 1);
+    if (how == u"playing"_s)
+        PlaylistAreaPeer::setLocked(w->playlist(), true);
+    QSignalSpy plays(&w->playlist(), &PlaylistArea::playFromRowRequested);
+    if (how == u"menu"_s)
+        control<QAction>(*w, "actRowOutside")->trigger();
+    else if (how == u"keypad"_s)
+        QTest::keyClick(view, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
+    else
+        QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier);
+    QTRY_COMPARE(desktop.opened, QList<QUrl>{QUrl(w->context().site().watchPage(u"fsMusic0002"_s))});
+    QCOMPARE(plays.count(), 0);
+    QVERIFY(control<QLabel>(*w, "StatusPanel0")->text().startsWith(u"ブラウザで開きました: "_s));
 }
 
 void TestPlaylist::rowKeysDoNothingWhileTheStartIsLocked_data()
