@@ -207,7 +207,8 @@ void SearchBox::GetMv()
         return;
     }
     if (stopped()) {
-        // Stopped by the user: what came so far is listed, and nothing opened.
+        // Stopped by the user: what came so far is listed, the first shown
+        // in the box, and nothing opened.
         if (!m_context.gate.closing())
             listResults(snippets, lengths);
         endStopped();
@@ -216,7 +217,6 @@ void SearchBox::GetMv()
     listResults(snippets, lengths);
     Q_EMIT statusChanged(ResultLine::outcome(m_cboMv->count(), typed));
     if (m_cboMv->count() > 0) {
-        m_cboMv->setCurrentIndex(0);
         cboMvChange();
         // The results are what the user goes on with, unless the focus has
         // gone elsewhere while the search ran.
@@ -242,8 +242,9 @@ void SearchBox::listResults(const QHash<QString, ResultLine::Snippet>& snippets,
         if (const auto l = lengths.constFind(id); l != lengths.cend())
             m_cboMv->setItemData(row, *l, ResultDelegate::SecondsRole);
     }
-    // Listed, not picked: the pane shows what it showed.
-    m_cboMv->setCurrentIndex(-1);
+    // Choosing from code raises no change: opening the first is the caller's.
+    if (m_cboMv->count() > 0)
+        m_cboMv->setCurrentIndex(0);
 }
 
 void SearchBox::endStopped()

@@ -74,7 +74,7 @@ private:
     bool stopped() const;
     // A request of the search, given up once it is stopped.
     QString get(const QString& url, HttpClient::ErrorBody errorBody);
-    // The records found into the result box, none of them picked.
+    // The records found into the result box, the first one chosen.
     void listResults(const QHash<QString, ResultLine::Snippet>& snippets, const QHash<QString, qint64>& lengths);
     void endStopped();
 

@@ -440,7 +440,7 @@ void TestSearch::stopWhileSearching()
     // Stopped: what it found is listed, none of it opened, and nothing more asked.
     QCOMPARE(status->text(), u"検索を中止しました"_s);
     QCOMPARE(box->count(), found);
-    QCOMPARE(box->currentIndex(), -1);
+    QCOMPARE(box->currentIndex(), found > 0 ? 0 : -1);
     if (found > 0)
         QCOMPARE(m_window->searchBox().mlstVideoList().size(), found);
     QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), shown);
