@@ -569,7 +569,9 @@ Response apiError(int code, const QString& message, const char* reason, const ch
     w.string("reason", QLatin1String(reason));
     w.endObject();
     w.endArray();
-    w.string("status", QLatin1String(status));
+    // Some refusals (the quota's, the older key form) still come without it.
+    if (status)
+        w.string("status", QLatin1String(status));
     // The newer replies add a google.rpc.ErrorInfo that names the reason again.
     if (infoReason) {
         w.beginArray("details");
@@ -585,7 +587,10 @@ Response apiError(int code, const QString& message, const char* reason, const ch
     }
     w.endObject();
     w.endObject();
-    Response r = text(w.result(), "application/json; charset=UTF-8");
+    // The API writes the markup in its messages escaped.
+    QByteArray body = w.result();
+    body.replace('<', "\\u003c").replace('>', "\\u003e");
+    Response r = text(body, "application/json; charset=UTF-8");
     r.status = code;
     return r;
 }
@@ -611,8 +616,7 @@ std::optional<Response> keyRefusal(const FakeRequest& request)
 {
     const QString key = keyOf(request);
     if (key.startsWith(u"badkey"))
-        return apiError(400, QStringLiteral("Bad Request"), "keyInvalid", "INVALID_ARGUMENT",
-                        "usageLimits");
+        return apiError(400, QStringLiteral("Bad Request"), "keyInvalid", nullptr, "usageLimits");
     if (key.startsWith(u"newbadkey"))
         return apiError(400, QStringLiteral("API key not valid. Please pass a valid API key."),
                         "badRequest", "INVALID_ARGUMENT", "global", "API_KEY_INVALID");
@@ -620,7 +624,7 @@ std::optional<Response> keyRefusal(const FakeRequest& request)
         return apiError(403,
                         QStringLiteral("The request cannot be completed because you have exceeded "
                                        "your <a href=\"/youtube/v3/getting-started#quota\">quota</a>."),
-                        "quotaExceeded", "PERMISSION_DENIED", "youtube.quota");
+                        "quotaExceeded", nullptr, "youtube.quota");
     if (key.startsWith(u"disabledkey"))
         return apiError(403,
                         QStringLiteral("YouTube Data API v3 has not been used in project 123456 "
