@@ -193,8 +193,13 @@ void PlayerArea::setTimeBar(int maximum, int position)
 
 void PlayerArea::showTime()
 {
-    const int total = PlaybackPlan::shownTotal(m_rowLength, m_TrackBar1->maximum());
+    // A followed bar spans the video itself, whatever its list says.
+    const int maximum = m_TrackBar1->maximum();
+    const bool followed = m_schedule && m_schedule->following();
+    const int total = followed ? maximum : PlaybackPlan::shownTotal(m_rowLength, maximum);
     m_lblTime->setText(PlaybackPlan::timeBarText(m_TrackBar1->value(), total));
+    // The knob stands where the label's time says.
+    m_TrackBar1->setKnobEnd(total);
 }
 
 bool PlayerArea::canStartNow() const
