@@ -266,9 +266,10 @@ Response watchPage(const FakeRequest& request)
 }
 
 // How the stand-in player behaves for a video: IDs "fsPlayEndNN" end after
-// NN seconds, "fsPlayErrNN" fail with an error (00: 100, 01: 101, 50: 150,
-// 53: 153), "fsPlaySilnt" never says a word, "fsPlayPausNN" pauses by itself
-// NN seconds in (00: stands paused from the start) until the page asks it
+// NN seconds, "fsPlayErrNN" fail with the error 100 + NN (00: 100, 01: 101,
+// 50: 150, 52: 152, 53: 153), "fsPlayBadId" with the error 2 (an ID the
+// player cannot take), "fsPlaySilnt" never says a word, "fsPlayPausNN"
+// pauses by itself NN seconds in (00: stands paused from the start) until the page asks it
 // to play; every other video plays on. Each pauses and plays when asked.
 QByteArray playerBehaviour(const QString& id, qint64 seconds)
 {
@@ -277,6 +278,8 @@ QByteArray playerBehaviour(const QString& id, qint64 seconds)
         return "{\"kind\": \"ends\", \"seconds\": " + QByteArray::number(n) + "}";
     if (id.startsWith(u"fsPlayErr"))
         return "{\"kind\": \"error\", \"code\": " + QByteArray::number(100 + n) + "}";
+    if (id == u"fsPlayBadId")
+        return "{\"kind\": \"error\", \"code\": 2}";
     if (id == u"fsPlaySilnt")
         return "{\"kind\": \"silent\"}";
     if (id.startsWith(u"fsPlayPaus"))

@@ -561,7 +561,7 @@ qint64 TestFaults::runSite(Site site, Fault fault)
         m_filesBefore = filesUnder(m_folder->path());
         // What every start writes, and the controls every start disables.
         m_mayBeWritten = {u"etc/list"_s, u"etc/channel"_s, QString::fromLatin1(kCategoryListPath)};
-        m_mayBeDisabled = {u"b2"_s, u"bSKIP"_s, u"TrackBar1"_s};
+        m_mayBeDisabled = {u"b2"_s, u"bPause"_s, u"bSKIP"_s, u"TrackBar1"_s};
     }
     createWindow(site, fault);
     if (atStart)
