@@ -2,6 +2,7 @@
 // message and the key check's verdict; and the key list of deploy.ini.
 #include "fuzzsupport.h"
 
+#include "base/httpclient.h"
 #include "site/apirefusal.h"
 #include "config/apikeys.h"
 #include "site/keycheck.h"
@@ -16,11 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The message holds fixed texts only, never the reply's own words.
     const QString first = QStringLiteral("HTTPアクセスエラー");
-    const QString message = ApiRefusalReply::searchFailureMessage(body);
-    if (refusal == ApiRefusal::None)
-        FUZZ_CHECK(message == first);
-    else
+    const QString message = ApiRefusalReply::searchFailureMessage(HttpError(QStringLiteral("HTTP 403"), 403, body));
+    if (refusal != ApiRefusal::None)
         FUZZ_CHECK(message == first + u'\r' + ApiRefusalReply::searchNote(refusal));
+    else if (!reasons.isEmpty())
+        FUZZ_CHECK(message == first + u'\r' + ApiRefusalReply::refusedNote());
+    else
+        FUZZ_CHECK(message == first);
 
     const KeyCheck::Verdict verdict = KeyCheck::ofFailure(403, body);
     FUZZ_CHECK(verdict != KeyCheck::Verdict::Accepted && verdict != KeyCheck::Verdict::Unanswered);

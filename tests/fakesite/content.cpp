@@ -266,9 +266,10 @@ Response watchPage(const FakeRequest& request)
 }
 
 // How the stand-in player behaves for a video: IDs "fsPlayEndNN" end after
-// NN seconds, "fsPlayErrNN" fail with an error (00: 100, 01: 101, 50: 150,
-// 53: 153), "fsPlaySilnt" never says a word, "fsPlayPausNN" pauses by itself
-// NN seconds in (00: stands paused from the start) until the page asks it
+// NN seconds, "fsPlayErrNN" fail with the error 100 + NN (00: 100, 01: 101,
+// 50: 150, 52: 152, 53: 153), "fsPlayBadId" with the error 2 (an ID the
+// player cannot take), "fsPlaySilnt" never says a word, "fsPlayPausNN"
+// pauses by itself NN seconds in (00: stands paused from the start) until the page asks it
 // to play; every other video plays on. Each pauses and plays when asked.
 QByteArray playerBehaviour(const QString& id, qint64 seconds)
 {
@@ -277,6 +278,8 @@ QByteArray playerBehaviour(const QString& id, qint64 seconds)
         return "{\"kind\": \"ends\", \"seconds\": " + QByteArray::number(n) + "}";
     if (id.startsWith(u"fsPlayErr"))
         return "{\"kind\": \"error\", \"code\": " + QByteArray::number(100 + n) + "}";
+    if (id == u"fsPlayBadId")
+        return "{\"kind\": \"error\", \"code\": 2}";
     if (id == u"fsPlaySilnt")
         return "{\"kind\": \"silent\"}";
     if (id.startsWith(u"fsPlayPaus"))
@@ -569,7 +572,9 @@ Response apiError(int code, const QString& message, const char* reason, const ch
     w.string("reason", QLatin1String(reason));
     w.endObject();
     w.endArray();
-    w.string("status", QLatin1String(status));
+    // Some refusals (the quota's, the older key form) still come without it.
+    if (status)
+        w.string("status", QLatin1String(status));
     // The newer replies add a google.rpc.ErrorInfo that names the reason again.
     if (infoReason) {
         w.beginArray("details");
@@ -585,7 +590,10 @@ Response apiError(int code, const QString& message, const char* reason, const ch
     }
     w.endObject();
     w.endObject();
-    Response r = text(w.result(), "application/json; charset=UTF-8");
+    // The API writes the markup in its messages escaped.
+    QByteArray body = w.result();
+    body.replace('<', "\\u003c").replace('>', "\\u003e");
+    Response r = text(body, "application/json; charset=UTF-8");
     r.status = code;
     return r;
 }
@@ -611,8 +619,7 @@ std::optional<Response> keyRefusal(const FakeRequest& request)
 {
     const QString key = keyOf(request);
     if (key.startsWith(u"badkey"))
-        return apiError(400, QStringLiteral("Bad Request"), "keyInvalid", "INVALID_ARGUMENT",
-                        "usageLimits");
+        return apiError(400, QStringLiteral("Bad Request"), "keyInvalid", nullptr, "usageLimits");
     if (key.startsWith(u"newbadkey"))
         return apiError(400, QStringLiteral("API key not valid. Please pass a valid API key."),
                         "badRequest", "INVALID_ARGUMENT", "global", "API_KEY_INVALID");
@@ -620,7 +627,7 @@ std::optional<Response> keyRefusal(const FakeRequest& request)
         return apiError(403,
                         QStringLiteral("The request cannot be completed because you have exceeded "
                                        "your <a href=\"/youtube/v3/getting-started#quota\">quota</a>."),
-                        "quotaExceeded", "PERMISSION_DENIED", "youtube.quota");
+                        "quotaExceeded", nullptr, "youtube.quota");
     if (key.startsWith(u"disabledkey"))
         return apiError(403,
                         QStringLiteral("YouTube Data API v3 has not been used in project 123456 "

@@ -8,11 +8,12 @@
 //
 // The Data API (search, videos, playlistItems; a channel's uploads list
 // "UU..." holds its videos newest first) answers any non-empty key, except the test
-// keys named after the API's refusals, which get its error reply
-// ({"error": {"code", "message", "errors": [{"domain", "reason"}], "status"}}):
-//   badkey...       400, usageLimits keyInvalid
+// keys named after the API's refusals, which get its error reply as it is
+// written today ({"error": {"code", "message", "errors": [{"message",
+// "domain", "reason"}], "status", "details"}}, markup in messages escaped):
+//   badkey...       400, usageLimits keyInvalid (the older form: no status)
 //   newbadkey...    400, global badRequest, details API_KEY_INVALID (the newer form)
-//   quotakey...     403, youtube.quota quotaExceeded
+//   quotakey...     403, youtube.quota quotaExceeded (no status, no details)
 //   disabledkey...  403, usageLimits accessNotConfigured, details SERVICE_DISABLED
 //   blockedkey...   403, global forbidden, details API_KEY_HTTP_REFERRER_BLOCKED
 

@@ -673,6 +673,9 @@ void TestFakeSite::apiLayout_data()
                                                      << QByteArray("\"reason\": \"API_KEY_INVALID\"");
     QTest::newRow("search: quota test key") << QByteArray("/youtube/v3/search?part=id%2Csnippet&q=a&key=quotakey1")
                                             << 403 << QByteArray("\"reason\": \"quotaExceeded\"");
+    QTest::newRow("search: quota, markup escaped as the API does")
+        << QByteArray("/youtube/v3/search?part=id%2Csnippet&q=a&key=quotakey1") << 403
+        << QByteArray("exceeded your \\u003ca href=\\\"/youtube/v3/getting-started#quota\\\"\\u003equota\\u003c/a\\u003e.");
     QTest::newRow("videos: API not enabled") << QByteArray("/youtube/v3/videos?part=id&id=x&key=disabledkey1") << 403
                                              << QByteArray("\"reason\": \"accessNotConfigured\"");
     QTest::newRow("videos: restricted key") << QByteArray("/youtube/v3/videos?part=id&id=x&key=blockedkey1") << 403

@@ -99,6 +99,8 @@ const QString kQuestion =
     u"お気に入りチャンネルリストに登録しますか？.\rチャンネル更新状況が確認できるようになります.\r"
     u"実際のYoutube上でのチャンネル登録は行いません."_s;
 const QString kHttpError = u"HTTPアクセスエラー"_s;
+const QString kNoConnection = kHttpError + u"\rYouTube に接続できません（インターネット接続を確認してください）"_s;
+const QString kTimedOut = kHttpError + u"\rYouTube からの応答がありません（タイムアウト）"_s;
 const QString kNoDetails = u"動画情報が取得できませんでした."_s;
 const QString kNoChannel = u"チャンネル情報が取得できませんでした."_s;
 const QString kNoChannelDate = u"チャンネル情報が取得できませんでした. 2"_s;
@@ -559,7 +561,7 @@ qint64 TestFaults::runSite(Site site, Fault fault)
         m_filesBefore = filesUnder(m_folder->path());
         // What every start writes, and the controls every start disables.
         m_mayBeWritten = {u"etc/list"_s, u"etc/channel"_s, QString::fromLatin1(kCategoryListPath)};
-        m_mayBeDisabled = {u"b2"_s, u"bSKIP"_s, u"TrackBar1"_s};
+        m_mayBeDisabled = {u"b2"_s, u"bPause"_s, u"bSKIP"_s, u"TrackBar1"_s};
     }
     createWindow(site, fault);
     if (atStart)
@@ -777,8 +779,14 @@ void TestFaults::everySiteUnderEveryFault_data()
             QStringList messages;
             switch (site) {
             case Site::Search:
-                if (failed)
-                    messages = {kHttpError}; // unreadable answers simply find nothing
+                // Unreadable answers simply find nothing; a failure says
+                // whether the network or the site was at fault.
+                if (fault == Fault::Refused)
+                    messages = {kNoConnection};
+                else if (fault == Fault::Stall || fault == Fault::Drip)
+                    messages = {kTimedOut};
+                else if (failed)
+                    messages = {kHttpError};
                 break;
             case Site::Details:
                 if (!failed)

@@ -22,7 +22,12 @@
 using namespace Qt::StringLiterals;
 
 HttpError::HttpError(const QString& message, int status, const QString& body)
-    : AppError(message), m_status(status), m_body(body)
+    : HttpError(status != 0 ? Kind::Status : Kind::Other, message, status, body)
+{
+}
+
+HttpError::HttpError(Kind kind, const QString& message, int status, const QString& body)
+    : AppError(message), m_kind(kind), m_status(status), m_body(body)
 {
 }
 
@@ -468,23 +473,23 @@ void HttpClient::Impl::perform(const QString& url, QByteArray* text, QIODevice* 
     // A slot reached from the stream's signals must not start a request on
     // this handle: it would reset the state the running one writes into.
     if (m_busy)
-        throw HttpError(u"通信エラー: 前の通信が終わっていません"_s, 0);
+        throw HttpError(HttpError::Kind::Other, u"通信エラー: 前の通信が終わっていません"_s, 0);
     m_headerLines.clear();
     m_status = 0;
     m_pending = nullptr;
 
     if (url.trimmed().isEmpty())
-        throw HttpError(u"通信エラー: アドレスが空です"_s, 0);
+        throw HttpError(HttpError::Kind::Other, u"通信エラー: アドレスが空です"_s, 0);
     const QUrl parsed(url.trimmed());
     const QString scheme = parsed.scheme().toLower();
     if (!parsed.isValid() || parsed.host().isEmpty() ||
         (scheme != "http"_L1 && scheme != "https"_L1))
-        throw HttpError(u"通信エラー: アドレスが正しくありません: %1"_s.arg(describeRaw(url)), 0);
+        throw HttpError(HttpError::Kind::Other, u"通信エラー: アドレスが正しくありません: %1"_s.arg(describeRaw(url)), 0);
     if (scheme == "https"_L1 && !m_options.allowHttps)
-        throw HttpError(u"通信エラー: %1 (https は使えません)"_s.arg(describe(parsed)), 0);
+        throw HttpError(HttpError::Kind::Other, u"通信エラー: %1 (https は使えません)"_s.arg(describe(parsed)), 0);
 
     if (m_abortFlag && m_abortFlag->load())
-        throw HttpError(u"通信エラー: %1 (中断しました)"_s.arg(describe(parsed)), 0);
+        throw HttpError(HttpError::Kind::Aborted, u"通信エラー: %1 (中断しました)"_s.arg(describe(parsed)), 0);
 
     prepare();
     const QByteArray encoded = parsed.toEncoded();
@@ -515,46 +520,55 @@ void HttpClient::Impl::perform(const QString& url, QByteArray* text, QIODevice* 
         m_collectingErrorBody = false;
         const QString body =
             decodeBody(std::exchange(m_errorBody, {}), headerValue(m_headerLines, "Content-Type"));
-        throw HttpError(u"通信エラー: %1 (HTTP %2)"_s.arg(describe(parsed)).arg(m_status), m_status,
-                        body);
+        throw HttpError(HttpError::Kind::Status, u"通信エラー: %1 (HTTP %2)"_s.arg(describe(parsed)).arg(m_status),
+                        m_status, body);
     }
     if (rc != CURLE_OK)
         fail(parsed, rc);
     if (m_status < 200 || m_status > 299) // a reply without a header block end
-        throw HttpError(u"通信エラー: %1 (HTTP %2)"_s.arg(describe(parsed)).arg(m_status),
+        throw HttpError(HttpError::Kind::Status, u"通信エラー: %1 (HTTP %2)"_s.arg(describe(parsed)).arg(m_status),
                         m_status);
 }
 
 void HttpClient::Impl::fail(const QUrl& url, CURLcode rc) const
 {
+    using Kind = HttpError::Kind;
     QString reason;
+    Kind kind = Kind::Other;
     switch (m_abort) {
     case Abort::Status:
         reason = u"HTTP %1"_s.arg(m_status);
+        kind = Kind::Status;
         break;
     case Abort::TooLarge:
         reason = u"データが大きすぎます"_s;
         break;
     case Abort::ReadTimeout:
         reason = u"タイムアウト"_s;
+        kind = Kind::TimedOut;
         break;
     case Abort::WriteFailed:
         reason = u"書き込みに失敗しました"_s;
         break;
     case Abort::Aborted:
         reason = u"中断しました"_s;
+        kind = Kind::Aborted;
         break;
     case Abort::None:
         switch (rc) {
         case CURLE_OPERATION_TIMEDOUT:
             // Connected and answering, but too slow in all.
             reason = m_status != 0 ? u"タイムアウト"_s : u"接続タイムアウト"_s;
+            kind = Kind::TimedOut;
             break;
         case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
             reason = u"ホストが見つかりません"_s;
+            kind = Kind::NoConnection;
             break;
-        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_CONNECT: // refused, or no route to the host
             reason = u"接続できません"_s;
+            kind = Kind::NoConnection;
             break;
         case CURLE_PEER_FAILED_VERIFICATION:
             reason = u"証明書を確認できません"_s;
@@ -567,15 +581,18 @@ void HttpClient::Impl::fail(const QUrl& url, CURLcode rc) const
             break;
         case CURLE_GOT_NOTHING:
             reason = u"応答がありません"_s;
+            kind = Kind::Broken;
             break;
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
         case CURLE_PARTIAL_FILE:
             reason = u"接続が切れました"_s;
+            kind = Kind::Broken;
             break;
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_UNSUPPORTED_PROTOCOL: // an HTTP/0.9 answer, say
             reason = u"応答が正しくありません"_s;
+            kind = Kind::Broken;
             break;
         case CURLE_URL_MALFORMAT:
             reason = u"アドレスが正しくありません"_s;
@@ -586,7 +603,7 @@ void HttpClient::Impl::fail(const QUrl& url, CURLcode rc) const
         }
         break;
     }
-    throw HttpError(u"通信エラー: %1 (%2)"_s.arg(describe(url), reason), m_status);
+    throw HttpError(kind, u"通信エラー: %1 (%2)"_s.arg(describe(url), reason), m_status);
 }
 
 HttpClient::HttpClient(const Options& options) : d(std::make_unique<Impl>(options)) {}

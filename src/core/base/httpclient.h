@@ -17,13 +17,27 @@ class QIODevice;
 class HttpError : public AppError
 {
 public:
+    // What went wrong, for a caller that tells the user more than the text.
+    enum class Kind {
+        Status,       // a status outside 200-299 arrived
+        NoConnection, // the name did not resolve, or the host refused or could not be reached
+        TimedOut,     // no connection, no answer or no end in time
+        Broken,       // the connection closed early, or what came was no HTTP answer
+        Aborted,      // the request was stopped or given up
+        Other,        // an address it cannot ask, TLS, a size cap, a failed write
+    };
+
+    // Of kind Status when a status came, of kind Other otherwise.
     HttpError(const QString& message, int status, const QString& body = {});
+    HttpError(Kind kind, const QString& message, int status, const QString& body = {});
+    Kind kind() const { return m_kind; }
     int status() const { return m_status; } // 0 when no status arrived
     // The failing reply's body (decoded as get() decodes), only when the
     // request asked for it with ErrorBody::Keep; at most maxErrorBodyBytes.
     const QString& body() const { return m_body; }
 
 private:
+    Kind m_kind;
     int m_status;
     QString m_body;
 };

@@ -5,7 +5,9 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
+#include <QUrl>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -25,6 +27,7 @@ struct Answer
     QList<QByteArray> headers;
     std::exception_ptr error;
     QThread* waiter = nullptr;
+    bool givenUp = false; // under the service's lock
 };
 
 } // namespace
@@ -33,15 +36,15 @@ struct RequestService::Impl
 {
     explicit Impl(const HttpClient::Options& o) : options(o), client(o)
     {
-        client.setAbortFlag(&abort);
+        client.setAbortFlag(&clientAbort);
         worker = std::thread([this] { run(); });
     }
 
     ~Impl()
     {
-        abort = true;
         {
             std::lock_guard guard(lock);
+            stopAll();
             quit = true;
         }
         wake.notify_one();
@@ -68,27 +71,56 @@ struct RequestService::Impl
         {
             std::lock_guard guard(lock);
             left.swap(jobs);
+            stopAll();
         }
-        abort = true;
         for (std::function<void()>& job : left)
             job();
     }
 
-    // Runs `request` on the service's thread and waits for it.
-    QString ask(const std::function<QString(HttpClient&)>& request)
+    // Under `lock`: every request ends, the one under way and all later.
+    void stopAll()
     {
+        abort = true;
+        clientAbort = true;
+    }
+
+    [[noreturn]] static void throwGivenUp(const QString& url)
+    {
+        const QUrl parsed(url.trimmed());
+        throw HttpError(HttpError::Kind::Aborted,
+                        QStringLiteral("通信エラー: %1 (中断しました)").arg(parsed.host() + parsed.path()), 0);
+    }
+
+    // Runs `request` on the service's thread and waits for it, unless
+    // `giveUp` says to stop waiting first.
+    QString ask(const QString& url, const std::function<QString(HttpClient&)>& request,
+                const std::function<bool()>& giveUp = {})
+    {
+        if (giveUp && giveUp())
+            throwGivenUp(url);
         auto answer = std::make_shared<Answer>();
         answer->waiter = QThread::currentThread();
         ++open;
         {
             std::lock_guard guard(lock);
             jobs.push_back([this, answer, request] {
+                {
+                    // A request given up before its turn ends at once, unsent.
+                    std::lock_guard running(lock);
+                    current = answer.get();
+                    clientAbort = abort || answer->givenUp;
+                }
                 QString text;
                 std::exception_ptr error;
                 try {
                     text = request(client);
                 } catch (...) {
                     error = std::current_exception();
+                }
+                {
+                    std::lock_guard running(lock);
+                    current = nullptr;
+                    clientAbort = abort.load();
                 }
                 const QList<QByteArray> headers = client.lastResponseHeaders();
                 QThread* waiter = nullptr;
@@ -112,13 +144,24 @@ struct RequestService::Impl
             {
                 std::unique_lock guard(answer->lock);
                 if (!pumps)
-                    answer->ready.wait(guard, [&] { return answer->done; });
+                    answer->ready.wait_for(guard, std::chrono::milliseconds(50), [&] { return answer->done; });
                 if (answer->done)
                     break;
             }
             // Woken at once by the answer; the bound only keeps a missed
             // wake from costing more than a moment.
-            sleepInEventLoop(50);
+            if (pumps)
+                sleepInEventLoop(50);
+            if (giveUp && giveUp()) {
+                {
+                    std::lock_guard guard(lock);
+                    answer->givenUp = true;
+                    if (current == answer.get())
+                        clientAbort = true;
+                }
+                --open;
+                throwGivenUp(url);
+            }
         }
         --open;
         std::lock_guard guard(answer->lock);
@@ -141,7 +184,9 @@ struct RequestService::Impl
     mutable std::mutex optionsLock;
     HttpClient::Options options;
     HttpClient client; // used on the worker thread only
-    std::atomic<bool> abort{false};
+    std::atomic<bool> abort{false};       // stop(): for good
+    std::atomic<bool> clientAbort{false}; // what the client watches: a stop, or its request given up
+    const Answer* current = nullptr;      // the request under way, under `lock`
     std::atomic<int> open{0};
     QList<QByteArray> lastHeaders; // the waiting thread's
     std::mutex lock;
@@ -157,13 +202,18 @@ RequestService::~RequestService() = default;
 
 QString RequestService::get(const QString& url, HttpClient::ErrorBody errorBody)
 {
-    return d->ask([url, errorBody](HttpClient& client) { return client.get(url, errorBody); });
+    return d->ask(url, [url, errorBody](HttpClient& client) { return client.get(url, errorBody); });
+}
+
+QString RequestService::get(const QString& url, HttpClient::ErrorBody errorBody, const std::function<bool()>& giveUp)
+{
+    return d->ask(url, [url, errorBody](HttpClient& client) { return client.get(url, errorBody); }, giveUp);
 }
 
 void RequestService::getToStream(const QString& url, QIODevice& out)
 {
     QIODevice* device = &out; // the caller waits until it has been written
-    d->ask([url, device](HttpClient& client) {
+    d->ask(url, [url, device](HttpClient& client) {
         client.getToStream(url, *device);
         return QString();
     });
@@ -193,7 +243,8 @@ HttpClient::Options RequestService::options() const
 
 void RequestService::stop()
 {
-    d->abort = true;
+    std::lock_guard guard(d->lock);
+    d->stopAll();
 }
 
 bool RequestService::stopped() const

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -31,6 +32,11 @@ public:
     // As HttpClient's, waiting in the event loop (without an application
     // object, blocking) until the answer has come. Raises HttpError.
     QString get(const QString& url, HttpClient::ErrorBody errorBody = HttpClient::ErrorBody::Drop);
+    // The same, given up as soon as `giveUp` says so (asked whenever the
+    // wait wakes, at least every 50 ms): an HttpError of kind Aborted comes
+    // at once, the request is dropped or, under way, ends soon on the
+    // service's thread, and the service goes on with the next one.
+    QString get(const QString& url, HttpClient::ErrorBody errorBody, const std::function<bool()>& giveUp);
     // `out` is written on the service's thread while the caller waits.
     void getToStream(const QString& url, QIODevice& out);
     // The header lines of the reply that the caller last waited for.

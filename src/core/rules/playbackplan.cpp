@@ -167,19 +167,40 @@ QString errorText(int code)
 {
     switch (code) {
     case 2:
-        return QStringLiteral("動画の指定が正しくありません (エラー 2)");
+        return QStringLiteral("動画 ID が正しくありません (エラー 2)");
     case 5:
         return QStringLiteral("このプレーヤーでは再生できません (エラー 5)");
     case 100:
-        return QStringLiteral("動画が削除されたか非公開です (エラー 100)");
+        return QStringLiteral("削除されたか非公開の動画です (エラー 100)");
     case 101:
     case 150:
-        return QStringLiteral("埋め込み再生が許可されていません (エラー %1)").arg(code);
+        return QStringLiteral("所有者が埋め込み再生を許可していません (エラー %1)").arg(code);
+    case 152:
     case 153:
-        return QStringLiteral("プレーヤーの設定エラーです (エラー 153)");
+        // The site cannot tell which page encloses its player.
+        return QStringLiteral("埋め込み元のページを確認できません (エラー %1)").arg(code);
     default:
         return QStringLiteral("再生できません (エラー %1)").arg(code);
     }
+}
+
+std::optional<CheckFinding> checkFinding(const PlayerReport& report)
+{
+    // An error may follow the player's readiness, never a video that plays.
+    if (report.error != 0)
+        return CheckFinding{false, report.error};
+    if (report.state == 0 || report.state == 1 || report.state == 2)
+        return CheckFinding{true, 0};
+    return std::nullopt;
+}
+
+QString checkText(const std::optional<CheckFinding>& finding)
+{
+    if (!finding)
+        return QStringLiteral("プレイヤーの応答がないため、再生できるか確認できませんでした.");
+    if (finding->playable)
+        return QStringLiteral("プレイヤーモードで再生できる動画です.");
+    return QStringLiteral("プレイヤーモードでは再生できない動画です.\r") + errorText(finding->error);
 }
 
 RowSchedule::RowSchedule(int slotTicks, bool followEnd, bool skipErrors)

@@ -99,8 +99,24 @@ private:
     int m_lastHeard = -1;
 };
 
-// Why a video cannot play, for the row's tool tip.
+// Why a video cannot play, for the row's tool tip and the check's message.
 QString errorText(int code);
+
+// What the player-mode check found of the shown video in the site's
+// player: it plays there (the player started it, or stands paused or ended
+// with it), or it does not, for the player's error. None while the player
+// said neither (not ready, loading, buffering, only cued).
+struct CheckFinding
+{
+    bool playable = false;
+    int error = 0; // the player's error, when not playable
+
+    bool operator==(const CheckFinding&) const = default;
+};
+std::optional<CheckFinding> checkFinding(const PlayerReport& report);
+// The check's message: what it found, or, with nothing found, that the
+// player never said.
+QString checkText(const std::optional<CheckFinding>& finding);
 
 // When one row ends. By default its fixed slot does (the time bar reaching
 // its maximum); a video the player cannot play ends 3 ticks after the

@@ -26,6 +26,7 @@ public:
         KeyCheck,
         Add,        // the shown video into the play list
         Offer,      // the favourite channel offer after an add
+        PlayerCheck, // the shown video tried in the site's player, till it says
         VersionCheck,
         UpdateCheck, // the favourite channels' check, beside the rest
     };

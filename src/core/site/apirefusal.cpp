@@ -1,5 +1,7 @@
 #include "site/apirefusal.h"
 
+#include "base/httpclient.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,6 +88,11 @@ QString searchNote(ApiRefusal refusal)
     return {};
 }
 
+QString refusedNote()
+{
+    return u"YouTube Data API に拒否されました"_s;
+}
+
 QString requestNote(ApiRefusal refusal)
 {
     if (refusal == ApiRefusal::QuotaExceeded)
@@ -93,9 +100,46 @@ QString requestNote(ApiRefusal refusal)
     return searchNote(refusal);
 }
 
-QString searchFailureMessage(const QString& errorBody)
+RequestFailure failureOf(const HttpError& error)
 {
-    const QString note = searchNote(refusalOf(errorBody));
+    switch (error.kind()) {
+    case HttpError::Kind::NoConnection:
+        return RequestFailure::NoConnection;
+    case HttpError::Kind::TimedOut:
+        return RequestFailure::TimedOut;
+    case HttpError::Kind::Status:
+        break;
+    default:
+        return RequestFailure::Other;
+    }
+    if (refusalOf(error.body()) != ApiRefusal::None)
+        return RequestFailure::Refused;
+    // A server error naming its reason (backendError) is no refusal: asked
+    // again later it may well pass.
+    const bool clientSide = error.status() >= 400 && error.status() < 500;
+    return clientSide && !reasons(error.body()).isEmpty() ? RequestFailure::Refused : RequestFailure::Other;
+}
+
+QString searchFailureMessage(const HttpError& error)
+{
+    QString note;
+    switch (failureOf(error)) {
+    case RequestFailure::NoConnection:
+        note = u"YouTube に接続できません（インターネット接続を確認してください）"_s;
+        break;
+    case RequestFailure::TimedOut:
+        note = u"YouTube からの応答がありません（タイムアウト）"_s;
+        break;
+    case RequestFailure::Refused:
+        note = searchNote(refusalOf(error.body()));
+        // A reason we have no words for: the reply's own are not shown, as
+        // they may be anything.
+        if (note.isEmpty())
+            note = refusedNote();
+        break;
+    case RequestFailure::Other:
+        break;
+    }
     const QString first = u"HTTPアクセスエラー"_s;
     // A lone CR breaks the line, as the program's other two-line messages do.
     return note.isEmpty() ? first : first + u'\r' + note;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class HttpError;
+
 // Why the Data API refused a request, as its error reply says:
 //   {"error": {"code": 403, "message": "...",
 //              "errors": [{"domain": "youtube.quota", "reason": "quotaExceeded", ...}],
@@ -18,6 +20,15 @@ enum class ApiRefusal {
     QuotaExceeded, // quotaExceeded, dailyLimitExceeded
 };
 
+// What became of a request of the API that failed, as far as the user can
+// act on it: the network's fault, or the API's answer.
+enum class RequestFailure {
+    NoConnection, // no name, no route, or the host refused the connection
+    TimedOut,     // no answer, or no end of it, in time
+    Refused,      // the API's error reply: a reason that concerns the key, or a 4xx naming any
+    Other,        // a server error, a broken connection, TLS, an answer not the API's
+};
+
 namespace ApiRefusalReply {
 
 // Every reason the reply names, in that order; empty for any other text.
@@ -29,8 +40,14 @@ QString searchNote(ApiRefusal refusal);
 // The same for any other request of the API: the quota is the key's, not
 // the search's alone.
 QString requestNote(ApiRefusal refusal);
-// The message of a search whose first page failed, given the reply's body
-// (empty when no reply came).
-QString searchFailureMessage(const QString& errorBody);
+// The second line of a search the API refused for a reason not its own.
+QString refusedNote();
+// How `error` came about; a new reason of the API (a new quota, a rate
+// limit) is a row of the reasons' table and a note, not a kind.
+RequestFailure failureOf(const HttpError& error);
+// The message of a search whose first page failed so (its body read with
+// ErrorBody::Keep): a first line that the search failed, a second that says
+// why where it can.
+QString searchFailureMessage(const HttpError& error);
 
 } // namespace ApiRefusalReply

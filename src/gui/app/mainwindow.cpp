@@ -338,7 +338,8 @@ void TfrmMain::buildLeftPane()
     p->place(r.chkRepeat(), QRect(17, 491, 0, 0), LB | A::Natural);
     p->place(r.b1(), QRect(14, 510, 88, 29), LB);
     p->place(r.b2(), QRect(114, 510, 73, 29), LB);
-    p->place(r.bSKIP(), QRect(193, 510, 73, 29), LB);
+    p->place(r.bPause(), QRect(193, 510, 73, 29), LB);
+    p->place(r.bSKIP(), QRect(272, 510, 73, 29), LB);
     p->place(r.TrackBar1(), QRect(8, 538, 254, 26), LB | A::Right);
     p->place(r.lblTime(), QRect(266, 538, 108, 26), A::Right | A::Bottom);
 }

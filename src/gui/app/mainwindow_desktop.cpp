@@ -86,6 +86,7 @@ void TfrmMain::buildShortcuts()
         connect(space, &QShortcut::activated, this, [this] { guarded([&] { m_media->togglePause(); }); });
     }
     tellShortcut(m_player->TrackBar1(), QStringLiteral("再生位置"), QStringLiteral("Space, Ctrl+P で一時停止/再開"));
+    tellShortcut(m_player->bPause(), QStringLiteral("一時停止/再開"), QStringLiteral("Ctrl+P"));
     tellShortcut(l.lvItiran(), QStringLiteral("動画再生リスト"),
                  QStringLiteral("Enter でこの動画から再生, Space, Ctrl+P で一時停止/再開"));
 

@@ -19,7 +19,9 @@
 #include "playlist/playlistarea.h"
 #include "text/toolstd.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include <algorithm>
 #include <utility>
 
 PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistArea& playlist, QObject* parent)
@@ -41,6 +44,7 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
       m_chkRepeat(new QCheckBox(QStringLiteral("リピート再生"))),
       m_b1(makeButton(QStringLiteral("■再生開始"), "b1")),
       m_b2(makeButton(QStringLiteral("停止"), "b2")),
+      m_bPause(makeButton(QStringLiteral("一時停止"), "bPause")),
       m_bSKIP(makeButton(QStringLiteral("SKIP"), "bSKIP")),
       m_TrackBar1(new TimeBar),
       m_lblTime(makeLabel(QString(), "lblTime")),
@@ -77,6 +81,7 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
     };
     onClick(m_b1, &PlayerArea::b1Click);
     onClick(m_b2, &PlayerArea::b2Click);
+    onClick(m_bPause, &PlayerArea::bPauseClick);
     onClick(m_bSKIP, &PlayerArea::bSKIPClick);
     onClick(m_bMvCeck, &PlayerArea::bMvCeckClick);
     connect(m_TrackBar1, &QSlider::valueChanged, this, [this] { guarded([&] { TrackBar1Change(); }); });
@@ -93,6 +98,11 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
         if (std::exchange(m_dragMoved, false) && m_playing)
             Q_EMIT positionJumped();
     });
+    // However the row came to stand paused: the button, the keys, the
+    // desktop's controls, or the page's own player.
+    connect(this, &PlayerArea::pausedChanged, m_bPause, [this](bool paused) {
+        m_bPause->setText(paused ? QStringLiteral("再開") : QStringLiteral("一時停止"));
+    });
     connect(&m_playlist, &PlaylistArea::playFromRowRequested, this, &PlayerArea::playFromRow);
     // Row numbers of another list (or of an edited one) name other rows.
     connect(&m_playlist, &PlaylistArea::rowsChanged, this, [this] { m_stoppedRow.reset(); });
@@ -108,6 +118,7 @@ QWidget* PlayerArea::rdo3() const { return m_rdo3; }
 QWidget* PlayerArea::chkRepeat() const { return m_chkRepeat; }
 QWidget* PlayerArea::b1() const { return m_b1; }
 QWidget* PlayerArea::b2() const { return m_b2; }
+QWidget* PlayerArea::bPause() const { return m_bPause; }
 QWidget* PlayerArea::bSKIP() const { return m_bSKIP; }
 QWidget* PlayerArea::TrackBar1() const { return m_TrackBar1; }
 QWidget* PlayerArea::lblTime() const { return m_lblTime; }
@@ -117,7 +128,7 @@ QWidget* PlayerArea::NkTransparent1() const { return m_NkTransparent1; }
 
 QList<QWidget*> PlayerArea::tabChain() const
 {
-    return {m_bMvCeck, m_rdo1, m_rdo2, m_rdo3, m_chkRepeat, m_b1, m_b2, m_bSKIP, m_TrackBar1};
+    return {m_bMvCeck, m_rdo1, m_rdo2, m_rdo3, m_chkRepeat, m_b1, m_b2, m_bPause, m_bSKIP, m_TrackBar1};
 }
 
 int PlayerArea::playMode() const
@@ -146,6 +157,8 @@ void PlayerArea::reset()
     m_chkRepeat->setChecked(true);
     m_b1->setEnabled(true);
     m_b2->setEnabled(false);
+    m_bPause->setEnabled(false);
+    m_bPause->setText(QStringLiteral("一時停止"));
     m_bSKIP->setEnabled(false);
     m_TrackBar1->setEnabled(false);
     m_NkTransparent1->hide();
@@ -153,11 +166,21 @@ void PlayerArea::reset()
 
 void PlayerArea::setLocked(const StepGate::Locks& locks)
 {
+    const std::initializer_list<QWidget*> whilePlaying{m_b2, m_bPause, m_bSKIP, m_TrackBar1};
+    // Disabled with the focus, each would hand it on along the window's
+    // order, past every control still locked, up to the top bar.
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusLeaves =
+        !locks.playing && focus && std::find(whilePlaying.begin(), whilePlaying.end(), focus) != whilePlaying.end();
     for (QWidget* w : std::initializer_list<QWidget*>{m_b1, m_bMvCeck})
         w->setEnabled(!locks.playing && !locks.starts);
     for (QWidget* w : std::initializer_list<QWidget*>{m_GroupBox1, m_chkRepeat})
         w->setEnabled(!locks.playing);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_b2, m_bSKIP, m_TrackBar1})
+    // The start button beside them takes it, or the list that played while
+    // another step still locks that.
+    if (focusLeaves)
+        (m_b1->isEnabled() ? m_b1 : m_playlist.lvItiran())->setFocus(Qt::OtherFocusReason);
+    for (QWidget* w : whilePlaying)
         w->setEnabled(locks.playing);
 }
 
@@ -193,8 +216,13 @@ void PlayerArea::setTimeBar(int maximum, int position)
 
 void PlayerArea::showTime()
 {
-    const int total = PlaybackPlan::shownTotal(m_rowLength, m_TrackBar1->maximum());
+    // A followed bar spans the video itself, whatever its list says.
+    const int maximum = m_TrackBar1->maximum();
+    const bool followed = m_schedule && m_schedule->following();
+    const int total = followed ? maximum : PlaybackPlan::shownTotal(m_rowLength, maximum);
     m_lblTime->setText(PlaybackPlan::timeBarText(m_TrackBar1->value(), total));
+    // The knob stands where the label's time says.
+    m_TrackBar1->setKnobEnd(total);
 }
 
 bool PlayerArea::canStartNow() const
@@ -386,6 +414,11 @@ void PlayerArea::b2Click()
     m_context.CancelF = true;
 }
 
+void PlayerArea::bPauseClick()
+{
+    togglePause();
+}
+
 void PlayerArea::bSKIPClick()
 {
     m_skip = true;
@@ -526,5 +559,39 @@ void PlayerArea::bMvCeckClick()
         Messages::notice(QStringLiteral("現在表示されているページは Youtube動画ページではありません"));
         return;
     }
-    m_navigator.showAndNavigate(m_context.site().embedPage(*id));
+    // The player says what it found only once its page is up: the wait is
+    // a step, and nothing runs inside it.
+    StepGate::Hold step = m_context.gate.enter(StepGate::Step::PlayerCheck);
+    if (!step)
+        return;
+    const QString player = m_context.site().embedPage(*id);
+    m_navigator.showAndNavigate(player);
+    const QString page = m_navigator.playerPageToken();
+    // Once the player's page is shown, another address means the user went
+    // on to another page: there is nothing to say of this video then.
+    bool arrived = false, left = false;
+    QObject watch;
+    connect(m_navigator.WebBrowser1(), &QWebEngineView::urlChanged, &watch, [&] {
+        const bool showing = m_navigator.LocationURL() == player && m_navigator.playerPageToken() == page;
+        left = left || (arrived && !showing);
+        arrived = arrived || showing;
+    });
+    constexpr int kAskMs = 250;
+    const QDeadlineTimer deadline(playerCheckWaitMs);
+    std::optional<PlaybackPlan::CheckFinding> found;
+    while (!found && !deadline.hasExpired()) {
+        PendingAnswer report;
+        m_navigator.askPlayer(report);
+        WaitTime(static_cast<quint32>(kAskMs));
+        if (step.stopped() || left)
+            return;
+        const std::optional<QVariant> answer = report.wait(0);
+        const std::optional<PlaybackPlan::PlayerReport> heard =
+            answer ? PlaybackPlan::parsePlayerReport(answer->toString()) : std::nullopt;
+        if (heard && PlaybackPlan::reportBelongs(*heard, *id, page))
+            found = PlaybackPlan::checkFinding(*heard);
+    }
+    // Free before the box: what waited for the check may start meanwhile.
+    step.release();
+    Messages::notice(PlaybackPlan::checkText(found));
 }

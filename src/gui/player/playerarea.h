@@ -22,7 +22,7 @@ class QWidget;
 class TimeBar;
 class WindowContext;
 
-// Player mode: the mode choice, repeat, start, stop, skip, the time bar and
+// Player mode: the mode choice, repeat, start, stop, pause, skip, the time bar and
 // the overlay over the pane, and the loop that plays the list's rows in the
 // site's embedded player; also the check of the shown video in that player.
 class PlayerArea final : public QObject
@@ -39,6 +39,8 @@ public:
     QWidget* chkRepeat() const;
     QWidget* b1() const;
     QWidget* b2() const;
+    // Pauses the row that plays and goes on with it; its caption says which.
+    QWidget* bPause() const;
     QWidget* bSKIP() const;
     QWidget* TrackBar1() const;
     // Elapsed and total time of the bar, beside it.
@@ -55,6 +57,7 @@ public:
     // "選択動画から再生", from that row, where the button takes a click now.
     void playFromRow(int index);
     void b2Click();
+    void bPauseClick();
     void bSKIPClick();
     void TrackBar1Change();
     void main_proc2();
@@ -121,6 +124,9 @@ public:
 
     // One tick of the time bar; tests make it shorter.
     int playbackTickMs = 1000;
+    // How long the check waits for the player to say whether the video
+    // plays: a slow page and its player get ready in that time.
+    int playerCheckWaitMs = 20000;
 
 Q_SIGNALS:
     // Around a list's playback: the window locks and unlocks its controls.
@@ -158,6 +164,7 @@ private:
     QCheckBox* m_chkRepeat;
     QPushButton* m_b1;
     QPushButton* m_b2;
+    QPushButton* m_bPause;
     QPushButton* m_bSKIP;
     TimeBar* m_TrackBar1;
     // The playing row's length as its list holds it, for the time label.

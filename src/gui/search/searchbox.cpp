@@ -25,6 +25,9 @@
 
 namespace {
 constexpr qsizetype kIdsPerRequest = 50;
+const QString kSearchCaption = QStringLiteral("検索");
+// While a search runs its button stops it.
+const QString kStopCaption = QStringLiteral("中止");
 } // namespace
 
 SearchBox::SearchBox(WindowContext& context, Navigator& navigator, QObject* parent)
@@ -33,7 +36,7 @@ SearchBox::SearchBox(WindowContext& context, Navigator& navigator, QObject* pare
       m_navigator(navigator),
       m_Label1(makeLabel(QStringLiteral("検索キーワード"), "Label1")),
       m_eKwd(new KeyEdit),
-      m_bYkensaku(makeButton(QStringLiteral("検索"), "bYkensaku")),
+      m_bYkensaku(makeButton(kSearchCaption, "bYkensaku")),
       m_Label6(makeLabel(QStringLiteral("検索順位"), "Label6")),
       m_cboOrder(new QComboBox),
       m_Label7(makeLabel(QStringLiteral("再生時間"), "Label7")),
@@ -84,7 +87,11 @@ void SearchBox::reset()
 
 void SearchBox::setLocked(const StepGate::Locks& locks)
 {
-    m_bYkensaku->setEnabled(!locks.playing && !locks.starts);
+    // The search's own step leaves its button free, as the way to stop it;
+    // a close stops it anyway.
+    const bool searching = m_context.gate.running(StepGate::Step::Search) && !m_context.gate.closing();
+    m_bYkensaku->setText(searching ? kStopCaption : kSearchCaption);
+    m_bYkensaku->setEnabled(searching || (!locks.playing && !locks.starts));
     for (QWidget* w : std::initializer_list<QWidget*>{m_cboMv, m_cboOrder, m_cboLength})
         w->setEnabled(!locks.playing);
 }
@@ -94,8 +101,18 @@ bool SearchBox::stopped() const
     return m_context.gate.stopRequested(StepGate::Step::Search);
 }
 
+QString SearchBox::get(const QString& url, HttpClient::ErrorBody errorBody)
+{
+    return m_context.IdHTTPG->get(url, errorBody, [this] { return stopped(); });
+}
+
 void SearchBox::bYkensakuClick()
 {
+    if (m_context.gate.running(StepGate::Step::Search)) {
+        // The search ends at its next look, and its wait for a reply ends now.
+        m_context.gate.requestStop(StepGate::Step::Search);
+        return;
+    }
     if (trimText(m_eKwd->text()).isEmpty()) {
         Messages::notice(QStringLiteral("キーワードが入力されていません"));
         return;
@@ -105,7 +122,7 @@ void SearchBox::bYkensakuClick()
         Q_EMIT apiKeyMissing();
         return;
     }
-    // Its button stays locked while it runs, and comes back once it ends
+    // Its button stops it while it runs, and searches again once it ends
     // whatever happens inside it, unless another step holds it.
     const StepGate::Hold step = m_context.gate.enter(StepGate::Step::Search);
     if (!step)
@@ -116,23 +133,25 @@ void SearchBox::bYkensakuClick()
 
 void SearchBox::eKwdKeyPress(QChar key)
 {
-    if (key == QChar(u'\r') && m_bYkensaku->isEnabled())
+    // Enter searches; while a search runs it neither starts one nor stops it.
+    if (key == QChar(u'\r') && m_bYkensaku->isEnabled() && !m_context.gate.running(StepGate::Step::Search))
         bYkensakuClick();
 }
 
 void SearchBox::GetMv()
 {
+    // What the last search found goes at once: the box, and its count for
+    // the status bar's word that this one runs.
     m_cboMv->clear();
-    Q_EMIT statusChanged(QString());
+    Q_EMIT statusChanged(QStringLiteral("検索中…"));
     const QString typed = trimText(m_eKwd->text());
     const QString keyword = SearchScan::joinKeyword(m_eKwd->text());
     const QString order = SearchScan::orderValue(m_cboOrder->currentIndex());
     const QString duration = SearchScan::durationValue(m_cboLength->currentIndex());
     auto request = [&](const QString& pageToken, HttpClient::ErrorBody errorBody) {
-        return m_context.IdHTTPG->get(
-            m_context.site().apiSearch(
-                SearchScan::searchQuery(keyword, m_context.mstrGApiKey, order, duration, pageToken)),
-            errorBody);
+        return get(m_context.site().apiSearch(
+                       SearchScan::searchQuery(keyword, m_context.mstrGApiKey, order, duration, pageToken)),
+                   errorBody);
     };
 
     QString reply;
@@ -140,12 +159,20 @@ void SearchBox::GetMv()
         // The API says in the body why it refused: quota, key.
         reply = request({}, HttpClient::ErrorBody::Keep);
     } catch (const HttpError& e) {
-        if (!stopped())
-            Messages::notice(ApiRefusalReply::searchFailureMessage(e.body()));
+        if (stopped()) {
+            endStopped();
+            return;
+        }
+        Q_EMIT statusChanged(QString());
+        Messages::notice(ApiRefusalReply::searchFailureMessage(e));
         return;
     } catch (const AppError&) {
-        if (!stopped())
-            Messages::notice(QStringLiteral("HTTPアクセスエラー"));
+        if (stopped()) {
+            endStopped();
+            return;
+        }
+        Q_EMIT statusChanged(QString());
+        Messages::notice(QStringLiteral("HTTPアクセスエラー"));
         return;
     }
     m_videoList.clear();
@@ -175,8 +202,32 @@ void SearchBox::GetMv()
         }
     }
     processMessages();
-    if (m_context.CancelF || stopped())
+    if (m_context.CancelF) {
+        Q_EMIT statusChanged(QString());
         return;
+    }
+    if (stopped()) {
+        // Stopped by the user: what came so far is listed, the first shown
+        // in the box, and nothing opened.
+        if (!m_context.gate.closing())
+            listResults(snippets, lengths);
+        endStopped();
+        return;
+    }
+    listResults(snippets, lengths);
+    Q_EMIT statusChanged(ResultLine::outcome(m_cboMv->count(), typed));
+    if (m_cboMv->count() > 0) {
+        cboMvChange();
+        // The results are what the user goes on with, unless the focus has
+        // gone elsewhere while the search ran.
+        const QWidget* focus = m_cboMv->window()->focusWidget();
+        if (!focus || focus == m_eKwd || focus == m_bYkensaku)
+            m_cboMv->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void SearchBox::listResults(const QHash<QString, ResultLine::Snippet>& snippets, const QHash<QString, qint64>& lengths)
+{
     for (const QString& record : std::as_const(m_videoList)) {
         const int row = m_cboMv->count();
         m_cboMv->addItem(GetTabItem(record, 1));
@@ -191,11 +242,15 @@ void SearchBox::GetMv()
         if (const auto l = lengths.constFind(id); l != lengths.cend())
             m_cboMv->setItemData(row, *l, ResultDelegate::SecondsRole);
     }
-    Q_EMIT statusChanged(ResultLine::outcome(m_cboMv->count(), typed));
-    if (m_cboMv->count() > 0) {
+    // Choosing from code raises no change: opening the first is the caller's.
+    if (m_cboMv->count() > 0)
         m_cboMv->setCurrentIndex(0);
-        cboMvChange();
-    }
+}
+
+void SearchBox::endStopped()
+{
+    // A close says nothing: the window goes.
+    Q_EMIT statusChanged(m_context.gate.closing() ? QString() : QStringLiteral("検索を中止しました"));
 }
 
 void SearchBox::readLengths(const QStringList& records, QHash<QString, qint64>& lengths)
@@ -207,8 +262,9 @@ void SearchBox::readLengths(const QStringList& records, QHash<QString, qint64>& 
     // of 50 IDs a request.
     for (qsizetype from = 0; from < ids.size() && !stopped(); from += kIdsPerRequest) {
         try {
-            lengths.insert(ResultLine::readLengths(m_context.IdHTTPG->get(
-                m_context.site().apiVideoLengths(ids.mid(from, kIdsPerRequest), trimText(m_context.mstrGApiKey)))));
+            lengths.insert(ResultLine::readLengths(
+                get(m_context.site().apiVideoLengths(ids.mid(from, kIdsPerRequest), trimText(m_context.mstrGApiKey)),
+                    HttpClient::ErrorBody::Drop)));
         } catch (const AppError&) {
             // Only the lengths are missing then.
         }

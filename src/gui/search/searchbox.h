@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include "base/httpclient.h"
 #include "rules/stepgate.h"
 
 class KeyEdit;
@@ -13,6 +14,10 @@ class QLabel;
 class QPushButton;
 class QWidget;
 class WindowContext;
+
+namespace ResultLine {
+struct Snippet;
+}
 
 // The keyword search: the keyword box, its order and length choices, the
 // search button and the result box. A pick from the results opens its watch
@@ -37,6 +42,7 @@ public:
     // where they are shown).
     QList<QWidget*> tabChain() const;
 
+    // Searches; while a search runs, stops it.
     void bYkensakuClick();
     void eKwdKeyPress(QChar key);
     void GetMv();
@@ -54,16 +60,23 @@ public:
 Q_SIGNALS:
     // A search was asked for without an API key; the user was told.
     void apiKeyMissing();
-    // What the last search found, for the status bar: its count, or that it
-    // found nothing; empty while a search runs and after one that failed.
+    // What the search does, for the status bar: that it runs, then its
+    // count, that it found nothing or that it was stopped; empty after one
+    // that failed (a box says why).
     void statusChanged(const QString& text);
 
 private:
     // The lengths of one page's results, from one videos request; a failure
     // leaves them out and nothing else.
     void readLengths(const QStringList& records, QHash<QString, qint64>& lengths);
-    // The window closes: the search ends at its next look.
+    // The user stopped the search, or the window closes: it ends at its
+    // next look.
     bool stopped() const;
+    // A request of the search, given up once it is stopped.
+    QString get(const QString& url, HttpClient::ErrorBody errorBody);
+    // The records found into the result box, the first one chosen.
+    void listResults(const QHash<QString, ResultLine::Snippet>& snippets, const QHash<QString, qint64>& lengths);
+    void endStopped();
 
     WindowContext& m_context;
     Navigator& m_navigator;

@@ -125,11 +125,15 @@ QSize AnchorPanel::minimumSizeHint() const
                 nearOnes.append(span);
             }
         }
+        // Controls of the design that share their one-pixel edge across
+        // the axis (the buttons on the time bar's row) do not meet.
+        const int edge = static_cast<int>(std::ceil(scale()));
         for (const Span& f : farOnes) {
             for (const Span& n : nearOnes) {
                 // Apart across the other axis, or beyond it already: the far
                 // one moves away from it as the panel shrinks.
-                if (n.acrossEnd < f.acrossStart || f.acrossEnd < n.acrossStart || n.start >= f.end)
+                const int across = std::min(n.acrossEnd, f.acrossEnd) - std::max(n.acrossStart, f.acrossStart) + 1;
+                if (across <= edge || n.start >= f.end)
                     continue;
                 const int apart = std::clamp(f.start - n.end, 0, gap);
                 result = std::max(result, n.leastEnd + apart + (whole - f.start));

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
 #include <QMessageBox>
@@ -53,6 +55,21 @@ QString forDisplay(const QString& text)
     return t;
 }
 
+// The window manager writes the title in a font of its own, often bold,
+// beside an icon and its buttons; a box only as wide as its text cuts the
+// title short. Room for the title in bold at the box's font, and for an
+// icon and three buttons of about two lines each.
+int leastWidthForTitle(const QWidget& box, const QString& title)
+{
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int width = metrics.horizontalAdvance(title) + 8 * metrics.height();
+    if (const QScreen* screen = box.screen())
+        width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+    return width;
+}
+
 Reply ask(Request request)
 {
     request.caption = state().caption;
@@ -71,16 +88,21 @@ Reply ask(Request request)
         dialog.setTextValue(request.inputDefault);
         for (QLabel* label : dialog.findChildren<QLabel*>())
             label->setTextFormat(Qt::PlainText);
-        if (request.inputWidth > 0) {
-            if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        if (auto* edit = dialog.findChild<QLineEdit*>()) {
+            // The dialog takes its least size from its layout: the edit box,
+            // as wide as the row, carries the room for the title.
+            const QMargins margins = dialog.layout() ? dialog.layout()->contentsMargins() : QMargins();
+            int width = leastWidthForTitle(dialog, request.inputTitle) - margins.left() - margins.right();
+            if (request.inputWidth > 0) {
                 // Measured at the box's own font, with a character's room for
                 // the frame; never wider than the screen.
                 const QFontMetrics metrics(edit->font());
-                int width = metrics.averageCharWidth() * (request.inputWidth + 1);
+                int chars = metrics.averageCharWidth() * (request.inputWidth + 1);
                 if (const QScreen* screen = dialog.screen())
-                    width = std::min(width, screen->availableGeometry().width() * 9 / 10);
-                edit->setMinimumWidth(width);
+                    chars = std::min(chars, screen->availableGeometry().width() * 9 / 10);
+                width = std::max(width, chars);
             }
+            edit->setMinimumWidth(width);
         }
         const bool ok = dialog.exec() == QDialog::Accepted;
         return {ok, ok ? dialog.textValue() : QString()};
@@ -88,6 +110,12 @@ Reply ask(Request request)
     QMessageBox box(boxIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
                     state().parent);
     box.setTextFormat(Qt::PlainText);
+    // The box sets its own fixed size from its layout when shown: the row
+    // of its buttons spans it, so their least width makes it wide enough.
+    if (auto* buttons = box.findChild<QDialogButtonBox*>()) {
+        const QMargins margins = box.layout() ? box.layout()->contentsMargins() : QMargins();
+        buttons->setMinimumWidth(leastWidthForTitle(box, request.caption) - margins.left() - margins.right());
+    }
     if (request.kind == Kind::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::No);

@@ -19,6 +19,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(HttpError::Kind)
+
 namespace {
 
 const QByteArray kAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
@@ -423,6 +425,7 @@ void TestHttpClient::statusOutside2xxFails()
     }
     QVERIFY(error);
     QCOMPARE(error->status(), status);
+    QCOMPARE(error->kind(), HttpError::Kind::Status);
     QVERIFY(text.isEmpty());
     QVERIFY2(out.data().isEmpty(), out.data().constData());
     QVERIFY2(error->message().contains(QString::number(status)), qPrintable(error->message()));
@@ -595,20 +598,25 @@ void TestHttpClient::transportFailures_data()
     QTest::addColumn<bool>("https");
     QTest::addColumn<bool>("stream");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<HttpError::Kind>("errorKind");
 
-    QTest::newRow("stalled server") << u"stall"_s << false << false << u"タイムアウト"_s;
-    QTest::newRow("stalled server, https") << u"stall"_s << true << false << u"タイムアウト"_s;
-    QTest::newRow("stalled server, stream") << u"stall"_s << false << true << u"タイムアウト"_s;
+    using K = HttpError::Kind;
+    QTest::newRow("stalled server") << u"stall"_s << false << false << u"タイムアウト"_s << K::TimedOut;
+    QTest::newRow("stalled server, https") << u"stall"_s << true << false << u"タイムアウト"_s << K::TimedOut;
+    QTest::newRow("stalled server, stream") << u"stall"_s << false << true << u"タイムアウト"_s << K::TimedOut;
     // A byte every 200 ms is never silent for the read time-out; only the
     // limit on the whole request ends it.
-    QTest::newRow("dripping server") << u"drip"_s << false << false << u"タイムアウト"_s;
-    QTest::newRow("dripping server, stream") << u"drip"_s << false << true << u"タイムアウト"_s;
-    QTest::newRow("reset mid-body") << u"reset"_s << false << false << u"接続が切れました"_s;
-    QTest::newRow("reset mid-body, stream") << u"reset"_s << false << true << u"接続が切れました"_s;
-    QTest::newRow("reset mid-body, https") << u"reset"_s << true << false << u"接続が切れました"_s;
+    QTest::newRow("dripping server") << u"drip"_s << false << false << u"タイムアウト"_s << K::TimedOut;
+    QTest::newRow("dripping server, stream") << u"drip"_s << false << true << u"タイムアウト"_s << K::TimedOut;
+    QTest::newRow("reset mid-body") << u"reset"_s << false << false << u"接続が切れました"_s << K::Broken;
+    QTest::newRow("reset mid-body, stream") << u"reset"_s << false << true << u"接続が切れました"_s << K::Broken;
+    QTest::newRow("reset mid-body, https") << u"reset"_s << true << false << u"接続が切れました"_s << K::Broken;
+    // Connected, so the host is there: it broke off.
     QTest::newRow("closed without a word")
-        << u"refuse"_s << false << false << u"応答がありません"_s;
-    QTest::newRow("connection refused") << u"closed"_s << false << false << u"接続できません"_s;
+        << u"refuse"_s << false << false << u"応答がありません"_s << K::Broken;
+    QTest::newRow("connection refused") << u"closed"_s << false << false << u"接続できません"_s << K::NoConnection;
+    QTest::newRow("connection refused, https")
+        << u"closed"_s << true << false << u"接続できません"_s << K::NoConnection;
 }
 
 void TestHttpClient::transportFailures()
@@ -617,6 +625,7 @@ void TestHttpClient::transportFailures()
     QFETCH(bool, https);
     QFETCH(bool, stream);
     QFETCH(QString, reason);
+    QFETCH(HttpError::Kind, errorKind);
 
     FakeBehaviour b = answer(200, QByteArray(200 * 1024, 'x'));
     b.stall = kind == "stall"_L1;
@@ -645,6 +654,7 @@ void TestHttpClient::transportFailures()
     QVERIFY(error);
     QVERIFY2(error->message().contains(reason), qPrintable(error->message()));
     QVERIFY2(error->message().contains(host + u"/broken"_s), qPrintable(error->message()));
+    QCOMPARE(error->kind(), errorKind);
     // A stall or a reset comes after the request was read, so it did arrive.
     if (b.stall || b.resetMidBody || b.dripIntervalMs > 0)
         QVERIFY(m_site->waitForRequest(u"/broken"_s, 15000));

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void failuresAreTheClients();
     void aRequestAskedInsideTheWaitComesAfterIt();
     void stopEndsTheRequestUnderWayAndEveryLaterOne();
+    void aRequestGivenUpEndsAtOnceAndTheServiceGoesOn();
+    void aRequestGivenUpBeforeItsTurnIsNeverSent();
     void aThreadWithoutEventLoopBlocks();
     void headersOfTheReplyWaitedFor();
 
@@ -146,6 +148,59 @@ void TestRequestService::stopEndsTheRequestUnderWayAndEveryLaterOne()
     m_site->clearRequests();
     QVERIFY(failureOf([&] { service.get(m_site->httpBase() + u"/after"_s); }));
     QCOMPARE(m_site->requests().size(), 0);
+}
+
+void TestRequestService::aRequestGivenUpEndsAtOnceAndTheServiceGoesOn()
+{
+    FakeBehaviour stall;
+    stall.stall = true;
+    m_site->setBehaviour(u"/stall"_s, stall);
+    m_site->setBehaviour(u"/next"_s, answer("next"));
+    RequestService service(options()); // a read time-out of 30 s
+    bool stop = false;
+    int asked = 0;
+    // Given up from a handler that runs inside the wait, once the site has it.
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] { stop = !m_site->requestsTo(u"/stall"_s).isEmpty(); });
+    poll.start();
+    const std::optional<HttpError> e = failureOf([&] {
+        service.get(m_site->httpBase() + u"/stall"_s, HttpClient::ErrorBody::Drop, [&] {
+            ++asked;
+            return stop;
+        });
+    });
+    poll.stop();
+    QVERIFY(e);
+    QCOMPARE(e->kind(), HttpError::Kind::Aborted);
+    QVERIFY(asked > 0);
+    QCOMPARE(service.pending(), 0);
+    // Not a stop: the service's client is free again once the request has ended.
+    QVERIFY(!service.stopped());
+    QCOMPARE(service.get(m_site->httpBase() + u"/next"_s), u"next"_s);
+}
+
+void TestRequestService::aRequestGivenUpBeforeItsTurnIsNeverSent()
+{
+    m_site->setBehaviour(u"/outer"_s, answer("outer", 300));
+    m_site->setBehaviour(u"/after"_s, answer("after"));
+    RequestService service(options());
+    std::optional<HttpError> inner;
+    bool stop = false;
+    // Asked inside the outer one's wait, it waits for its turn, and is given up meanwhile.
+    QTimer::singleShot(20, this, [&] {
+        QTimer::singleShot(20, this, [&] { stop = true; });
+        inner = failureOf([&] {
+            service.get(m_site->httpBase() + u"/never"_s, HttpClient::ErrorBody::Drop, [&] { return stop; });
+        });
+    });
+    QCOMPARE(service.get(m_site->httpBase() + u"/outer"_s), u"outer"_s);
+    QTRY_VERIFY(inner.has_value());
+    QCOMPARE(inner->kind(), HttpError::Kind::Aborted);
+    // Whatever was asked next is sent, and the dropped one never was.
+    QCOMPARE(service.get(m_site->httpBase() + u"/after"_s, HttpClient::ErrorBody::Drop, [] { return false; }),
+             u"after"_s);
+    QVERIFY(m_site->requestsTo(u"/never"_s).isEmpty());
 }
 
 void TestRequestService::aThreadWithoutEventLoopBlocks()

@@ -99,6 +99,8 @@ private Q_SLOTS:
     void reportedVolume();
     void keptVolume_data();
     void keptVolume();
+    void checkFinding_data();
+    void checkFinding();
 };
 
 void TestPlaybackPlan::firstPass_data()
@@ -568,6 +570,40 @@ void TestPlaybackPlan::failingRowsMessage()
     const QString text = failing.stopMessage();
     QVERIFY(text.startsWith(u"再生できない動画が続いたため停止しました (エラー 150, 153)"_s));
     QVERIFY(text.contains(u"拒否"_s));
+}
+
+// What the check of a video makes of one report: -1 nothing yet, 0 it
+// plays in player mode, else the error it cannot play for.
+void TestPlaybackPlan::checkFinding_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<int>("found");
+    QTest::newRow("nothing said yet") << u""_s << -1;
+    QTest::newRow("ready only") << u"r"_s << -1;
+    QTest::newRow("unstarted") << u"r s-1"_s << -1;
+    QTest::newRow("buffering") << u"r s3"_s << -1;
+    QTest::newRow("cued, not played") << u"r s5"_s << -1;
+    QTest::newRow("playing") << u"r s1"_s << 0;
+    QTest::newRow("stands paused") << u"r s2"_s << 0;
+    QTest::newRow("ended") << u"s0"_s << 0;
+    QTest::newRow("refused after its readiness") << u"r s-1 e150"_s << 150;
+    QTest::newRow("an error outweighs a state") << u"r s1 e101"_s << 101;
+    QTest::newRow("bad ID") << u"e2"_s << 2;
+}
+
+void TestPlaybackPlan::checkFinding()
+{
+    QFETCH(QString, report);
+    QFETCH(int, found);
+    const std::optional<PlayerReport> r = reportOf(report);
+    const std::optional<PlaybackPlan::CheckFinding> finding = PlaybackPlan::checkFinding(r.value_or(PlayerReport{}));
+    if (found < 0) {
+        QVERIFY(!finding);
+        return;
+    }
+    QVERIFY(finding);
+    QCOMPARE(finding->playable, found == 0);
+    QCOMPARE(finding->error, found);
 }
 
 QTEST_GUILESS_MAIN(TestPlaybackPlan)

@@ -1,10 +1,14 @@
 #include "site/apirefusal.h"
 
+#include "base/httpclient.h"
+
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(ApiRefusal)
+Q_DECLARE_METATYPE(HttpError::Kind)
+Q_DECLARE_METATYPE(RequestFailure)
 
 namespace {
 
@@ -38,6 +42,8 @@ class TestApiRefusal : public QObject
 private Q_SLOTS:
     void readsTheReason_data();
     void readsTheReason();
+    void tellsTheNetworkFromTheApi_data();
+    void tellsTheNetworkFromTheApi();
 };
 
 void TestApiRefusal::readsTheReason_data()
@@ -79,12 +85,13 @@ void TestApiRefusal::readsTheReason_data()
         << errorReply(403, {u"rateLimitExceeded"_s, u"quotaExceeded"_s, u"keyInvalid"_s})
         << QStringList{u"rateLimitExceeded"_s, u"quotaExceeded"_s, u"keyInvalid"_s}
         << ApiRefusal::QuotaExceeded << http + u"\r本日の検索回数の上限に達しました"_s;
+    // Refused all the same: the reply names why, though not in words of ours.
     QTest::newRow("a reason about the request, not the key")
         << errorReply(400, {u"invalidPageToken"_s}) << QStringList{u"invalidPageToken"_s}
-        << ApiRefusal::None << http;
+        << ApiRefusal::None << http + u"\rYouTube Data API に拒否されました"_s;
     QTest::newRow("names compare exactly")
         << errorReply(403, {u"QuotaExceeded"_s}) << QStringList{u"QuotaExceeded"_s}
-        << ApiRefusal::None << http;
+        << ApiRefusal::None << http + u"\rYouTube Data API に拒否されました"_s;
     QTest::newRow("reason as a number") << u"{\"error\": {\"errors\": [{\"reason\": 403}]}}"_s
                                         << QStringList{} << ApiRefusal::None << http;
     QTest::newRow("errors not a list")
@@ -110,9 +117,60 @@ void TestApiRefusal::readsTheReason()
     QFETCH(QString, message);
     QCOMPARE(ApiRefusalReply::reasons(body), reasons);
     QCOMPARE(ApiRefusalReply::refusalOf(body), refusal);
-    QCOMPARE(ApiRefusalReply::searchFailureMessage(body), message);
+    QCOMPARE(ApiRefusalReply::searchFailureMessage(HttpError(u"HTTP 403"_s, 403, body)), message);
     QCOMPARE(ApiRefusalReply::searchNote(refusal).isEmpty(), refusal == ApiRefusal::None);
     QCOMPARE(ApiRefusalReply::requestNote(refusal).isEmpty(), refusal == ApiRefusal::None);
+}
+
+void TestApiRefusal::tellsTheNetworkFromTheApi_data()
+{
+    QTest::addColumn<HttpError::Kind>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<RequestFailure>("failure");
+    QTest::addColumn<QString>("note"); // the search's second line; empty for none
+
+    using K = HttpError::Kind;
+    const QString noConnection = u"YouTube に接続できません（インターネット接続を確認してください）"_s;
+    const QString timedOut = u"YouTube からの応答がありません（タイムアウト）"_s;
+    QTest::newRow("no connection") << K::NoConnection << 0 << QString() << RequestFailure::NoConnection
+                                   << noConnection;
+    QTest::newRow("timed out") << K::TimedOut << 0 << QString() << RequestFailure::TimedOut << timedOut;
+    QTest::newRow("timed out with the reply begun")
+        << K::TimedOut << 200 << QString() << RequestFailure::TimedOut << timedOut;
+    QTest::newRow("quota") << K::Status << 403 << errorReply(403, {u"quotaExceeded"_s})
+                           << RequestFailure::Refused << u"本日の検索回数の上限に達しました"_s;
+    QTest::newRow("forbidden, nothing more said")
+        << K::Status << 403 << errorReply(403, {u"forbidden"_s}) << RequestFailure::Refused
+        << u"YouTube Data API に拒否されました"_s;
+    QTest::newRow("too many requests")
+        << K::Status << 429 << errorReply(429, {u"rateLimitExceeded"_s}) << RequestFailure::Refused
+        << u"YouTube Data API に拒否されました"_s;
+    QTest::newRow("a key's reason on a server error")
+        << K::Status << 503 << errorReply(503, {u"quotaExceeded"_s}) << RequestFailure::Refused
+        << u"本日の検索回数の上限に達しました"_s;
+    QTest::newRow("the API's own failure")
+        << K::Status << 500 << errorReply(500, {u"backendError"_s}) << RequestFailure::Other << QString();
+    QTest::newRow("a proxy's page") << K::Status << 403 << u"<html>Forbidden</html>"_s
+                                    << RequestFailure::Other << QString();
+    QTest::newRow("broken off") << K::Broken << 200 << QString() << RequestFailure::Other << QString();
+    QTest::newRow("TLS") << K::Other << 0 << QString() << RequestFailure::Other << QString();
+    // Only the status says: a body kept from a broken reply proves nothing.
+    QTest::newRow("a reason without a status")
+        << K::Broken << 0 << errorReply(403, {u"quotaExceeded"_s}) << RequestFailure::Other << QString();
+}
+
+void TestApiRefusal::tellsTheNetworkFromTheApi()
+{
+    QFETCH(HttpError::Kind, kind);
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(RequestFailure, failure);
+    QFETCH(QString, note);
+    const HttpError error(kind, u"通信エラー"_s, status, body);
+    QCOMPARE(ApiRefusalReply::failureOf(error), failure);
+    const QString first = u"HTTPアクセスエラー"_s;
+    QCOMPARE(ApiRefusalReply::searchFailureMessage(error), note.isEmpty() ? first : first + u'\r' + note);
 }
 
 QTEST_GUILESS_MAIN(TestApiRefusal)

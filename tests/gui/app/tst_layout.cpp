@@ -112,7 +112,8 @@ const QStringList kMainControls = {
     u"Label1"_s, u"eKwd"_s, u"bYkensaku"_s, u"Label6"_s, u"cboOrder"_s, u"Label7"_s, u"cboLength"_s, u"Label2"_s,
     u"cboMv"_s, u"bMvCeck"_s, u"Label5"_s, u"bAddList"_s, u"bMP3"_s, u"Label3"_s, u"cboCate"_s, u"bCateAdd"_s,
     u"bCateDel"_s, u"Label4"_s, u"lvItiran"_s, u"bDel"_s, u"bCLS"_s, u"bUP"_s, u"bDown"_s, u"GroupBox1"_s,
-    u"rdo1"_s, u"rdo2"_s, u"rdo3"_s, u"chkRepeat"_s, u"b1"_s, u"b2"_s, u"bSKIP"_s, u"TrackBar1"_s,
+    u"rdo1"_s, u"rdo2"_s, u"rdo3"_s, u"chkRepeat"_s, u"b1"_s, u"b2"_s, u"bPause"_s, u"bSKIP"_s, u"TrackBar1"_s,
+    u"lblTime"_s,
     // right pane and bottom bar
     u"Panel5"_s, u"bFevCh"_s, u"bHaifuCh"_s, u"WebBrowser1"_s, u"ImgAd2"_s, u"imgLPLink"_s, u"ImgKokoku1"_s,
     u"bEnd"_s,

@@ -294,7 +294,8 @@ void TestMainWindow::layoutAtDesignSize_data()
     QTest::newRow("GroupBox1") << "GroupBox1" << QRect(16, 463, 364, 27);
     QTest::newRow("b1") << "b1" << QRect(14, 510, 88, 29);
     QTest::newRow("b2") << "b2" << QRect(114, 510, 73, 29);
-    QTest::newRow("bSKIP") << "bSKIP" << QRect(193, 510, 73, 29);
+    QTest::newRow("bPause") << "bPause" << QRect(193, 510, 73, 29);
+    QTest::newRow("bSKIP") << "bSKIP" << QRect(272, 510, 73, 29);
     QTest::newRow("TrackBar1") << "TrackBar1" << QRect(8, 538, 254, 26);
     QTest::newRow("lblTime") << "lblTime" << QRect(266, 538, 108, 26);
     QTest::newRow("bFevCh") << "bFevCh" << QRect(5, 7, 132, 25);
@@ -580,7 +581,7 @@ void TestMainWindow::timeBarTicksRepaintNoButton()
     auto* bar = w->findChild<QSlider*>(u"TrackBar1"_s);
     QVERIFY(bar);
     QList<QWidget*> buttons;
-    for (const char* name : {"b1", "b2", "bSKIP"}) {
+    for (const char* name : {"b1", "b2", "bPause"}) {
         buttons << w->findChild<QWidget*>(QLatin1String(name));
         QVERIFY(buttons.last());
         QVERIFY(buttons.last()->geometry().intersects(bar->geometry()));

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void aCloseDuringASearchEndsItWhateverTheSiteDoes();
     void aPlayDuringASearchIsRefused();
+    void aCloseDuringThePlayerCheckEndsItSilently();
     void anOfferWaitsForTheListsEnd();
     void theWelcomeWaitsForTheListsEnd();
 
@@ -159,6 +161,39 @@ void TestSteps::aPlayDuringASearchIsRefused()
     QVERIFY(!m_window->player().mblnMoveing());
     QVERIFY(m_window->player().startEnabled());
     QVERIFY(control<QPushButton>(*m_window, "bYkensaku")->isEnabled());
+}
+
+// The check waits for a player that never says a word; "終了" meanwhile
+// ends it at its next look, with nothing said of the video.
+void TestSteps::aCloseDuringThePlayerCheckEndsItSilently()
+{
+    const QString watch = m_site->httpsBase() + u"/watch?v=fsPlaySilnt"_s;
+    m_window->navigator().WebBrowser1()->Navigate(watch);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), watch, 60000);
+    bool clicked = false;
+    bool checkRan = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (clicked || m_site->requestsTo(u"/embed/fsPlaySilnt"_s).isEmpty())
+            return;
+        clicked = true;
+        checkRan = m_window->context().gate.running(StepGate::Step::PlayerCheck);
+        QTest::mouseClick(control<QPushButton>(*m_window, "bEnd"), Qt::LeftButton);
+    });
+    poll.start();
+    QElapsedTimer clock;
+    clock.start();
+    m_window->player().bMvCeckClick();
+    const qint64 took = clock.elapsed();
+    poll.stop();
+    QVERIFY(clicked);
+    QVERIFY(checkRan);
+    // Well before the check's own wait of 20 s.
+    QVERIFY2(took < 10000, qPrintable(QString::number(took)));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 10000);
+    QVERIFY(!m_window->context().gate.anyRuns());
+    QVERIFY2(Messages::history().isEmpty(), qPrintable(Messages::history().value(0).text));
 }
 
 void TestSteps::anOfferWaitsForTheListsEnd()

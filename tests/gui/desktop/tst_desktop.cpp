@@ -1772,6 +1772,7 @@ void TestDesktop::toolTipsShowTheShortcuts_data()
     QTest::newRow("forward") << u"bGo"_s << u"Alt+→"_s;
     QTest::newRow("stop loading") << u"bStop"_s << u"Esc"_s;
     QTest::newRow("time bar: pause") << u"TrackBar1"_s << u"Space, Ctrl+P で一時停止/再開"_s;
+    QTest::newRow("pause button") << u"bPause"_s << u"Ctrl+P"_s;
     QTest::newRow("play list: pause")
         << u"lvItiran"_s << u"Enter でこの動画から再生, Space, Ctrl+P で一時停止/再開"_s;
 }

@@ -2,6 +2,7 @@
 // does, a video that cannot play skipped, seeks through the player's API.
 #include "browser/browserpane.h"
 #include "browser/navigator.h"
+#include "desktop/mediacontrol.h"
 #include "player/playerarea.h"
 #include "fakesite.h"
 #include "guitest.h"
@@ -54,6 +55,9 @@ private Q_SLOTS:
     void thePagesOwnPauseHoldsTheRow();
     void keysPauseAndGoOn_data();
     void keysPauseAndGoOn();
+    void pauseButtonFollowsThePause_data();
+    void pauseButtonFollowsThePause();
+    void followedLabelNamesThePlayersLength();
     void pauseReachesAPageStillLoading_data();
     void pauseReachesAPageStillLoading();
     void aPauseNoPlayerTakesEnds();
@@ -514,6 +518,103 @@ void TestFollowPlayer::keysPauseAndGoOn()
     // pass it a second late); unpaused it would have run on five seconds.
     QVERIFY2(afterHold - heldAt <= 2, qPrintable(u"%1 %2"_s.arg(heldAt).arg(afterHold)));
     QCOMPARE(embedRequests(), QStringList{u"fsMusic0001"_s});
+}
+
+// "一時停止" pauses the row that plays in its page and "再開" plays it on;
+// the caption says which however the row came to stand paused: the button,
+// Ctrl+P, the desktop's Pause, or the page's own player. Only a list that
+// plays unlocks it.
+void TestFollowPlayer::pauseButtonFollowsThePause_data()
+{
+    QTest::addColumn<QString>("by");
+    QTest::addColumn<QString>("video");
+    QTest::newRow("its click") << u"click"_s << u"fsMusic0001"_s;
+    QTest::newRow("Ctrl+P") << u"keys"_s << u"fsMusic0001"_s;
+    QTest::newRow("the desktop's Pause") << u"desktop"_s << u"fsMusic0001"_s;
+    QTest::newRow("the page's own pause") << u"page"_s << u"fsPlayPaus00"_s;
+}
+
+void TestFollowPlayer::pauseButtonFollowsThePause()
+{
+    QFETCH(QString, by);
+    QFETCH(QString, video);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), 60000));
+    m_window->context().settings.followEnd = true;
+    loadRows({{video, kLongLength}});
+    PlayerArea& player = m_window->player();
+    auto* button = m_window->findChild<QPushButton*>(u"bPause"_s);
+    QVERIFY(button);
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(button->text(), u"一時停止"_s);
+    QString failed;
+    auto fail = [&](const QString& why) {
+        failed = why;
+        player.b2Click();
+    };
+    int step = 0, heldTick = 0, heldAt = -1, afterHold = -1;
+    play([&] {
+        switch (step) {
+        case 0: // the followed player's own time, or its own pause
+            if (player.timeBarMaximum() == 63 || (by == u"page"_s ? !player.paused() : player.timeBarPosition() < 2))
+                return;
+            if (!button->isEnabled())
+                return fail(u"locked while a row plays"_s);
+            if (by == u"click"_s)
+                QTest::mouseClick(button, Qt::LeftButton);
+            else if (by == u"keys"_s)
+                QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
+            else if (by == u"desktop"_s)
+                m_window->media().pause();
+            step = 1;
+            return;
+        case 1: // twenty ticks: five seconds of a page that would play on
+            if (heldAt < 0) {
+                if (!player.paused() || button->text() != u"再開"_s)
+                    return fail(u"paused %1, shows %2"_s.arg(player.paused()).arg(button->text()));
+                heldAt = player.timeBarPosition();
+                heldTick = player.ticksPlayed();
+            }
+            if (player.ticksPlayed() < heldTick + 20)
+                return;
+            afterHold = player.timeBarPosition();
+            if (button->text() != u"再開"_s)
+                return fail(u"shows %1 while paused"_s.arg(button->text()));
+            QTest::mouseClick(button, Qt::LeftButton);
+            if (player.paused() || button->text() != u"一時停止"_s)
+                return fail(u"goes on: paused %1, shows %2"_s.arg(player.paused()).arg(button->text()));
+            step = 2;
+            return;
+        case 2:
+            if (player.timeBarPosition() <= afterHold)
+                return;
+            step = 3;
+            player.b2Click();
+            return;
+        }
+    });
+    QVERIFY2(step == 3, qPrintable(failed));
+    // The page's time stood still once the pause reached it.
+    QVERIFY2(afterHold - heldAt <= 2, qPrintable(u"%1 %2"_s.arg(heldAt).arg(afterHold)));
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(button->text(), u"一時停止"_s);
+    QCOMPARE(embedRequests(), QStringList{video});
+}
+
+// Followed, the bar spans the player's own length, and so does its label,
+// even where the list's length plus the slot's 3 s happens to match it.
+void TestFollowPlayer::followedLabelNamesThePlayersLength()
+{
+    m_window->context().settings.followEnd = true;
+    loadRows({{u"fsPlayEnd12"_s, u"9"_s}});
+    PlayerArea& player = m_window->player();
+    auto* time = control<QLabel>(*m_window, "lblTime");
+    QString late;
+    play([&] {
+        if (player.timeBarPosition() >= 10 && late.isEmpty())
+            late = time->text();
+    });
+    QVERIFY2(late.endsWith(u" / 0:12"_s), qPrintable(late));
 }
 
 // A pause asked while the row's page is still to come (the row just

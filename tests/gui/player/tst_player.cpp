@@ -25,11 +25,51 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kTickMs = 80;
+
+// The bar's own description of itself, as it paints it.
+struct SliderOption : QSlider
+{
+    using QSlider::initStyleOption;
+};
+
+QStyleOptionSlider drawnOption(const QSlider* bar)
+{
+    QStyleOptionSlider option;
+    (bar->*(&SliderOption::initStyleOption))(&option);
+    return option;
 }
+
+QRect knobOf(const QSlider* bar, const QStyleOptionSlider& option)
+{
+    return bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar);
+}
+
+// Where the knob stands on a bar drawn as `bar` is, spanning `total` s, at `elapsed`.
+QRect knobAt(const QSlider* bar, int elapsed, int total)
+{
+    QStyleOptionSlider option = drawnOption(bar);
+    option.minimum = 0;
+    option.maximum = total;
+    option.sliderPosition = option.sliderValue = elapsed;
+    return knobOf(bar, option);
+}
+
+// The seconds of a label's "m:ss / m:ss".
+std::pair<int, int> labelTimes(const QString& text)
+{
+    auto seconds = [](const QString& clock) {
+        const QStringList parts = clock.trimmed().split(u':');
+        return parts.value(0).toInt() * 60 + parts.value(1).toInt();
+    };
+    return {seconds(text.section(u'/', 0, 0)), seconds(text.section(u'/', 1, 1))};
+}
+} // namespace
 
 class TestPlayer : public QObject
 {
@@ -49,12 +89,20 @@ private Q_SLOTS:
     void dragToTheEndMovesOn();
     void clickOnTheGrooveJumpsThere();
     void timeBesideTheBar();
+    void knobStandsWhereTheLabelSays_data();
+    void knobStandsWhereTheLabelSays();
     void programChangesOfTheBarAreNoSeek();
     void controlsWhilePlayingAndAfter();
     void refusals_data();
     void refusals();
-    void closeDuringPlaybackEndsAfterTheLoop();
+    void focusStaysWithThePlayersControls_data();
+    void focusStaysWithThePlayersControls();
     void playerModeCheck();
+    void playerModeCheckSaysWhatItFound_data();
+    void playerModeCheckSaysWhatItFound();
+    void playerModeCheckEndsWhenThePageIsLeft();
+    // Last: the window stays closing, and nothing starts in it any more.
+    void closeDuringPlaybackEndsAfterTheLoop();
 
 private:
     QStringList playedIds() const;
@@ -62,6 +110,9 @@ private:
     void select(int row);
     // Runs b1Click; `during` runs from a timer inside the loop.
     void play(const std::function<void()>& during = {});
+    // The pane shows the watch page of `id`, reloaded once as a watch page
+    // reached anew is, so the check's page is not undone by that reload.
+    void showWatchPage(const QString& id);
 
     std::unique_ptr<FakeSite> m_site;
     std::unique_ptr<ProgramFolder> m_folder;
@@ -332,6 +383,65 @@ void TestPlayer::timeBesideTheBar()
     QCOMPARE(time->text(), u"0:00 / 0:00"_s);
 }
 
+// A row's slot runs 3 s past a short video, while the label names the
+// video's length: at each second the knob stands where the label's time
+// says, through the slot's last seconds at the end; a drag of the knob
+// shows the time it points at and seeks there.
+void TestPlayer::knobStandsWhereTheLabelSays_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("5 s") << 5;
+    QTest::newRow("12 s") << 12;
+}
+
+void TestPlayer::knobStandsWhereTheLabelSays()
+{
+    QFETCH(int, length);
+    loadRows({QString::number(length)});
+    auto* bar = control<QSlider>(*m_window, "TrackBar1");
+    auto* time = control<QLabel>(*m_window, "lblTime");
+    QStringList faults;
+    QSet<int> seconds, atTheEnd;
+    bool dragged = false;
+    QString whileHeld;
+    const int target = length / 2;
+    play([&] {
+        if (bar->maximum() != length + 3)
+            return;
+        const auto [elapsed, total] = labelTimes(time->text());
+        const QRect drawn = knobOf(bar, drawnOption(bar));
+        const QRect told = knobAt(bar, elapsed, total);
+        const QString fault = u"%1 s (%2): knob at %3, the label's time at %4"_s.arg(bar->value())
+                                  .arg(time->text())
+                                  .arg(drawn.x())
+                                  .arg(told.x());
+        if (std::abs(drawn.x() - told.x()) > 1 && !faults.contains(fault))
+            faults << fault;
+        seconds.insert(elapsed);
+        if (elapsed == total)
+            atTheEnd.insert(bar->value());
+        // Once, near the end: the knob dragged back to the middle of the video.
+        if (!dragged && bar->value() == length - 1) {
+            dragged = true;
+            const QPoint from = drawn.center();
+            const QPoint to(knobAt(bar, target, length).center().x(), from.y());
+            QTest::mousePress(bar, Qt::LeftButton, {}, from);
+            QTest::mouseMove(bar, to);
+            whileHeld = time->text();
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+        }
+    });
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+    // Every second of the video, and the slot's seconds past it at the end.
+    for (int second = 0; second <= length; ++second)
+        QVERIFY2(seconds.contains(second), qPrintable(QString::number(second)));
+    QVERIFY(atTheEnd.contains(length + 1) && atTheEnd.contains(length + 2));
+    QVERIFY(dragged);
+    QCOMPARE(whileHeld, u"0:%1 / 0:%2"_s.arg(target, 2, 10, QLatin1Char('0')).arg(length, 2, 10, QLatin1Char('0')));
+    // The seek is taken at the end of its tick, one second on.
+    QCOMPARE(playedIds(), (QStringList{u"v1"_s, u"v1@%1"_s.arg(target + 1)}));
+}
+
 void TestPlayer::programChangesOfTheBarAreNoSeek()
 {
     loadRows({u"0"_s, u"1"_s});
@@ -438,20 +548,73 @@ void TestPlayer::closeDuringPlaybackEndsAfterTheLoop()
     m_window->show();
 }
 
-void TestPlayer::playerModeCheck()
+// Where the focus was when a list stops (or ends) stays where the user
+// was: a control only playback unlocks hands it to the start button beside
+// it, not on along the window to the version label in the top bar.
+void TestPlayer::focusStaysWithThePlayersControls_data()
 {
-    const QString watch = m_site->httpsBase() + u"/watch?v=fsMusic0001"_s;
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("停止 by Space") << u"b2"_s << u"space"_s << u"b1"_s;
+    QTest::newRow("一時停止, then 停止 clicked") << u"bPause"_s << u"click"_s << u"b1"_s;
+    QTest::newRow("the time bar, 停止 clicked") << u"TrackBar1"_s << u"click"_s << u"b1"_s;
+    QTest::newRow("SKIP by Space on the last row") << u"bSKIP"_s << u"space"_s << u"b1"_s;
+    QTest::newRow("the play list, 停止 clicked") << u"lvItiran"_s << u"click"_s << u"lvItiran"_s;
+    QTest::newRow("the keyword box, 停止 clicked") << u"eKwd"_s << u"click"_s << u"eKwd"_s;
+}
+
+void TestPlayer::focusStaysWithThePlayersControls()
+{
+    QFETCH(QString, focus);
+    QFETCH(QString, how);
+    QFETCH(QString, after);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), 60000));
+    loadRows({u"100"_s});
+    bool pressed = false;
+    play([&] {
+        if (pressed || control<QSlider>(*m_window, "TrackBar1")->value() < 1)
+            return;
+        auto* at = m_window->findChild<QWidget*>(focus);
+        if (!at) {
+            m_window->player().b2Click();
+            return;
+        }
+        pressed = true;
+        at->setFocus(Qt::TabFocusReason);
+        if (how == u"space"_s)
+            QTest::keyClick(at, Qt::Key_Space);
+        else
+            QTest::mouseClick(control<QPushButton>(*m_window, "b2"), Qt::LeftButton);
+    });
+    QVERIFY(pressed);
+    QVERIFY(m_window->player().startEnabled());
+    QWidget* now = QApplication::focusWidget();
+    QVERIFY2(now && now->objectName() == after, qPrintable(now ? now->objectName() : u"none"_s));
+}
+
+void TestPlayer::showWatchPage(const QString& id)
+{
+    const QString watch = m_site->httpsBase() + u"/watch?v="_s + id;
     m_window->navigator().WebBrowser1()->Navigate(watch);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), watch, 60000);
     // A watch page reached anew is loaded once more; that reload would undo
     // the player's page on a slow machine.
     QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().mstrNowURL(), watch, 60000);
+}
+
+void TestPlayer::playerModeCheck()
+{
+    showWatchPage(u"fsMusic0001"_s);
     m_window->player().bMvCeckClick();
     const QString player = u"http://%1/embed/fsMusic0001?rel=0&autoplay=1"_s.arg(m_site->hostPort());
     QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), player);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), player, 60000);
-    QVERIFY(Messages::history().isEmpty());
+    QCOMPARE(Messages::history().size(), 1);
+    QCOMPARE(Messages::history()[0].text, u"プレイヤーモードで再生できる動画です."_s);
 
+    Messages::clearHistory();
     m_window->player().bMvCeckClick();
     QCOMPARE(Messages::history().value(0).text, u"現在プレイヤーモード再生中です."_s);
 
@@ -465,6 +628,87 @@ void TestPlayer::playerModeCheck()
     QCOMPARE(Messages::history().value(0).text, u"現在表示されているページは Youtube動画ページではありません"_s);
     QTest::qWait(200);
     QVERIFY(playedIds().isEmpty());
+}
+
+// The check waits for the site's player and says what it found: the video
+// plays in player mode, or it does not and why (the player's error), or
+// the player never said. Nothing else starts meanwhile.
+void TestPlayer::playerModeCheckSaysWhatItFound_data()
+{
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("message");
+    const QString refused = u"プレイヤーモードでは再生できない動画です.\r"_s;
+    QTest::newRow("plays") << u"fsMusic0001"_s << u"プレイヤーモードで再生できる動画です."_s;
+    QTest::newRow("stands paused at once") << u"fsPlayPaus00"_s << u"プレイヤーモードで再生できる動画です."_s;
+    QTest::newRow("not found (100)") << u"fsPlayErr00"_s << refused + u"削除されたか非公開の動画です (エラー 100)"_s;
+    QTest::newRow("refused by its owner (101)")
+        << u"fsPlayErr01"_s << refused + u"所有者が埋め込み再生を許可していません (エラー 101)"_s;
+    QTest::newRow("refused by its owner (150)")
+        << u"fsPlayErr50"_s << refused + u"所有者が埋め込み再生を許可していません (エラー 150)"_s;
+    QTest::newRow("bad ID (2)") << u"fsPlayBadId"_s << refused + u"動画 ID が正しくありません (エラー 2)"_s;
+    QTest::newRow("page not identified (152)")
+        << u"fsPlayErr52"_s << refused + u"埋め込み元のページを確認できません (エラー 152)"_s;
+    QTest::newRow("page not identified (153)")
+        << u"fsPlayErr53"_s << refused + u"埋め込み元のページを確認できません (エラー 153)"_s;
+    QTest::newRow("no word from the player")
+        << u"fsPlaySilnt"_s << u"プレイヤーの応答がないため、再生できるか確認できませんでした."_s;
+}
+
+void TestPlayer::playerModeCheckSaysWhatItFound()
+{
+    QFETCH(QString, video);
+    QFETCH(QString, message);
+    showWatchPage(video);
+    PlayerArea& player = m_window->player();
+    const int savedWait = player.playerCheckWaitMs;
+    player.playerCheckWaitMs = 3000;
+    const auto restore = qScopeGuard([&] { player.playerCheckWaitMs = savedWait; });
+    // What the window lets start while the check waits.
+    bool startFree = false, checkFree = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        startFree = startFree || player.startEnabled();
+        checkFree = checkFree || control<QPushButton>(*m_window, "bMvCeck")->isEnabled();
+    });
+    poll.start();
+    player.bMvCeckClick();
+    poll.stop();
+    QCOMPARE(Messages::history().size(), 1);
+    QCOMPARE(Messages::history()[0].text, message);
+    QCOMPARE(Messages::history()[0].icon, Messages::Icon::None);
+    QVERIFY(!startFree);
+    QVERIFY(!checkFree);
+    QVERIFY(player.startEnabled());
+    QCOMPARE(m_site->requestsTo(u"/embed/"_s + video).size(), 1);
+}
+
+// The user goes on to another page while the check waits for a player
+// that never says a word: the check ends there, saying nothing of it.
+void TestPlayer::playerModeCheckEndsWhenThePageIsLeft()
+{
+    showWatchPage(u"fsPlaySilnt"_s);
+    PlayerArea& player = m_window->player();
+    const QString home = m_site->httpsBase() + u"/"_s;
+    bool left = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (left || !m_window->navigator().LocationURL().contains(u"/embed/fsPlaySilnt"_s))
+            return;
+        left = true;
+        m_window->navigator().WebBrowser1()->Navigate(home);
+    });
+    poll.start();
+    QElapsedTimer clock;
+    clock.start();
+    player.bMvCeckClick();
+    const qint64 took = clock.elapsed();
+    poll.stop();
+    QVERIFY(left);
+    QVERIFY2(took < player.playerCheckWaitMs / 2, qPrintable(QString::number(took)));
+    QVERIFY2(Messages::history().isEmpty(), qPrintable(Messages::history().value(0).text));
+    QVERIFY(player.startEnabled());
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestPlayer)

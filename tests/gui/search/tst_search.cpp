@@ -45,7 +45,11 @@ private Q_SLOTS:
     void refusalReasonOnASecondLine_data();
     void refusalReasonOnASecondLine();
     void cancelledSearchListsNothing();
+    void stopWhileSearching_data();
+    void stopWhileSearching();
     void enterWhileSearchingStartsNothing();
+    void enterLeavesTheFocusOnTheResults_data();
+    void enterLeavesTheFocusOnTheResults();
     void pickingAnEntryOpensIt();
     void keywordCommittedByAnInputMethod();
     void rowsCarryChannelLengthAndDate_data();
@@ -189,33 +193,64 @@ void TestSearch::failedFirstRequest_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("stall");
-    QTest::newRow("status 500") << 500 << false;
-    QTest::newRow("status 403") << 403 << false;
-    QTest::newRow("redirect") << 301 << false;
-    QTest::newRow("stalled API") << 200 << true;
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    const QString http = u"HTTPアクセスエラー"_s;
+    QTest::newRow("status 500") << 500 << false << QByteArray() << http;
+    QTest::newRow("status 403") << 403 << false << QByteArray() << http;
+    QTest::newRow("redirect") << 301 << false << QByteArray() << http;
+    QTest::newRow("broken off") << 0 << false << QByteArray() << http;
+    QTest::newRow("stalled API") << 200 << true << QByteArray()
+                                 << http + u"\rYouTube からの応答がありません（タイムアウト）"_s;
+    // The API's own reply for a reason that is no key's: still its refusal.
+    QTest::newRow("refused, no reason of ours")
+        << 403 << false
+        << QByteArray(R"({
+  "error": {
+    "code": 403,
+    "message": "The request is not properly authorized.",
+    "errors": [
+      {
+        "message": "The request is not properly authorized.",
+        "domain": "youtube.common",
+        "reason": "forbidden"
+      }
+    ]
+  }
+}
+)") << http + u"\rYouTube Data API に拒否されました"_s;
 }
 
 void TestSearch::failedFirstRequest()
 {
     QFETCH(int, status);
     QFETCH(bool, stall);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
     search(u"ピアノ"_s);
     const QStringList before = m_window->searchBox().mlstVideoList();
     QVERIFY(!before.isEmpty());
     Messages::clearHistory();
 
     FakeBehaviour fail;
-    fail.status = status;
+    fail.status = status == 0 ? 200 : status;
+    fail.resetMidBody = status == 0;
+    fail.useBuiltIn = status == 0;
     fail.stall = stall;
+    fail.body = body;
     fail.headers = {{"Location", "https://127.0.0.1/elsewhere"}};
+    if (!body.isEmpty())
+        fail.headers.append({QByteArray("Content-Type"), QByteArray("application/json; charset=UTF-8")});
     m_site->setBehaviour(u"/youtube/v3/search"_s, fail);
     m_window->context().IdHTTPG->setReadTimeout(500);
     search(u"ピアノ"_s);
     const auto shown = Messages::history();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, u"HTTPアクセスエラー"_s);
+    QCOMPARE(shown[0].text, message);
     QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
     QCOMPARE(m_window->searchBox().mlstVideoList(), before);
+    // The box says why; the status bar holds no count of a list that is gone.
+    QCOMPARE(control<QLabel>(*m_window, "StatusPanel1")->text(), QString());
 }
 
 void TestSearch::repliesTheScanDoesNotExpect_data()
@@ -324,15 +359,116 @@ void TestSearch::cancelledSearchListsNothing()
     m_window->context().CancelF = false;
 }
 
+void TestSearch::stopWhileSearching_data()
+{
+    // Where the search is held up when the user stops it, and what it has
+    // found by then.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("answered"); // requests to the path answered before the one held
+    QTest::addColumn<int>("found");
+    QTest::newRow("the first page") << u"/youtube/v3/search"_s << 0 << 0;
+    QTest::newRow("the second page") << u"/youtube/v3/search"_s << 1 << 50;
+    QTest::newRow("the first page's lengths") << u"/youtube/v3/videos"_s << 0 << 50;
+}
+
+void TestSearch::stopWhileSearching()
+{
+    QFETCH(QString, path);
+    QFETCH(int, answered);
+    QFETCH(int, found);
+    auto* box = control<QComboBox>(*m_window, "cboMv");
+    auto* button = control<QPushButton>(*m_window, "bYkensaku");
+    auto* status = control<QLabel>(*m_window, "StatusPanel1");
+    search(u"ピアノ"_s);
+    QVERIFY(box->count() > 0);
+    QVERIFY(status->text().endsWith(u" 件"_s));
+    const QString shown = control<KeyEdit>(*m_window, "eURL")->text();
+
+    // A client without time-outs: the held request never ends by itself,
+    // so only the stop can end the search.
+    RequestService& usual = *m_window->context().IdHTTPG;
+    HttpClient::Options patient = usual.options();
+    patient.readTimeoutMs = 0;
+    patient.totalTimeoutMs = 0;
+    std::unique_ptr<RequestService> kept =
+        std::exchange(m_window->context().IdHTTPG, std::make_unique<RequestService>(patient));
+    FakeBehaviour hold;
+    hold.stall = true;
+    hold.afterRequests = answered;
+    m_site->setBehaviour(path, hold);
+    m_site->clearRequests();
+
+    struct Inside
+    {
+        bool clicked = false;
+        QString status;
+        int rows = -1;
+        QString caption;
+        bool enabled = false;
+        bool playCouldStart = true;
+    } inside;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (inside.clicked || m_site->requestsTo(path).size() <= answered)
+            return;
+        inside.clicked = true;
+        inside.status = status->text();
+        inside.rows = box->count();
+        inside.caption = button->text();
+        inside.enabled = button->isEnabled();
+        inside.playCouldStart = m_window->player().startEnabled();
+        if (inside.enabled)
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            m_window->context().IdHTTPG->stop(); // ends the search for the checks below
+    });
+    poll.start();
+    control<KeyEdit>(*m_window, "eKwd")->setText(FakeSite::pagingWord());
+    m_window->searchBox().bYkensakuClick();
+    poll.stop();
+    m_window->context().IdHTTPG = std::move(kept);
+
+    QVERIFY(inside.clicked);
+    // While it ran: it said so, the last search's results and count had
+    // gone, its button stopped it, and the rest stayed locked.
+    QCOMPARE(inside.status, u"検索中…"_s);
+    QCOMPARE(inside.rows, 0);
+    QCOMPARE(inside.caption, u"中止"_s);
+    QVERIFY(inside.enabled);
+    QVERIFY(!inside.playCouldStart);
+    // Stopped: what it found is listed, none of it opened, and nothing more asked.
+    QCOMPARE(status->text(), u"検索を中止しました"_s);
+    QCOMPARE(box->count(), found);
+    QCOMPARE(box->currentIndex(), found > 0 ? 0 : -1);
+    if (found > 0)
+        QCOMPARE(m_window->searchBox().mlstVideoList().size(), found);
+    QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), shown);
+    QVERIFY2(Messages::history().isEmpty(), qPrintable(Messages::history().value(0).text));
+    QCOMPARE(m_site->requestsTo(path).size(), answered + 1);
+    QCOMPARE(button->text(), u"検索"_s);
+    QVERIFY(button->isEnabled());
+    QVERIFY(m_window->player().startEnabled());
+
+    // The next search runs whole.
+    m_site->clearBehaviours();
+    search(u"ピアノ"_s);
+    QVERIFY(box->count() > 0);
+    QCOMPARE(box->currentIndex(), 0);
+    QVERIFY(status->text().endsWith(u" 件"_s));
+}
+
 void TestSearch::enterWhileSearchingStartsNothing()
 {
-    bool disabledInside = false;
+    bool stopInside = false;
     QTimer::singleShot(0, this, [&] {
-        disabledInside = !control<QPushButton>(*m_window, "bYkensaku")->isEnabled();
+        // The button stops the search; Enter in the box neither stops it nor starts another.
+        stopInside = control<QPushButton>(*m_window, "bYkensaku")->isEnabled() &&
+                     control<QPushButton>(*m_window, "bYkensaku")->text() == u"中止"_s;
         QTest::keyClick(control<KeyEdit>(*m_window, "eKwd"), Qt::Key_Return);
     });
     search(FakeSite::pagingWord());
-    QVERIFY(disabledInside);
+    QVERIFY(stopInside);
     QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 4);
     QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 200);
 
@@ -341,6 +477,37 @@ void TestSearch::enterWhileSearchingStartsNothing()
     control<KeyEdit>(*m_window, "eKwd")->setText(u"ピアノ"_s);
     QTest::keyClick(control<KeyEdit>(*m_window, "eKwd"), Qt::Key_Return);
     QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 1);
+}
+
+void TestSearch::enterLeavesTheFocusOnTheResults_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("focus"); // where it is once the page has come
+    QTest::newRow("results") << u"ピアノ"_s << u"cboMv"_s;
+    // Nothing to go on with: Enter moved it on to the button, as ever.
+    QTest::newRow("no hits") << u"見当たらない言葉"_s << u"bYkensaku"_s;
+}
+
+void TestSearch::enterLeavesTheFocusOnTheResults()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, focus);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto* box = control<KeyEdit>(*m_window, "eKwd");
+    box->setText(keyword);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(!m_site->requestsTo(u"/youtube/v3/search"_s).isEmpty());
+    auto* results = control<QComboBox>(*m_window, "cboMv");
+    if (results->count() > 0) {
+        // The first result's page coming in takes nothing from it.
+        const QString watch = control<KeyEdit>(*m_window, "eURL")->text();
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->navigator().WebBrowser1()->LocationURL(), watch, 60000);
+        QVERIFY(m_site->waitForRequest(u"/watch"_s, 60000));
+    }
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
 }
 
 void TestSearch::pickingAnEntryOpensIt()
