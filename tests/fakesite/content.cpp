@@ -270,7 +270,9 @@ Response watchPage(const FakeRequest& request)
 // 50: 150, 52: 152, 53: 153), "fsPlayBadId" with the error 2 (an ID the
 // player cannot take), "fsPlaySilnt" never says a word, "fsPlayPausNN"
 // pauses by itself NN seconds in (00: stands paused from the start) until the page asks it
-// to play; every other video plays on. Each pauses and plays when asked.
+// to play, "fsPlayBlckd" is refused autoplay (it stands unstarted and says
+// so through onAutoplayBlocked until the page asks it to play); every other
+// video plays on. Each pauses and plays when asked.
 QByteArray playerBehaviour(const QString& id, qint64 seconds)
 {
     const int n = id.right(2).toInt();
@@ -282,6 +284,8 @@ QByteArray playerBehaviour(const QString& id, qint64 seconds)
         return "{\"kind\": \"error\", \"code\": 2}";
     if (id == u"fsPlaySilnt")
         return "{\"kind\": \"silent\"}";
+    if (id == u"fsPlayBlckd")
+        return "{\"kind\": \"blocked\", \"seconds\": 600}";
     if (id.startsWith(u"fsPlayPaus"))
         return "{\"kind\": \"pauses\", \"at\": " + QByteArray::number(n) + ", \"seconds\": 600}";
     return "{\"kind\": \"plays\", \"seconds\": " + QByteArray::number(seconds > 0 ? seconds : 600) + "}";
@@ -316,18 +320,19 @@ Response embedPage(const FakeRequest& request, const QString& id)
                      QString::fromUtf8(playerBehaviour(id, v ? v->video.seconds : 0)),
                      QString::fromUtf8(jsString(api)));
     const QString script = QStringLiteral(
-        "var behaviour, api, autoplay, heard, t, ended, seeks, volume, duration, paused, timer = null;\n"
+        "var behaviour, api, autoplay, heard, t, ended, seeks, volume, duration, paused, blocked, timer = null;\n"
         "function text(id, value) { document.getElementById(id).textContent = value; }\n"
         "function setUp(data) {\n"
         "  clearInterval(timer); timer = null;\n"
         "  document.title = 'embed:' + data.id;\n"
         "  behaviour = data.behaviour; api = data.api === '1'; autoplay = data.autoplay;\n"
         "  heard = false; t = data.start; ended = false; seeks = 0; volume = 100; paused = false;\n"
+        "  blocked = behaviour.kind === 'blocked';\n"
         "  duration = behaviour.kind === 'ends' ? behaviour.seconds : (behaviour.seconds || 0);\n"
         "  // A video that pauses itself at 0 s never starts on its own.\n"
         "  if (behaviour.kind === 'pauses' && behaviour.at === 0) {\n"
         "    paused = true; text('playing', 'paused');\n"
-        "  } else if (autoplay === '1' && behaviour.kind !== 'error') {\n"
+        "  } else if (autoplay === '1' && behaviour.kind !== 'error' && !blocked) {\n"
         "    run();\n"
         "  }\n"
         "}\n"
@@ -336,7 +341,7 @@ Response embedPage(const FakeRequest& request, const QString& id)
         "  parent.postMessage(JSON.stringify({ fakesite: 'player', event: event, data: data,\n"
         "                                      currentTime: t, duration: duration, volume: volume }), '*');\n"
         "}\n"
-        "function state() { return behaviour.kind === 'error' ? -1 : ended ? 0 : paused ? 2 : autoplay === '1' ? 1 : 5; }\n"
+        "function state() { return behaviour.kind === 'error' || blocked ? -1 : ended ? 0 : paused ? 2 : autoplay === '1' ? 1 : 5; }\n"
         "function run() {\n"
         "  if (timer || ended) return;\n"
         "  text('playing', 'yes');\n"
@@ -383,6 +388,7 @@ Response embedPage(const FakeRequest& request, const QString& id)
         "  } else if (m.command === 'listening' && !heard) {\n"
         "    heard = true; tell('ready'); tell('state', state());\n"
         "    if (behaviour.kind === 'error') tell('error', behaviour.code);\n"
+        "    if (blocked) tell('autoplayBlocked');\n"
         "  } else if (m.command === 'seekTo') {\n"
         "    t = m.args[0]; text('time', t);\n"
         "    text('seeks', ++seeks); tell('time');\n"
@@ -392,7 +398,7 @@ Response embedPage(const FakeRequest& request, const QString& id)
         "  } else if (m.command === 'pauseVideo') {\n"
         "    pause();\n"
         "  } else if (m.command === 'playVideo' && !ended && behaviour.kind !== 'error') {\n"
-        "    paused = false; run(); tell('state', 1);\n"
+        "    paused = false; blocked = false; run(); tell('state', 1);\n"
         "  }\n"
         "});\n"
         "setUp(JSON.parse(document.getElementById('playerData').textContent));");
@@ -403,8 +409,8 @@ Response embedPage(const FakeRequest& request, const QString& id)
 }
 
 // The stand-in of the site's IFrame Player API script: YT.Player on an
-// iframe of the page (by its id), with the events onReady, onStateChange and
-// onError and the functions getCurrentTime, getDuration, getPlayerState,
+// iframe of the page (by its id), with the events onReady, onStateChange,
+// onError and onAutoplayBlocked and the functions getCurrentTime, getDuration, getPlayerState,
 // seekTo, pauseVideo, playVideo, setVolume and getVolume (what the player
 // last said, as the site's script has it) and loadVideoById (an ID and a
 // start second, or {videoId, startSeconds}); it calls the page's
@@ -437,6 +443,7 @@ Response iframeApi()
         "      if (m.event === 'ready' && !readyTold) { readyTold = true; if (events.onReady) events.onReady({ target: self }); }\n"
         "      if (m.event === 'state') { state = m.data; if (events.onStateChange) events.onStateChange({ target: self, data: m.data }); }\n"
         "      if (m.event === 'error' && events.onError) events.onError({ target: self, data: m.data });\n"
+        "      if (m.event === 'autoplayBlocked' && events.onAutoplayBlocked) events.onAutoplayBlocked({ target: self });\n"
         "    });\n"
         "    var ask = null;\n"
         "    function listen() {\n"

@@ -36,7 +36,7 @@ QString FailingRows::stopMessage() const
         text += QStringLiteral(" (エラー ") + codes.join(QStringLiteral(", ")) + u')';
     // 150 for every video, and 152/153, are what the site answers a computer
     // it will not serve until it has passed a check it cannot pass here.
-    text += QStringLiteral(".\nYouTube がこのコンピューターからの再生を拒否している可能性があります. "
+    text += QStringLiteral(".\rYouTube がこのコンピューターからの再生を拒否している可能性があります. "
                            "ブラウザで YouTube を開いて確かめてください.");
     return text;
 }

@@ -24,7 +24,8 @@ public:
     // The errors heard in the failures counted, each once, in the order
     // first heard.
     const QList<int>& errors() const { return m_errors; }
-    // The line said once when playback stops for them.
+    // The box said once when playback stops for them; its first line also
+    // goes to the status bar.
     QString stopMessage() const;
 
 private:

@@ -58,6 +58,7 @@ std::optional<PlayerReport> parsePlayerReport(const QString& json)
         r.state = int(s);
     }
     r.error = o.value(QLatin1String("error")).toInt();
+    r.autoplayBlocked = o.value(QLatin1String("autoplayBlocked")).toBool();
     // A page's numbers may be anything: only finite, sane ones count.
     auto seconds = [&o](const char* key) {
         const double v = o.value(QLatin1String(key)).toDouble(-1);
@@ -241,11 +242,14 @@ void RowSchedule::update(const std::optional<PlayerReport>& report)
 {
     if (!report) {
         // A page that no longer answers says nothing of a pause any more.
-        if (++m_silentTicks >= kSilentTicks)
+        if (++m_silentTicks >= kSilentTicks) {
             m_playerState.reset();
+            m_autoplayBlocked = false;
+        }
         return;
     }
     m_silentTicks = 0;
+    m_autoplayBlocked = report->autoplayBlocked && report->state != 1;
     if (report->state && !(report->state == 2 && m_resumeTicks > 0))
         m_playerState = report->state;
     if (m_userPaused && report->state == 2)
@@ -282,7 +286,7 @@ bool RowSchedule::ended(int barPosition, int barMaximum) const
 
 bool RowSchedule::holds() const
 {
-    return m_userPaused || m_playerState == 2 || m_playerState == 3;
+    return m_userPaused || m_playerState == 2 || m_playerState == 3 || m_autoplayBlocked;
 }
 
 bool RowSchedule::paused() const

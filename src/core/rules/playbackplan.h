@@ -35,6 +35,9 @@ struct PlayerReport
     double currentTime = -1;
     double duration = -1;
     int volume = -1; // the player's volume 0 to 100, -1 when it did not say
+    // The site would not start the video by itself (the browser's autoplay
+    // rules): it waits for a click in the player.
+    bool autoplayBlocked = false;
 };
 // The page's JSON text; none when it is not one (no player page, a page
 // that is not ours) or when its state is a number the player never gives.
@@ -159,6 +162,10 @@ public:
     bool pauseToSend() const { return m_userPaused && !m_pauseReached; }
     // The row stands still now.
     bool holds() const;
+    // Its player was refused autoplay and has not played since: the row
+    // waits for the user's click in the player, as for a player not yet
+    // started.
+    bool autoplayBlocked() const { return m_autoplayBlocked; }
     // The row shows as paused: by the user or by its player (buffering
     // holds the row, but it is still playing).
     bool paused() const;
@@ -177,6 +184,7 @@ private:
     bool m_pauseReached = false; // the player said paused since the user's pause
     int m_unreachedTicks = 0;    // of the user's pause, not taken yet
     std::optional<int> m_playerState; // the last state its player said
+    bool m_autoplayBlocked = false;
     int m_silentTicks = 0;            // since the player last answered
     int m_resumeTicks = 0;            // reports of a pause ignored after going on
     bool m_heard = false;

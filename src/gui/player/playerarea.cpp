@@ -13,6 +13,7 @@
 #include "ui/overlay.h"
 #include "base/pendinganswer.h"
 #include "rules/mpristrack.h"
+#include "rules/failingrows.h"
 #include "rules/playbackplan.h"
 #include "site/displayedvideo.h"
 #include "player/timebar.h"
@@ -407,6 +408,12 @@ void PlayerArea::startPlayback(PlaybackPlan::Mode mode)
     // Free before it is told: what waited for the list's end may start now.
     step.release();
     Q_EMIT playbackEnded();
+    // Said once, after the list has ended, in the status bar and a box.
+    if (const QString failing = std::exchange(m_failingStop, QString()); !failing.isEmpty()) {
+        Q_EMIT statusChanged(failing.section(u'\r', 0, 0));
+        if (!m_context.gate.closing())
+            Messages::notice(failing);
+    }
 }
 
 void PlayerArea::b2Click()
@@ -436,11 +443,13 @@ void PlayerArea::main_proc2()
     int first = bounds.first;
     const int last = bounds.last;
     bool& cancel = m_context.CancelF;
+    FailingRows failing;
     while (!cancel) {
         processMessages();
         if (cancel)
             return;
         const int passFirst = first;
+        failing.startPass(last - passFirst + 1);
         for (int i = passFirst; i <= last; ++i) {
             if (mode != PlaybackPlan::Mode::SelectedOnly)
                 first = 0;
@@ -473,6 +482,9 @@ void PlayerArea::main_proc2()
             if (again)
                 Q_EMIT positionJumped();
             m_navigator.Navigate(m_context.site().embedPage(row.videoId));
+            int rowError = 0;
+            bool rowPlayed = false;
+            bool toldBlocked = false;
             do {
                 processMessages();
                 if (cancel)
@@ -495,6 +507,13 @@ void PlayerArea::main_proc2()
                 }
                 const bool hadError = schedule.skippedError() != 0;
                 schedule.tick(heard);
+                if (heard) {
+                    rowError = heard->error != 0 ? heard->error : rowError;
+                    rowPlayed = rowPlayed || heard->state == 1;
+                }
+                if (schedule.autoplayBlocked() && !std::exchange(toldBlocked, true))
+                    Q_EMIT statusChanged(
+                        QStringLiteral("YouTube が自動再生を止めました. プレーヤーの再生ボタンを押してください"));
                 ++m_ticksPlayed;
                 // A pause asked while the page loaded, or before its player
                 // was ready, did not reach the video: its page is asked
@@ -531,6 +550,14 @@ void PlayerArea::main_proc2()
                     showPause();
                 }
             } while (!schedule.ended(m_TrackBar1->value(), m_TrackBar1->maximum()));
+            // A list the site refuses row after row is not cycled for ever.
+            bool failingStop = false;
+            if (!cancel) {
+                if (rowError != 0 && !rowPlayed)
+                    failingStop = failing.failed(rowError);
+                else
+                    failing.played();
+            }
             // A stop from here on leaves the row about to start, not the one
             // that has just ended.
             if (!cancel)
@@ -540,6 +567,10 @@ void PlayerArea::main_proc2()
             showPause();
             Q_EMIT statusChanged(QString());
             m_skip = false;
+            if (failingStop) {
+                m_failingStop = failing.stopMessage();
+                return;
+            }
         }
         if (!m_chkRepeat->isChecked())
             return;

@@ -175,6 +175,8 @@ private:
     InputOverlay* m_NkTransparent1;
     bool m_skip = false;    // mblnSKIP
     bool m_moved = false;   // mblnMoveFlg
+    // Why the list stopped by itself, said once it has ended.
+    QString m_failingStop;
     bool m_playing = false; // mblnMoveing
     PlaybackPlan::Mode m_mode = PlaybackPlan::Mode::All; // of the list that plays
     // The row that plays and its schedule, while a list plays.
