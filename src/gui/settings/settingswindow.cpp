@@ -162,7 +162,9 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
     column->addStretch(1);
     column->addLayout(buttons);
     setKeysShown(false);
-    setTabChain({m_eKeyPage, m_bOpenKeyPage, m_eApiKey[0], m_eApiKey[1], m_eApiKey[2], m_bShowKeys, m_bCheckKeys,
+    // The window opens at a key; one who has none yet finds the page where
+    // keys are made right after the entries, before any button.
+    setTabChain({m_eApiKey[0], m_eApiKey[1], m_eApiKey[2], m_eKeyPage, m_bOpenKeyPage, m_bShowKeys, m_bCheckKeys,
                  m_chkFollowEnd, m_chkSkipErrors, m_chkMediaKeys, m_chkNotify, m_bOK, m_bCancel});
 
     onClickGuarded(m_bShowKeys, this, &SettingsWindow::bShowKeysClick);

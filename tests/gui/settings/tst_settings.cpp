@@ -698,16 +698,19 @@ void TestSettings::tabOrder_data()
 {
     QTest::addColumn<bool>("back");
     QTest::addColumn<QStringList>("expected");
-    // The keys, their two buttons, the switches group by group, save and
-    // cancel, then round to the key page's address and its button above the
-    // keys.
+    // The keys, then the address of the page where keys are made and its
+    // button (a user without a key goes there first), the keys' two buttons,
+    // the switches group by group, save and cancel, and round to the keys.
     QTest::newRow("forward") << false
-                             << QStringList{u"eApiKey2"_s,      u"eApiKey3"_s,      u"bShowKeys"_s,    u"bCheckKeys"_s,
-                                            u"chkFollowEnd"_s,  u"chkSkipErrors"_s, u"chkMediaKeys"_s, u"chkNotify"_s,
-                                            u"bSetteiOK"_s,     u"bSetteiCancel"_s, u"eKeyPage"_s,     u"bOpenKeyPage"_s,
+                             << QStringList{u"eApiKey2"_s,      u"eApiKey3"_s,      u"eKeyPage"_s,     u"bOpenKeyPage"_s,
+                                            u"bShowKeys"_s,     u"bCheckKeys"_s,    u"chkFollowEnd"_s, u"chkSkipErrors"_s,
+                                            u"chkMediaKeys"_s,  u"chkNotify"_s,     u"bSetteiOK"_s,    u"bSetteiCancel"_s,
                                             u"eApiKey1"_s};
     QTest::newRow("back") << true
-                          << QStringList{u"bOpenKeyPage"_s, u"eKeyPage"_s, u"bSetteiCancel"_s, u"bSetteiOK"_s};
+                          << QStringList{u"bSetteiCancel"_s, u"bSetteiOK"_s,     u"chkNotify"_s,  u"chkMediaKeys"_s,
+                                         u"chkSkipErrors"_s, u"chkFollowEnd"_s,  u"bCheckKeys"_s, u"bShowKeys"_s,
+                                         u"bOpenKeyPage"_s,  u"eKeyPage"_s,      u"eApiKey3"_s,   u"eApiKey2"_s,
+                                         u"eApiKey1"_s};
 }
 
 void TestSettings::tabOrder()
@@ -734,11 +737,11 @@ void TestSettings::keysOnTheFocusedControl_data()
     QTest::addColumn<bool>("keysShown");
     // Space or Enter presses the button that has the focus; Enter in a key
     // box saves, as the default button does.
-    QTest::newRow("Space on show") << 3 << int(Qt::Key_Space) << true << false << false << true;
-    QTest::newRow("Space on check") << 4 << int(Qt::Key_Space) << true << false << true << false;
-    QTest::newRow("Enter on check") << 4 << int(Qt::Key_Return) << true << false << true << false;
-    QTest::newRow("Enter on cancel") << 10 << int(Qt::Key_Return) << false << false << false << false;
-    QTest::newRow("Space on save") << 9 << int(Qt::Key_Space) << false << true << false << false;
+    QTest::newRow("Space on show") << 5 << int(Qt::Key_Space) << true << false << false << true;
+    QTest::newRow("Space on check") << 6 << int(Qt::Key_Space) << true << false << true << false;
+    QTest::newRow("Enter on check") << 6 << int(Qt::Key_Return) << true << false << true << false;
+    QTest::newRow("Enter on cancel") << 12 << int(Qt::Key_Return) << false << false << false << false;
+    QTest::newRow("Space on save") << 11 << int(Qt::Key_Space) << false << true << false << false;
     QTest::newRow("Enter in a key box") << 0 << int(Qt::Key_Return) << false << true << false << false;
 }
 
