@@ -11,19 +11,18 @@
 #include "base/requestservice.h"
 #include "ui/messages.h"
 #include "ui/taborder.h"
+#include "ui/webbrowser.h"
 #include "config/apikeys.h"
 #include "site/keycheck.h"
 #include "text/toolstd.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -362,5 +361,5 @@ void SettingsWindow::bOpenKeyPageClick()
         openUrlHook(kKeyPage);
         return;
     }
-    QDesktopServices::openUrl(QUrl(kKeyPage));
+    openInWebBrowser(kKeyPage);
 }

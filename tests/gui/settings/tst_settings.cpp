@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QSettings>
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void withoutKeySearchAndAddOpenTheKeys_data();
     void withoutKeySearchAndAddOpenTheKeys();
     void keyHelpSaysWhereAndWhatASearchCosts();
+    void keyPageWithoutABrowser();
     void firstStartOpensTheKeysOnce_data();
     void firstStartOpensTheKeysOnce();
     void savingARefusedKeyAsks_data();
@@ -67,6 +70,8 @@ private Q_SLOTS:
     void keysOnTheFocusedControl();
 
 private:
+    // Boxes are answered from m_answers (OK, No once it is empty), not shown.
+    void answerBoxes();
     void start();
     SettingsWindow& open();
     void setEntries(const QStringList& keys);
@@ -91,14 +96,19 @@ void TestSettings::initTestCase()
 {
     m_site = std::make_unique<FakeSite>();
     m_savedCwd = QDir::currentPath();
-    Messages::setResponder([this](const Messages::Request&) {
-        return m_answers.isEmpty() ? Messages::Reply{} : m_answers.takeFirst();
-    });
+    answerBoxes();
     // Shown without a modal loop, as the user would see it; the test drives it.
     SettingsWindow::setRunner([this](SettingsWindow& w) {
         m_openings << (w.focusWidget() ? w.focusWidget()->objectName() : QString());
         m_boxesAtOpening << int(Messages::history().size());
         w.show();
+    });
+}
+
+void TestSettings::answerBoxes()
+{
+    Messages::setResponder([this](const Messages::Request&) {
+        return m_answers.isEmpty() ? Messages::Reply{} : m_answers.takeFirst();
     });
 }
 
@@ -557,6 +567,61 @@ void TestSettings::keyHelpSaysWhereAndWhatASearchCosts()
     // The word for a new user is for the first start only.
     QVERIFY(!control<QLabel>(w, "lblFirstStart")->isVisible());
     QVERIFY(Messages::history().isEmpty());
+}
+
+// A desktop without a web browser: the page's address in a box, selected to
+// copy, and a button that copies it.
+void TestSettings::keyPageWithoutABrowser()
+{
+    start();
+    SettingsWindow& w = open();
+    const QString page = control<QLineEdit>(w, "eKeyPage")->text();
+    const NoWebBrowser none;
+    QGuiApplication::clipboard()->clear();
+    Messages::setResponder(nullptr);
+    const auto restore = qScopeGuard([this] { answerBoxes(); });
+    struct Seen
+    {
+        bool done = false;
+        QString caption;
+        QString address;
+        bool readOnly = false;
+        bool focused = false;
+        QString selected;
+        QString copied;
+    } seen;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || seen.done)
+            return;
+        seen.done = true;
+        seen.caption = box->windowTitle();
+        auto* address = control<QLineEdit>(*box, "eAddress");
+        seen.address = address->text();
+        seen.readOnly = address->isReadOnly();
+        seen.focused = box->focusWidget() == address;
+        seen.selected = address->selectedText();
+        control<QPushButton>(*box, "bCopyAddress")->click();
+        seen.copied = QGuiApplication::clipboard()->text();
+        box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    poll.start();
+    QTimer::singleShot(0, &w, [&] { control<QPushButton>(w, "bOpenKeyPage")->click(); });
+    QTRY_VERIFY_WITH_TIMEOUT(seen.done && !QApplication::activeModalWidget(), 60000);
+    poll.stop();
+    QCOMPARE(seen.address, page);
+    QVERIFY(seen.readOnly);
+    QVERIFY(seen.focused);
+    QCOMPARE(seen.selected, page);
+    QCOMPARE(seen.copied, page);
+    QCOMPARE(seen.caption, Messages::history().value(0).caption);
+    QCOMPARE(Messages::history().size(), 1);
+    QCOMPARE(Messages::history().value(0).kind, Messages::Kind::Notice);
+    QCOMPARE(Messages::history().value(0).address, page);
+    // The settings stay open behind it.
+    QVERIFY(w.isVisible());
 }
 
 void TestSettings::firstStartOpensTheKeysOnce_data()
