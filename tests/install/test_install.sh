@@ -37,6 +37,7 @@ dpkg-deb -f "$deb" Depends | grep -q libqt6dbus6 || fail "package depends on the
 recommends=$(dpkg-deb -f "$deb" Recommends | tr -d ' ' | tr ',' '\n')
 grep -qx fcitx5-frontend-qt6 <<<"$recommends" || fail "package recommends the fcitx 5 plug-in"
 grep -qx fonts-noto-color-emoji <<<"$recommends" || fail "package recommends a colour emoji font"
+grep -qx qt6-translations-l10n <<<"$recommends" || fail "package recommends Qt's translations"
 if dpkg-deb -f "$deb" Depends | grep -q fcitx; then fail "fcitx must be recommended, not required"; fi
 dpkg -x "$deb" "$work/root"
 

@@ -8,12 +8,14 @@
 #include "settings/settingswindow.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QSettings>
 #include <QFont>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTextDocument>
 #include <QTimer>
@@ -107,16 +109,55 @@ ShownBoxes::ShownBoxes()
 void ShownBoxes::answer()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || !(qobject_cast<QMessageBox*>(w) || qobject_cast<QInputDialog*>(w)))
+        const bool addressBox = w->objectName() == QLatin1String("addressBox");
+        if (!w->isVisible() || !(qobject_cast<QMessageBox*>(w) || qobject_cast<QInputDialog*>(w) || addressBox))
             continue;
         QStringList shown;
         for (const QLabel* label : w->findChildren<QLabel*>()) {
             if (!label->text().isEmpty())
                 shown << shownText(label);
         }
+        if (addressBox)
+            shown << w->findChild<QLineEdit*>()->text();
         m_texts << shown.join(u'\n');
         static_cast<QDialog*>(w)->reject();
     }
+}
+
+NoWebBrowser::NoWebBrowser()
+{
+    for (const char* name : {"PATH", "BROWSER", "DEFAULT_BROWSER"}) {
+        m_saved.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+        qunsetenv(name);
+    }
+    qputenv("PATH", m_emptyFolder.path().toLocal8Bit());
+}
+
+NoWebBrowser::~NoWebBrowser()
+{
+    for (const auto& [name, value] : m_saved) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+}
+
+StandInBrowser::StandInBrowser()
+{
+    for (const QString& scheme : {QStringLiteral("http"), QStringLiteral("https")})
+        QDesktopServices::setUrlHandler(scheme, this, "open");
+}
+
+StandInBrowser::~StandInBrowser()
+{
+    for (const QString& scheme : {QStringLiteral("http"), QStringLiteral("https")})
+        QDesktopServices::unsetUrlHandler(scheme);
+}
+
+void StandInBrowser::open(const QUrl& url)
+{
+    m_opened << url.toString();
 }
 
 int runGuiTest(int argc, char** argv, QObject* test)

@@ -9,9 +9,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class BrowserPane;
 class FakeSite;
@@ -53,10 +56,10 @@ QVariant evaluateInPage(BrowserPane* pane, const QString& script);
 QString shownText(const QLabel* label);
 QString shownToolTip(const QString& tip);
 
-// While it lives, every real message box and input dialog the program shows
-// is read and closed (No, Cancel) at once, from inside its own loop: what
-// its texts showed is kept, one entry per box, its labels' texts joined by
-// line breaks.
+// While it lives, every real message box, input dialog and address box the
+// program shows is read and closed (No, Cancel) at once, from inside its own
+// loop: what its texts showed is kept, one entry per box, its labels' texts
+// (and an address box's address) joined by line breaks.
 class ShownBoxes final : public QObject
 {
 public:
@@ -68,6 +71,38 @@ private:
 
     QTimer m_poll;
     QStringList m_texts;
+};
+
+// While it lives the desktop has no web browser: no program on the path and
+// none named by the environment, so the toolkit finds none to hand an
+// address to (nor does the offscreen platform, which never has one).
+class NoWebBrowser final
+{
+public:
+    NoWebBrowser();
+    ~NoWebBrowser();
+    Q_DISABLE_COPY_MOVE(NoWebBrowser)
+
+private:
+    QTemporaryDir m_emptyFolder;
+    QList<std::pair<const char*, std::optional<QByteArray>>> m_saved;
+};
+
+// While it lives this is the desktop's web browser: the http and https
+// addresses handed to the desktop are kept, and nothing opens.
+class StandInBrowser final : public QObject
+{
+    Q_OBJECT
+public:
+    StandInBrowser();
+    ~StandInBrowser() override;
+    QStringList opened() const { return m_opened; }
+
+public Q_SLOTS:
+    void open(const QUrl& url);
+
+private:
+    QStringList m_opened;
 };
 
 // Pumps events until `condition` holds or `ms` pass; the result of the last check.

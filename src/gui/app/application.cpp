@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
 #include <QTranslator>
 
@@ -40,6 +41,26 @@ void prepareEngineFlags()
 }
 
 namespace {
+
+// Qt 6.4's Japanese catalog still files the file dialog's type column under
+// the class that named it in Qt 5: a folder there reads "Folder" without
+// these.
+class CatalogGaps final : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        if (qstrcmp(source, "Folder") == 0)
+            return QStringLiteral("フォルダ");
+        if (qstrcmp(source, "Drive") == 0)
+            return QStringLiteral("ドライブ");
+        return {};
+    }
+};
 
 // Runs a step at the first paint of anything in one window, then goes. It
 // watches the whole application: a window's own widget may paint nothing
@@ -73,6 +94,26 @@ private:
 };
 
 } // namespace
+
+QList<QTranslator*> installToolkitTranslations(const QLocale& locale)
+{
+    QList<QTranslator*> installed;
+    if (locale.language() != QLocale::Japanese)
+        return installed;
+    // The catalogs are asked before the gaps: the last installed answers first.
+    installed.append(new CatalogGaps(QCoreApplication::instance()));
+    QCoreApplication::installTranslator(installed.last());
+    for (const char* catalog : {"qtbase_ja", "qtwebengine_ja"}) {
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        if (!translator->load(QLatin1String(catalog), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            delete translator;
+            continue;
+        }
+        QCoreApplication::installTranslator(translator);
+        installed.append(translator);
+    }
+    return installed;
+}
 
 void traceFirstPaint(QWidget* window)
 {
@@ -111,12 +152,8 @@ int runApplication(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("pocoplay"));
     // The desktop's font and size stand: Japanese on today's screens needs
     // more than the design's 11 pixels, and the windows spread out to fit.
-    // The toolkit's own buttons and dialogs speak Japanese too.
-    for (const char* catalog : {"qtbase_ja", "qtwebengine_ja"}) {
-        auto* translator = new QTranslator(&app);
-        if (translator->load(QLatin1String(catalog), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QApplication::installTranslator(translator);
-    }
+    // The toolkit's own buttons and dialogs speak the user's Japanese too.
+    installToolkitTranslations(QLocale::system());
 
     setApplicationTitle(QString::fromUtf16(kProductTitle));
     Messages::setCaption(applicationTitle());

@@ -8,17 +8,16 @@
 #include "ui/clicklabel.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
+#include "ui/webbrowser.h"
 #include "base/httpclient.h"
 #include "base/requestservice.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 
 BannerBar::BannerBar(WindowContext& context, Navigator& navigator, const QString& executableFolder, QObject* parent)
     : QObject(parent),
@@ -201,5 +200,5 @@ void BannerBar::openInBrowser(const QString& address)
         openUrlHook(address);
         return;
     }
-    QDesktopServices::openUrl(QUrl(address));
+    openInWebBrowser(address);
 }

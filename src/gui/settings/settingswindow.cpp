@@ -11,19 +11,18 @@
 #include "base/requestservice.h"
 #include "ui/messages.h"
 #include "ui/taborder.h"
+#include "ui/webbrowser.h"
 #include "config/apikeys.h"
 #include "site/keycheck.h"
 #include "text/toolstd.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -162,7 +161,9 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
     column->addStretch(1);
     column->addLayout(buttons);
     setKeysShown(false);
-    setTabChain({m_eKeyPage, m_bOpenKeyPage, m_eApiKey[0], m_eApiKey[1], m_eApiKey[2], m_bShowKeys, m_bCheckKeys,
+    // The window opens at a key; one who has none yet finds the page where
+    // keys are made right after the entries, before any button.
+    setTabChain({m_eApiKey[0], m_eApiKey[1], m_eApiKey[2], m_eKeyPage, m_bOpenKeyPage, m_bShowKeys, m_bCheckKeys,
                  m_chkFollowEnd, m_chkSkipErrors, m_chkMediaKeys, m_chkNotify, m_bOK, m_bCancel});
 
     onClickGuarded(m_bShowKeys, this, &SettingsWindow::bShowKeysClick);
@@ -360,5 +361,5 @@ void SettingsWindow::bOpenKeyPageClick()
         openUrlHook(kKeyPage);
         return;
     }
-    QDesktopServices::openUrl(QUrl(kKeyPage));
+    openInWebBrowser(kKeyPage);
 }

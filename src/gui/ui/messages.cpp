@@ -1,6 +1,7 @@
 #include "ui/messages.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QInputDialog>
@@ -10,6 +11,9 @@
 #include <QScreen>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QGridLayout>
 
 namespace Messages {
 
@@ -27,6 +31,58 @@ State& state()
 {
     static State s;
     return s;
+}
+
+// The address in a read-only box, selected: Ctrl+C copies it at once, and so
+// does the button; the mouse selects a part.
+void showAddressBox(const Request& request)
+{
+    QDialog box(state().parent);
+    box.setObjectName(QStringLiteral("addressBox"));
+    box.setWindowTitle(request.caption);
+    auto* icon = new QLabel;
+    const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, &box).pixmap(side, side));
+    auto* text = new QLabel(request.text);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    auto* address = new QLineEdit(request.address);
+    address->setObjectName(QStringLiteral("eAddress"));
+    address->setReadOnly(true);
+    // Room for the whole of a usual address, measured at the box's font.
+    const int characters = int(std::clamp<qsizetype>(request.address.size(), 40, 80)) + 1;
+    address->setMinimumWidth(address->fontMetrics().averageCharWidth() * characters);
+    auto* copy = new QPushButton(QStringLiteral("コピー"));
+    copy->setObjectName(QStringLiteral("bCopyAddress"));
+    copy->setAutoDefault(false);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(copy, &QPushButton::clicked, &box, [address] {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(address->text());
+        // X11's middle-button paste reads the selection, not the clipboard.
+        if (clipboard->supportsSelection())
+            clipboard->setText(address->text(), QClipboard::Selection);
+        address->setFocus();
+        address->selectAll();
+    });
+
+    auto* grid = new QGridLayout(&box);
+    grid->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
+    grid->addWidget(text, 0, 1, 1, 2);
+    grid->addWidget(address, 1, 1);
+    grid->addWidget(copy, 1, 2);
+    grid->addWidget(buttons, 2, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    // Never wider than the screen: the address scrolls in its box instead.
+    if (const QScreen* screen = box.screen()) {
+        const int over = box.sizeHint().width() - screen->availableGeometry().width() * 9 / 10;
+        if (over > 0)
+            address->setMinimumWidth(std::max(address->minimumWidth() - over, 0));
+    }
+    address->setFocus();
+    address->selectAll();
+    box.exec();
 }
 
 QMessageBox::Icon boxIcon(Icon icon)
@@ -77,6 +133,10 @@ Reply ask(Request request)
     if (state().responder)
         return state().responder(request);
     request.text = forDisplay(request.text);
+    if (request.kind == Kind::Notice && !request.address.isEmpty()) {
+        showAddressBox(request);
+        return {};
+    }
 
     // Every text may carry a title, a name or a server's words: shown as
     // written, never read as markup.
@@ -143,6 +203,11 @@ Reply inputText(const QString& title, const QString& prompt, const QString& defa
                 int widthInCharacters)
 {
     return ask({Kind::Input, {}, prompt, Icon::None, title, defaultText, widthInCharacters});
+}
+
+void showAddress(const QString& text, const QString& address)
+{
+    ask({Kind::Notice, {}, text, Icon::Information, {}, {}, 0, address});
 }
 
 void closeOpenBoxes()

@@ -8,7 +8,8 @@
 class QWidget;
 
 // Every box the program shows goes through here: plain OK boxes, Yes/No
-// questions with No as the default, the one-line input dialog. The caption is
+// questions with No as the default, the one-line input dialog, an address
+// to copy. The caption is
 // always the application title, which the shell hands in. Tests install a responder that answers
 // instead of a person; then nothing is shown.
 namespace Messages {
@@ -25,6 +26,7 @@ struct Request
     QString inputTitle;   // Input only
     QString inputDefault; // Input only
     int inputWidth = 0;   // Input only: characters the box shows whole, 0 the toolkit's width
+    QString address{};    // Notice only: an address beside the text, to copy
 };
 
 struct Reply
@@ -40,6 +42,10 @@ bool askYesNo(const QString& text, Icon icon);
 // box meant for long texts (addresses) is `widthInCharacters` wide.
 Reply inputText(const QString& title, const QString& prompt, const QString& defaultText,
                 int widthInCharacters = 0);
+
+// A notice with an address beside its text, to select or copy with a
+// button: one that the program could not open itself.
+void showAddress(const QString& text, const QString& address);
 
 // The program closes while a step waits on a box (a question, a file
 // dialog, the settings window): each modal window open is cancelled, as

@@ -8,6 +8,7 @@
 #include "ui/messages.h"
 #include "ui/anchors.h"
 #include "ui/style.h"
+#include "ui/webbrowser.h"
 #include "base/textfile.h"
 
 #include <QApplication>
@@ -145,6 +146,8 @@ private Q_SLOTS:
     void addressBoxFitsAnAddress();
     void messageBoxShowsItsWholeText_data();
     void messageBoxShowsItsWholeText();
+    void browserlessBoxShowsTheWholeAddress_data();
+    void browserlessBoxShowsTheWholeAddress();
 
 private:
     std::unique_ptr<FakeSite> m_site;
@@ -493,6 +496,56 @@ void TestLayout::messageBoxShowsItsWholeText()
     poll.stop();
     Messages::setParentWindow(nullptr);
     QVERIFY(seen);
+}
+
+void TestLayout::browserlessBoxShowsTheWholeAddress_data()
+{
+    favouriteWindowAtItsLeast_data();
+}
+
+// The address a desktop without a browser could not open, whole in its box
+// beside the copy button, and the words above it unclipped.
+void TestLayout::browserlessBoxShowsTheWholeAddress()
+{
+    QFETCH(int, pixels);
+    QApplication::setFont(fontOf(pixels));
+    auto w = makeWindow(*m_folder);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get(), 20000));
+    Messages::setParentWindow(w.get());
+    const QString address = u"https://console.cloud.google.com/apis/library/youtube.googleapis.com"_s;
+    bool seen = false;
+    QStringList found;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible() || seen)
+            return;
+        seen = true;
+        keepPicture(box, u"no-browser-box-%1px"_s.arg(pixels));
+        auto* edit = control<QLineEdit>(*box, "eAddress");
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        const int room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width();
+        if (room < edit->fontMetrics().horizontalAdvance(address))
+            found << u"address: %1 for %2"_s.arg(room).arg(edit->fontMetrics().horizontalAdvance(address));
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->wordWrap() && label->height() < label->heightForWidth(label->width()))
+                found << u"text clipped"_s;
+        }
+        found << faults(*box, {u"eAddress"_s, u"bCopyAddress"_s});
+        if (!box->screen()->availableGeometry().contains(box->frameGeometry()))
+            found << u"off the screen"_s;
+        box->close();
+    });
+    Messages::setResponder(nullptr);
+    poll.start(20);
+    const NoWebBrowser none;
+    QVERIFY(!openInWebBrowser(address));
+    poll.stop();
+    Messages::setParentWindow(nullptr);
+    QVERIFY(seen);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u"; "_s)));
 }
 
 // Without a display the test screen is a desktop's 1600 × 1000, not the

@@ -1,4 +1,5 @@
 #include "peers.h"
+#include "app/application.h"
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
 #include "fakesite.h"
@@ -15,6 +16,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QDir>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -91,6 +96,8 @@ private Q_SLOTS:
     void guardShowsUncaughtErrorAndGoesOn();
     void unreadableDeploySettingsAreReported();
     void questionDefaultsToNo();
+    void toolkitTextsFollowTheLocale_data();
+    void toolkitTextsFollowTheLocale();
 
 private:
     std::unique_ptr<FakeSite> m_site;
@@ -684,6 +691,47 @@ void TestMainWindow::questionDefaultsToNo()
     QVERIFY(defaultIsNo);
     QVERIFY(!yes);
     QCOMPARE(caption, u"ポコポコPlayer"_s);
+}
+
+void TestMainWindow::toolkitTextsFollowTheLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("copy");   // in an edit box's menu
+    QTest::addColumn<QString>("cancel"); // a standard button
+    QTest::addColumn<QString>("folder"); // the file dialog's type of a folder
+    QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan) << u"コピー(&C)"_s
+                              << u"キャンセル"_s << u"フォルダ"_s;
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << u"&Copy"_s << u"Cancel"_s
+                             << u"Folder"_s;
+    QTest::newRow("C") << QLocale::c() << u"&Copy"_s << u"Cancel"_s << u"Folder"_s;
+}
+
+// What the toolkit itself writes: the menus of the edit boxes, the buttons of
+// its boxes, the file dialog.
+void TestMainWindow::toolkitTextsFollowTheLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, copy);
+    QFETCH(QString, cancel);
+    QFETCH(QString, folder);
+    const QList<QTranslator*> installed = installToolkitTranslations(locale);
+    const auto removed = qScopeGuard([&] { qDeleteAll(installed); });
+
+    QLineEdit edit;
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList entries;
+    for (const QAction* a : menu->actions())
+        entries << a->text().section(u'\t', 0, 0);
+    QVERIFY2(entries.contains(copy), qPrintable(entries.join(u", "_s)));
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), cancel);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"sub"_s));
+    QFileSystemModel model;
+    const QModelIndex root = model.setRootPath(dir.path());
+    QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(root), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(model.type(model.index(0, 0, root)), folder, 10000);
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestMainWindow)

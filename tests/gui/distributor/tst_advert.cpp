@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QMap>
 #include <QPushButton>
 #include <QtTest>
 
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void advertisement();
     void linksOpenTheirAddresses();
     void onlyWebAddressesAreOpened();
+    void withoutABrowserTheAddressIsShown_data();
+    void withoutABrowserTheAddressIsShown();
     void distributorChannelButton();
 
 private:
@@ -168,6 +171,48 @@ void TestAdvert::onlyWebAddressesAreOpened()
     w->context().mstrLPURL = u"https://www.example.com/lp"_s;
     Q_EMIT control<ClickLabel>(*w, "imgLPLink")->clicked();
     QCOMPARE(opened, QStringList{u"https://www.example.com/lp"_s});
+}
+
+void TestAdvert::withoutABrowserTheAddressIsShown_data()
+{
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<bool>("browser"); // the desktop has a web browser
+    QTest::newRow("affiliate banner") << u"ImgAd2"_s << false;
+    QTest::newRow("landing page") << u"imgLPLink"_s << false;
+    QTest::newRow("advertisement") << u"ImgKokoku1"_s << false;
+    QTest::newRow("advertisement, a browser there") << u"ImgKokoku1"_s << true;
+}
+
+// The desktop opens the address when it has a browser; when it has none the
+// user gets the address to copy, not a click that does nothing.
+void TestAdvert::withoutABrowserTheAddressIsShown()
+{
+    QFETCH(QString, banner);
+    QFETCH(bool, browser);
+    auto w = startWindow(*m_folder);
+    w->context().mstrLPURL = u"https://www.example.com/lp"_s;
+    const QMap<QString, QString> addresses{
+        {u"ImgAd2"_s, m_site->affiliateBaseUrl() + u"/click.php?aid=d7emo&iid="_s + FakeSite::affiliateItemNumber()},
+        {u"imgLPLink"_s, u"https://www.example.com/lp"_s},
+        {u"ImgKokoku1"_s, m_site->adLinkUrl()}};
+    std::optional<StandInBrowser> standIn;
+    std::optional<NoWebBrowser> none;
+    if (browser)
+        standIn.emplace();
+    else
+        none.emplace();
+    Messages::clearHistory();
+    Q_EMIT control<ClickLabel>(*w, qPrintable(banner))->clicked();
+    const QList<Messages::Request> shown = Messages::history();
+    if (browser) {
+        QCOMPARE(standIn->opened(), QStringList{addresses.value(banner)});
+        QCOMPARE(shown.size(), 0);
+        return;
+    }
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, Messages::Kind::Notice);
+    QCOMPARE(shown[0].address, addresses.value(banner));
+    QVERIFY2(shown[0].text.contains(u"ブラウザ"_s), qPrintable(shown[0].text));
 }
 
 void TestAdvert::distributorChannelButton()

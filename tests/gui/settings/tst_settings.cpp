@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QSettings>
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void withoutKeySearchAndAddOpenTheKeys_data();
     void withoutKeySearchAndAddOpenTheKeys();
     void keyHelpSaysWhereAndWhatASearchCosts();
+    void keyPageWithoutABrowser();
     void firstStartOpensTheKeysOnce_data();
     void firstStartOpensTheKeysOnce();
     void savingARefusedKeyAsks_data();
@@ -67,6 +70,8 @@ private Q_SLOTS:
     void keysOnTheFocusedControl();
 
 private:
+    // Boxes are answered from m_answers (OK, No once it is empty), not shown.
+    void answerBoxes();
     void start();
     SettingsWindow& open();
     void setEntries(const QStringList& keys);
@@ -91,14 +96,19 @@ void TestSettings::initTestCase()
 {
     m_site = std::make_unique<FakeSite>();
     m_savedCwd = QDir::currentPath();
-    Messages::setResponder([this](const Messages::Request&) {
-        return m_answers.isEmpty() ? Messages::Reply{} : m_answers.takeFirst();
-    });
+    answerBoxes();
     // Shown without a modal loop, as the user would see it; the test drives it.
     SettingsWindow::setRunner([this](SettingsWindow& w) {
         m_openings << (w.focusWidget() ? w.focusWidget()->objectName() : QString());
         m_boxesAtOpening << int(Messages::history().size());
         w.show();
+    });
+}
+
+void TestSettings::answerBoxes()
+{
+    Messages::setResponder([this](const Messages::Request&) {
+        return m_answers.isEmpty() ? Messages::Reply{} : m_answers.takeFirst();
     });
 }
 
@@ -559,6 +569,61 @@ void TestSettings::keyHelpSaysWhereAndWhatASearchCosts()
     QVERIFY(Messages::history().isEmpty());
 }
 
+// A desktop without a web browser: the page's address in a box, selected to
+// copy, and a button that copies it.
+void TestSettings::keyPageWithoutABrowser()
+{
+    start();
+    SettingsWindow& w = open();
+    const QString page = control<QLineEdit>(w, "eKeyPage")->text();
+    const NoWebBrowser none;
+    QGuiApplication::clipboard()->clear();
+    Messages::setResponder(nullptr);
+    const auto restore = qScopeGuard([this] { answerBoxes(); });
+    struct Seen
+    {
+        bool done = false;
+        QString caption;
+        QString address;
+        bool readOnly = false;
+        bool focused = false;
+        QString selected;
+        QString copied;
+    } seen;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || seen.done)
+            return;
+        seen.done = true;
+        seen.caption = box->windowTitle();
+        auto* address = control<QLineEdit>(*box, "eAddress");
+        seen.address = address->text();
+        seen.readOnly = address->isReadOnly();
+        seen.focused = box->focusWidget() == address;
+        seen.selected = address->selectedText();
+        control<QPushButton>(*box, "bCopyAddress")->click();
+        seen.copied = QGuiApplication::clipboard()->text();
+        box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    poll.start();
+    QTimer::singleShot(0, &w, [&] { control<QPushButton>(w, "bOpenKeyPage")->click(); });
+    QTRY_VERIFY_WITH_TIMEOUT(seen.done && !QApplication::activeModalWidget(), 60000);
+    poll.stop();
+    QCOMPARE(seen.address, page);
+    QVERIFY(seen.readOnly);
+    QVERIFY(seen.focused);
+    QCOMPARE(seen.selected, page);
+    QCOMPARE(seen.copied, page);
+    QCOMPARE(seen.caption, Messages::history().value(0).caption);
+    QCOMPARE(Messages::history().size(), 1);
+    QCOMPARE(Messages::history().value(0).kind, Messages::Kind::Notice);
+    QCOMPARE(Messages::history().value(0).address, page);
+    // The settings stay open behind it.
+    QVERIFY(w.isVisible());
+}
+
 void TestSettings::firstStartOpensTheKeysOnce_data()
 {
     QTest::addColumn<bool>("keys");         // the copy comes with keys
@@ -698,16 +763,19 @@ void TestSettings::tabOrder_data()
 {
     QTest::addColumn<bool>("back");
     QTest::addColumn<QStringList>("expected");
-    // The keys, their two buttons, the switches group by group, save and
-    // cancel, then round to the key page's address and its button above the
-    // keys.
+    // The keys, then the address of the page where keys are made and its
+    // button (a user without a key goes there first), the keys' two buttons,
+    // the switches group by group, save and cancel, and round to the keys.
     QTest::newRow("forward") << false
-                             << QStringList{u"eApiKey2"_s,      u"eApiKey3"_s,      u"bShowKeys"_s,    u"bCheckKeys"_s,
-                                            u"chkFollowEnd"_s,  u"chkSkipErrors"_s, u"chkMediaKeys"_s, u"chkNotify"_s,
-                                            u"bSetteiOK"_s,     u"bSetteiCancel"_s, u"eKeyPage"_s,     u"bOpenKeyPage"_s,
+                             << QStringList{u"eApiKey2"_s,      u"eApiKey3"_s,      u"eKeyPage"_s,     u"bOpenKeyPage"_s,
+                                            u"bShowKeys"_s,     u"bCheckKeys"_s,    u"chkFollowEnd"_s, u"chkSkipErrors"_s,
+                                            u"chkMediaKeys"_s,  u"chkNotify"_s,     u"bSetteiOK"_s,    u"bSetteiCancel"_s,
                                             u"eApiKey1"_s};
     QTest::newRow("back") << true
-                          << QStringList{u"bOpenKeyPage"_s, u"eKeyPage"_s, u"bSetteiCancel"_s, u"bSetteiOK"_s};
+                          << QStringList{u"bSetteiCancel"_s, u"bSetteiOK"_s,     u"chkNotify"_s,  u"chkMediaKeys"_s,
+                                         u"chkSkipErrors"_s, u"chkFollowEnd"_s,  u"bCheckKeys"_s, u"bShowKeys"_s,
+                                         u"bOpenKeyPage"_s,  u"eKeyPage"_s,      u"eApiKey3"_s,   u"eApiKey2"_s,
+                                         u"eApiKey1"_s};
 }
 
 void TestSettings::tabOrder()
@@ -734,11 +802,11 @@ void TestSettings::keysOnTheFocusedControl_data()
     QTest::addColumn<bool>("keysShown");
     // Space or Enter presses the button that has the focus; Enter in a key
     // box saves, as the default button does.
-    QTest::newRow("Space on show") << 3 << int(Qt::Key_Space) << true << false << false << true;
-    QTest::newRow("Space on check") << 4 << int(Qt::Key_Space) << true << false << true << false;
-    QTest::newRow("Enter on check") << 4 << int(Qt::Key_Return) << true << false << true << false;
-    QTest::newRow("Enter on cancel") << 10 << int(Qt::Key_Return) << false << false << false << false;
-    QTest::newRow("Space on save") << 9 << int(Qt::Key_Space) << false << true << false << false;
+    QTest::newRow("Space on show") << 5 << int(Qt::Key_Space) << true << false << false << true;
+    QTest::newRow("Space on check") << 6 << int(Qt::Key_Space) << true << false << true << false;
+    QTest::newRow("Enter on check") << 6 << int(Qt::Key_Return) << true << false << true << false;
+    QTest::newRow("Enter on cancel") << 12 << int(Qt::Key_Return) << false << false << false << false;
+    QTest::newRow("Space on save") << 11 << int(Qt::Key_Space) << false << true << false << false;
     QTest::newRow("Enter in a key box") << 0 << int(Qt::Key_Return) << false << true << false << false;
 }
 
