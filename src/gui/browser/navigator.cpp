@@ -6,11 +6,11 @@
 #include "ui/controls.h"
 #include "ui/guard.h"
 #include "ui/keyedit.h"
+#include "ui/webbrowser.h"
 #include "base/pendinganswer.h"
 #include "site/displayedvideo.h"
 #include "text/toolstd.h"
 
-#include <QDesktopServices>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -41,8 +41,10 @@ Navigator::Navigator(WindowContext& context, QObject* parent)
     m_pane->browserPage()->trustExtraRoots(context.deploy().extraCaFile);
     m_pane->setSiteHost(context.deploy().siteHost);
     m_pane->browserPage()->setReach(PaneReach(context.deploy()));
-    connect(m_pane->browserPage(), &BrowserPage::leftReach, this,
-            [this](const QUrl& url, bool typed) { guarded([&] { onLeftReach(url, typed); }); });
+    // Queued: the engine asks inside its own call, where no box may open.
+    connect(
+        m_pane->browserPage(), &BrowserPage::leftReach, this,
+        [this](const QUrl& url, bool typed) { guarded([&] { onLeftReach(url, typed); }); }, Qt::QueuedConnection);
     m_timerTimeout->setInterval(60000);
     m_timerTimeout->setSingleShot(false);
     m_timerTimeout->setTimerType(Qt::PreciseTimer); // a wait never ends before its limit
@@ -92,9 +94,10 @@ void Navigator::onLeftReach(const QUrl& url, bool typed)
 
 void Navigator::openOutside(const QString& address)
 {
-    const QUrl url(address);
-    QDesktopServices::openUrl(url);
-    Q_EMIT statusChanged(QStringLiteral("ブラウザで開きました: ") + url.toDisplayString(QUrl::RemoveUserInfo));
+    // A desktop without a browser shows the address to copy instead.
+    if (openInWebBrowser(address))
+        Q_EMIT statusChanged(QStringLiteral("ブラウザで開きました: ") +
+                             QUrl(address).toDisplayString(QUrl::RemoveUserInfo));
 }
 
 void Navigator::bOutsideClick()

@@ -135,8 +135,12 @@ QString TestPlainText::shown(Place place)
         // The slot is far longer than the player takes to say it cannot play.
         m_window->context().settings.skipErrors = true;
         loadRow(u"fsPlayErr50"_s, u"600"_s);
-        const QStringList statuses = statusesWhilePlaying();
-        return statuses.size() > 1 ? statuses.last() : failure;
+        // A list of one failing row then stops, and says that last.
+        for (const QString& status : statusesWhilePlaying()) {
+            if (status.startsWith(u"再生できない動画をスキップしました"_s))
+                return status;
+        }
+        return failure;
     }
     case Place::RowToolTip: {
         loadRow(u"v1"_s, u"0"_s);

@@ -1,7 +1,6 @@
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
 #include "fakesite.h"
-#include "desktopbrowser.h"
 #include "guitest.h"
 #include "peers.h"
 #include "ui/keyedit.h"
@@ -596,7 +595,7 @@ void TestBrowser::pageOutsideTheSiteGoesToTheDesktop()
 {
     QFETCH(QString, how);
     QFETCH(bool, handedOut);
-    DesktopBrowser desktop;
+    StandInBrowser desktop;
     const QString outside = u"https://localhost:%1/pages/outside?from=%2"_s.arg(m_site->port()).arg(how);
     FakeBehaviour links;
     links.body = u"<html><body><a id=\"out\" href=\"%1\">out</a></body></html>"_s.arg(outside).toUtf8();
@@ -624,10 +623,10 @@ void TestBrowser::pageOutsideTheSiteGoesToTheDesktop()
 
     QTRY_VERIFY_WITH_TIMEOUT(!status->text().isEmpty(), 30000);
     if (handedOut) {
-        QCOMPARE(desktop.opened, QList<QUrl>{QUrl(outside)});
+        QCOMPARE(desktop.opened(), QStringList{QUrl(outside).toString()});
         QVERIFY(status->text().startsWith(u"ブラウザで開きました: "_s));
     } else {
-        QVERIFY(desktop.opened.isEmpty());
+        QVERIFY(desktop.opened().isEmpty());
         QVERIFY(status->text().startsWith(u"このページは開けません: "_s));
     }
     QVERIFY(m_site->requestsTo(u"/pages/outside"_s).isEmpty());
@@ -639,7 +638,7 @@ void TestBrowser::pageOutsideTheSiteGoesToTheDesktop()
 // the desktop's browser, not one each time.
 void TestBrowser::aPageAskingAgainAndAgainHandsOutOne()
 {
-    DesktopBrowser desktop;
+    StandInBrowser desktop;
     Navigator& nav = m_window->navigator();
     nav.handOutPaceMs = 600000;
     NavigatorPeer::forgetHandOuts(nav);
@@ -651,7 +650,7 @@ void TestBrowser::aPageAskingAgainAndAgainHandsOutOne()
     m_site->setBehaviour(u"/pages/pushy"_s, page);
     nav.Navigate(m_site->httpsBase() + u"/pages/pushy"_s);
     QTRY_VERIFY_WITH_TIMEOUT(refused.count() >= 10, 60000);
-    QCOMPARE(desktop.opened.size(), 1);
+    QCOMPARE(desktop.opened().size(), 1);
     nav.WaitNavigate(m_site->httpsBase() + u"/"_s);
 }
 
@@ -659,7 +658,7 @@ void TestBrowser::aPageAskingAgainAndAgainHandsOutOne()
 // other hosts load as they always did.
 void TestBrowser::framesOfOtherHostsLoadInThePage()
 {
-    DesktopBrowser desktop;
+    StandInBrowser desktop;
     FakeBehaviour page;
     page.body = u"<html><body><iframe src=\"https://localhost:%1/pages/framed\"></iframe></body></html>"_s
                     .arg(m_site->port())
@@ -667,7 +666,7 @@ void TestBrowser::framesOfOtherHostsLoadInThePage()
     m_site->setBehaviour(u"/pages/withframe"_s, page);
     QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/withframe"_s));
     QTRY_VERIFY_WITH_TIMEOUT(!m_site->requestsTo(u"/pages/framed"_s).isEmpty(), 30000);
-    QVERIFY(desktop.opened.isEmpty());
+    QVERIFY(desktop.opened().isEmpty());
 }
 
 // The site's cookie consent is a cookie of the pane's profile: made once, it
@@ -708,7 +707,7 @@ void TestBrowser::shownPageOpensInTheDesktop()
 {
     QFETCH(QString, shown);
     QFETCH(bool, byKey);
-    DesktopBrowser desktop;
+    StandInBrowser desktop;
     Navigator& nav = m_window->navigator();
     const WindowContext& context = m_window->context();
     QString expected;
@@ -733,10 +732,10 @@ void TestBrowser::shownPageOpensInTheDesktop()
     }
     QTRY_VERIFY(!status->text().isEmpty());
     if (expected.isEmpty()) {
-        QVERIFY(desktop.opened.isEmpty());
+        QVERIFY(desktop.opened().isEmpty());
         QCOMPARE(status->text(), u"ブラウザで開くページがありません"_s);
     } else {
-        QCOMPARE(desktop.opened, QList<QUrl>{QUrl(expected)});
+        QCOMPARE(desktop.opened(), QStringList{QUrl(expected).toString()});
         QVERIFY(status->text().startsWith(u"ブラウザで開きました: "_s));
     }
 }

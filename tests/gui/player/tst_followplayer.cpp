@@ -65,6 +65,9 @@ private Q_SLOTS:
     void aDragKeepsThePause();
     void stopBetweenRowsLeavesTheNextRow_data();
     void stopBetweenRowsLeavesTheNextRow();
+    void aListThatCannotPlayStops_data();
+    void aListThatCannotPlayStops();
+    void blockedAutoplayHoldsTheRow();
 
 private:
     void loadRows(const QList<std::pair<QString, QString>>& idAndLength);
@@ -877,6 +880,88 @@ void TestFollowPlayer::aDragKeepsThePause()
     });
     QVERIFY2(step == 4, qPrintable(failed));
     QCOMPARE(embedRequests(), pages);
+}
+
+// A list the site refuses row after row stops after one pass (or five in a
+// row) and says why once; one row that plays between keeps it going.
+void TestFollowPlayer::aListThatCannotPlayStops_data()
+{
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<int>("loads");   // rows asked of the site before the end
+    QTest::addColumn<QString>("said"); // the box's start, empty for none
+    QTest::newRow("every row of a pass, repeat on")
+        << QStringList{u"fsPlayErr50"_s, u"fsPlayErr52"_s, u"fsPlayErr53"_s} << true << 3
+        << u"再生できない動画が続いたため停止しました (エラー 150, 152, 153)"_s;
+    QTest::newRow("one row, repeat on") << QStringList{u"fsPlayErr50"_s} << true << 1
+                                        << u"再生できない動画が続いたため停止しました (エラー 150)"_s;
+    QTest::newRow("five in a row of a longer list")
+        << QStringList(7, u"fsPlayErr50"_s) << false << 5 << u"再生できない動画が続いたため停止しました (エラー 150)"_s;
+    QTest::newRow("a row that plays between")
+        << QStringList{u"fsPlayErr50"_s, u"fsPlayEnd01"_s, u"fsPlayErr50"_s} << false << 3 << QString();
+}
+
+void TestFollowPlayer::aListThatCannotPlayStops()
+{
+    QFETCH(QStringList, ids);
+    QFETCH(bool, repeat);
+    QFETCH(int, loads);
+    QFETCH(QString, said);
+    m_window->context().settings.followEnd = true;
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(repeat);
+    QList<std::pair<QString, QString>> rows;
+    for (const QString& id : ids)
+        rows.append({id, kLongLength});
+    loadRows(rows);
+    // Cycled for ever, the test stops it and fails on the count.
+    play([&] {
+        if (embedRequests().size() > loads + 3)
+            m_window->player().b2Click();
+    });
+    QCOMPARE(embedRequests().size(), loads);
+    const QList<Messages::Request> boxes = Messages::history();
+    if (said.isEmpty()) {
+        QVERIFY(boxes.isEmpty());
+        return;
+    }
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().text.startsWith(said), qPrintable(boxes.first().text));
+    QVERIFY(boxes.first().text.contains(u"拒否"_s));
+    QVERIFY(control<QLabel>(*m_window, "StatusPanel0")->text().startsWith(said));
+}
+
+// A player the site would not start by itself holds its row, as a player
+// not yet started, and says so; a click in the player (its play) goes on.
+void TestFollowPlayer::blockedAutoplayHoldsTheRow()
+{
+    loadRows({{u"fsPlayBlckd"_s, u"2"_s}});
+    auto* bar = control<QSlider>(*m_window, "TrackBar1");
+    auto* status = control<QLabel>(*m_window, "StatusPanel0");
+    // The count runs on from the suite's earlier rows.
+    const int base = m_window->player().ticksPlayed();
+    auto ticks = [&] { return m_window->player().ticksPlayed() - base; };
+    int toldAtTick = -1;
+    int toldBar = -1;
+    int heldBar = -1;
+    bool playedOn = false;
+    play([&] {
+        if (toldAtTick < 0 && status->text().startsWith(u"YouTube が自動再生を止めました"_s)) {
+            toldAtTick = ticks();
+            toldBar = bar->value();
+        }
+        // Its slot is 5 ticks: held past them, the row still stands where it was.
+        if (toldAtTick >= 0 && !playedOn && ticks() >= toldAtTick + 8) {
+            heldBar = bar->value();
+            playedOn = true;
+            m_window->navigator().playerPause(false);
+        }
+        if (ticks() > 200)
+            m_window->player().b2Click();
+    });
+    QVERIFY(toldAtTick >= 0);
+    QCOMPARE(heldBar, toldBar);
+    QVERIFY(playedOn);
+    QVERIFY(ticks() < 200);
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestFollowPlayer)

@@ -4,7 +4,6 @@
 #include "fakesite.h"
 #include "guitest.h"
 #include "context/windowcontext.h"
-#include "desktopbrowser.h"
 #include "ui/messages.h"
 #include "base/textfile.h"
 #include "config/playlistfile.h"
@@ -985,7 +984,7 @@ void TestPlaylist::rowOpensInTheDesktop()
     writeList(u"未分類"_s, {u"A\tfsMusic0001\t\t\t0"_s, u"B\tfsMusic0002\t\t\t0"_s});
     auto w = start();
     showActive(*w);
-    DesktopBrowser desktop;
+    StandInBrowser desktop;
     auto* view = control<QTreeWidget>(*w, "lvItiran");
     view->setFocus();
     select(*w, 1);
@@ -998,7 +997,7 @@ void TestPlaylist::rowOpensInTheDesktop()
         QTest::keyClick(view, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
     else
         QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier);
-    QTRY_COMPARE(desktop.opened, QList<QUrl>{QUrl(w->context().site().watchPage(u"fsMusic0002"_s))});
+    QTRY_COMPARE(desktop.opened(), QStringList{QUrl(w->context().site().watchPage(u"fsMusic0002"_s)).toString()});
     QCOMPARE(plays.count(), 0);
     QVERIFY(control<QLabel>(*w, "StatusPanel0")->text().startsWith(u"ブラウザで開きました: "_s));
 }
