@@ -115,6 +115,7 @@ void ShownBoxes::answer()
                 shown << shownText(label);
         }
         m_texts << shown.join(u'\n');
+        m_owners << w->parentWidget();
         static_cast<QDialog*>(w)->reject();
     }
 }

@@ -16,6 +16,7 @@ namespace {
 struct State
 {
     QPointer<QWidget> parent;
+    QList<QPointer<QWidget>> owners; // innermost last
     QString caption;
     Responder responder;
     QList<Request> history;
@@ -53,6 +54,16 @@ QString forDisplay(const QString& text)
     return t;
 }
 
+QWidget* boxParent()
+{
+    const QList<QPointer<QWidget>>& owners = state().owners;
+    for (auto it = owners.crbegin(); it != owners.crend(); ++it) {
+        if (*it && (*it)->isVisible())
+            return *it;
+    }
+    return state().parent;
+}
+
 Reply ask(Request request)
 {
     request.caption = state().caption;
@@ -64,7 +75,7 @@ Reply ask(Request request)
     // Every text may carry a title, a name or a server's words: shown as
     // written, never read as markup.
     if (request.kind == Kind::Input) {
-        QInputDialog dialog(state().parent);
+        QInputDialog dialog(boxParent());
         dialog.setWindowTitle(request.inputTitle);
         dialog.setInputMode(QInputDialog::TextInput);
         dialog.setLabelText(request.text);
@@ -85,8 +96,7 @@ Reply ask(Request request)
         const bool ok = dialog.exec() == QDialog::Accepted;
         return {ok, ok ? dialog.textValue() : QString()};
     }
-    QMessageBox box(boxIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
-                    state().parent);
+    QMessageBox box(boxIcon(request.icon), request.caption, request.text, QMessageBox::NoButton, boxParent());
     box.setTextFormat(Qt::PlainText);
     if (request.kind == Kind::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -134,6 +144,16 @@ void setCaption(const QString& caption)
 void setParentWindow(QWidget* window)
 {
     state().parent = window;
+}
+
+Owner::Owner(QWidget* window)
+{
+    state().owners.append(window);
+}
+
+Owner::~Owner()
+{
+    state().owners.removeLast();
 }
 
 void setResponder(Responder responder)
