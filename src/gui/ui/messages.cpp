@@ -45,15 +45,7 @@ QMessageBox::Icon boxIcon(Icon icon)
     return QMessageBox::NoIcon;
 }
 
-// Texts built with a lone CR as the line break would be measured as one line.
-QString forDisplay(const QString& text)
-{
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(u'\r', u'\n');
-    return t;
-}
-
+// The innermost owner shown, else the main window.
 QWidget* boxParent()
 {
     const QList<QPointer<QWidget>>& owners = state().owners;
@@ -62,6 +54,15 @@ QWidget* boxParent()
             return *it;
     }
     return state().parent;
+}
+
+// Texts built with a lone CR as the line break would be measured as one line.
+QString forDisplay(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(u'\r', u'\n');
+    return t;
 }
 
 Reply ask(Request request)
