@@ -96,8 +96,8 @@ const QString kUsageReportPath = u"/pocoplay/hozon/uselog.php"_s;
 const QStringList kChannelRows = {u"2000/01/02\tM\t"_s + kMusic, u"2000/01/01\tC\t"_s + kCooking};
 
 const QString kQuestion =
-    u"お気に入りチャンネルリストに登録しますか？.\rチャンネル更新状況が確認できるようになります.\r"
-    u"実際のYoutube上でのチャンネル登録は行いません."_s;
+    u"「ポコポコ音楽チャンネル」をお気に入りに登録しますか？\rチャンネル更新状況が確認できるようになります.\r"
+    u"実際のYouTube上でのチャンネル登録は行いません."_s;
 const QString kHttpError = u"HTTPアクセスエラー"_s;
 const QString kNoConnection = kHttpError + u"\rYouTube に接続できません（インターネット接続を確認してください）"_s;
 const QString kTimedOut = kHttpError + u"\rYouTube からの応答がありません（タイムアウト）"_s;

@@ -120,6 +120,7 @@ void ShownBoxes::answer()
         if (addressBox)
             shown << w->findChild<QLineEdit*>()->text();
         m_texts << shown.join(u'\n');
+        m_owners << w->parentWidget();
         static_cast<QDialog*>(w)->reject();
     }
 }

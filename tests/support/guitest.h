@@ -65,12 +65,15 @@ class ShownBoxes final : public QObject
 public:
     ShownBoxes();
     QStringList texts() const { return m_texts; }
+    // The window each box belonged to (its parent), or null.
+    QList<const QWidget*> owners() const { return m_owners; }
 
 private:
     void answer();
 
     QTimer m_poll;
     QStringList m_texts;
+    QList<const QWidget*> m_owners;
 };
 
 // While it lives the desktop has no web browser: no program on the path and

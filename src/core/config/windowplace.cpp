@@ -102,3 +102,91 @@ int leftPane(int kept, int least, int most)
 }
 
 } // namespace WindowFit
+
+namespace {
+
+constexpr QStringView kFavLeft = u"FAVWINDOWLEFT";
+constexpr QStringView kFavTop = u"FAVWINDOWTOP";
+constexpr QStringView kFavWidth = u"FAVWINDOWWIDTH";
+constexpr QStringView kFavHeight = u"FAVWINDOWHEIGHT";
+
+qint64 areaOf(const QRect& a, const QRect& b)
+{
+    const QRect common = a.intersected(b);
+    return common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+}
+
+} // namespace
+
+namespace FavouritePlaceFile {
+
+std::optional<QRect> read(const QString& path)
+{
+    PrivateProfile ini;
+    try {
+        ini = PrivateProfile::load(path);
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+    auto number = [&](QStringView key) -> std::optional<int> {
+        const auto v = parseWholeNumber(ini.value(kSection, key).value_or(QString()));
+        if (!v)
+            return std::nullopt;
+        return std::clamp(*v, -kFar, kFar);
+    };
+    const auto left = number(kFavLeft), top = number(kFavTop), width = number(kFavWidth),
+               height = number(kFavHeight);
+    if (!left || !top || !width || !height)
+        return std::nullopt;
+    return QRect(*left, *top, *width, *height);
+}
+
+void save(const QString& path, const QRect& geometry)
+{
+    PrivateProfile ini = PrivateProfile::load(path);
+    ini.setValue(kSection, kFavLeft, QString::number(geometry.x()));
+    ini.setValue(kSection, kFavTop, QString::number(geometry.y()));
+    ini.setValue(kSection, kFavWidth, QString::number(geometry.width()));
+    ini.setValue(kSection, kFavHeight, QString::number(geometry.height()));
+    ini.save(path);
+}
+
+} // namespace FavouritePlaceFile
+
+namespace WindowFit {
+
+QRect beside(const QRect& anchor, const QRect& keepClear, const QSize& size, const QList<QRect>& screens)
+{
+    QRect r(QPoint(anchor.right() + 1, anchor.top()), size);
+    if (screens.isEmpty())
+        return r;
+    const QRect* screen = &screens.first();
+    qint64 most = 0;
+    for (const QRect& s : screens) {
+        if (const qint64 area = areaOf(s, anchor); area > most) {
+            most = area;
+            screen = &s;
+        }
+    }
+    const int least = screen->left();
+    const int last = screen->right() + 1 - size.width();
+    // Level with the anchor, and its top on the screen whatever its height.
+    r.moveTop(std::max(screen->top(), std::min(anchor.top(), screen->bottom() + 1 - size.height())));
+    if (anchor.right() + 1 <= last) {
+        r.moveLeft(anchor.right() + 1);
+        return r;
+    }
+    if (anchor.left() - size.width() >= least) {
+        r.moveLeft(anchor.left() - size.width());
+        return r;
+    }
+    QRect left = r, right = r;
+    left.moveLeft(least);
+    right.moveLeft(std::max(least, last));
+    const qint64 leftClear = areaOf(left, keepClear), rightClear = areaOf(right, keepClear);
+    if (leftClear != rightClear)
+        return leftClear < rightClear ? left : right;
+    return areaOf(right, anchor) < areaOf(left, anchor) ? right : left;
+}
+
+} // namespace WindowFit

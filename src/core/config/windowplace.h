@@ -44,3 +44,27 @@ std::optional<QRect> geometry(const std::optional<QRect>& kept, const QSize& min
 int leftPane(int kept, int least, int most);
 
 } // namespace WindowFit
+
+// Where the favourite channel window was left, in the same section: its
+// inside's place and size as FAVWINDOWLEFT, FAVWINDOWTOP, FAVWINDOWWIDTH,
+// FAVWINDOWHEIGHT, all four or none. Read and written as WindowPlaceFile
+// does the main window's keys, apart from them.
+namespace FavouritePlaceFile {
+
+std::optional<QRect> read(const QString& path);
+void save(const QString& path, const QRect& geometry);
+
+} // namespace FavouritePlaceFile
+
+namespace WindowFit {
+
+// A second window of frame size `size` opened beside `anchor` (the main
+// window's frame), on the screen that holds most of it: right of it where
+// it fits there, else left of it. Where neither fits, at the screen's edge
+// on the side that covers less of `keepClear` (the page the window opens
+// its channels in), then less of `anchor`, the left on a tie. Its top is
+// level with the anchor's where the screen allows. Without screens, at the
+// anchor's right.
+QRect beside(const QRect& anchor, const QRect& keepClear, const QSize& size, const QList<QRect>& screens);
+
+} // namespace WindowFit

@@ -2,32 +2,32 @@
 
 #include <utility>
 
-void ListUndo::remember(Change change, const QString& category, const QList<VideoRow>& before, int selected,
-                        int count)
+template <typename Row>
+void RowsUndo<Row>::remember(Change change, const QString& list, const QList<Row>& before, int selected, int count)
 {
-    m_last = Snapshot{change, category, before, selected, count};
+    m_last = Snapshot{change, list, before, selected, count};
 }
 
-void ListUndo::forget()
+template <typename Row> void RowsUndo<Row>::forget()
 {
     m_last.reset();
 }
 
-bool ListUndo::canUndo(const QString& category) const
+template <typename Row> bool RowsUndo<Row>::canUndo(const QString& list) const
 {
-    return m_last && m_last->category == category;
+    return m_last && m_last->list == list;
 }
 
-std::optional<ListUndo::Step> ListUndo::take(const QString& category)
+template <typename Row> std::optional<typename RowsUndo<Row>::Step> RowsUndo<Row>::take(const QString& list)
 {
-    if (!canUndo(category))
+    if (!canUndo(list))
         return std::nullopt;
     Snapshot last = *std::exchange(m_last, std::nullopt);
     const int selected = last.selected >= 0 && last.selected < last.rows.size() ? last.selected : -1;
     return Step{std::move(last.rows), selected, statusText(last.change, last.count)};
 }
 
-QString ListUndo::statusText(Change change, int count)
+template <typename Row> QString RowsUndo<Row>::statusText(Change change, int count)
 {
     QString what;
     switch (change) {
@@ -46,3 +46,6 @@ QString ListUndo::statusText(Change change, int count)
     }
     return QStringLiteral("元に戻しました: %1 (%2 件)").arg(what).arg(count);
 }
+
+template class RowsUndo<VideoRow>;
+template class RowsUndo<NewUploads::Channel>;

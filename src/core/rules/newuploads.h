@@ -14,6 +14,8 @@ struct Channel
     QString id;
     QString name;
     QString date; // "yyyy/MM/dd", or empty
+
+    bool operator==(const Channel&) const = default;
 };
 
 inline constexpr int kNamesShown = 5;

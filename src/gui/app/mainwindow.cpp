@@ -451,6 +451,7 @@ void TfrmMain::setFavouriteWindow(TfrmFevChannel* window)
     window->setWindowIcon(windowIcon());
     // The window stays usable while the favourites are checked; a close waits for the check.
     connect(this, &TfrmMain::closeHeld, window, &TfrmFevChannel::cancelUpdateCheck);
+    connect(window, &TfrmFevChannel::statusChanged, this, [this](const QString& text) { m_statusPanel->setText(text); });
     connect(window, &TfrmFevChannel::newUploads, this, [this](const QStringList& names) {
         if (m_notifier && m_context->settings.notify)
             m_notifier->announceNewUploads(names);

@@ -23,8 +23,9 @@ void TfrmFevChannel::setUpTransferMenu()
     lvItiran->addAction(actImport);
     lvItiran->addAction(actExport);
     lvItiran->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(actImport, &QAction::triggered, this, [this] { guarded([this] { importChannels(); }); });
-    connect(actExport, &QAction::triggered, this, [this] { guarded([this] { exportChannels(); }); });
+    // Their boxes come up over this window, not over the main one.
+    connect(actImport, &QAction::triggered, this, [this] { run([this] { importChannels(); }); });
+    connect(actExport, &QAction::triggered, this, [this] { run([this] { exportChannels(); }); });
     // The check walks the rows by place: none may come or go meanwhile.
     connect(&m_context.gate, &StepGate::changed, this, &TfrmFevChannel::followGate);
 }

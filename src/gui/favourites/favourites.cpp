@@ -12,7 +12,7 @@
 
 void TfrmFevChannel::bFevChClick()
 {
-    showAtTopLeft();
+    showBeside();
     // The first opening's check; one that may not start yet (an offer or an
     // import of channels runs) comes at the next opening.
     if (m_updateCount == 0) {
@@ -24,7 +24,8 @@ void TfrmFevChannel::bFevChClick()
 
 void TfrmFevChannel::offerChannelRegistration(const QString& channelName, const QString& channelId)
 {
-    if (containsChannel(channelId))
+    // A No holds for the run: the next video of that channel asks nothing.
+    if (containsChannel(channelId) || m_declined.contains(channelId))
         return;
     // The check writes rows by their place, so a new row waits for its end;
     // and a box opened inside a step (a list that plays) would hold it: the
@@ -45,11 +46,15 @@ void TfrmFevChannel::offerChannelRegistration(const QString& channelName, const 
         return;
     }
     const StepGate::Hold step = m_context.gate.enter(StepGate::Step::Offer);
-    if (!Messages::askYesNo(QStringLiteral("お気に入りチャンネルリストに登録しますか？.\r"
+    const QString name = channelName.isEmpty() ? channelId : channelName;
+    if (!Messages::askYesNo(QStringLiteral("「%1」をお気に入りに登録しますか？\r"
                                            "チャンネル更新状況が確認できるようになります.\r"
-                                           "実際のYoutube上でのチャンネル登録は行いません."),
-                            Messages::Icon::Question))
+                                           "実際のYouTube上でのチャンネル登録は行いません.")
+                                .arg(name),
+                            Messages::Icon::Question)) {
+        m_declined.insert(channelId);
         return;
+    }
     QString reply;
     try {
         reply = m_context.IdHTTPG->get(m_context.site().channelFeed(channelId));
@@ -69,5 +74,7 @@ void TfrmFevChannel::offerChannelRegistration(const QString& channelName, const 
     if (!saveListOrTell())
         return;
     Load_List();
-    showAtTopLeft();
+    // The user is in the main window, on the video just added: the list
+    // stays where it is, shown or not, and the status bar says what came.
+    Q_EMIT statusChanged(QStringLiteral("「%1」をお気に入りに登録しました").arg(name));
 }

@@ -1,6 +1,9 @@
 #include "favourites/fevchannel.h"
 
+#include "browser/browserpane.h"
 #include "browser/navigator.h"
+#include "config/settingsfile.h"
+#include "config/windowplace.h"
 #include "context/windowcontext.h"
 #include "rules/newuploads.h"
 #include "rules/updatecheck.h"
@@ -16,15 +19,19 @@
 #include "base/textfile.h"
 #include "text/toolstd.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QCloseEvent>
 #include <QColor>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -34,9 +41,8 @@
 
 namespace {
 const QString kRefreshCaption = QStringLiteral("チャンネル更新状況更新");
-const QRect kCountDuringCheck(310, 30, 220, 17);
-const QRect kCountAfterCheck(10, 30, 520, 17);
 const QString kCancelCaption = QStringLiteral("-更新中断-");
+const QString kFailureColour = QStringLiteral("color: #d00000;");
 
 QList<NewUploads::Channel> channelsOf(const QTreeWidget* list)
 {
@@ -47,10 +53,24 @@ QList<NewUploads::Channel> channelsOf(const QTreeWidget* list)
     }
     return channels;
 }
+
+// The screens' available areas, the primary first.
+QList<QRect> screenAreas()
+{
+    QList<QRect> screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        screens.append(primary->availableGeometry());
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            screens.append(screen->availableGeometry());
+    }
+    return screens;
+}
 } // namespace
 
 TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
-    : QWidget(nullptr, Qt::Window), m_context(context), m_navigator(navigator)
+    : QWidget(nullptr, Qt::Window), m_context(context), m_navigator(navigator), m_pane(navigator.WebBrowser1())
 {
     using A = AnchorPanel;
     setObjectName(QStringLiteral("frmFevChannel"));
@@ -93,23 +113,33 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
     strip->place(bChRefresh, QRect(302, 6, 145, 30));
     strip->place(bChDel, QRect(453, 6, 145, 30));
 
-    auto* bottom = m_bottom = new AnchorPanel(QSize(664, 50));
+    auto* bottom = new AnchorPanel(QSize(664, 50));
     bottom->setFixedHeight(bottom->scaledDesignSize().height());
     ProgressBar1 = new QProgressBar;
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setTextVisible(false);
     lblIng = new QLabel(QStringLiteral("チャンネル情報更新中です.しばらくおまちください."));
     lblIng->setObjectName(QStringLiteral("lblIng"));
-    lblIng->setStyleSheet(QStringLiteral("color: #d00000;"));
+    lblResult = new QLabel;
+    lblResult->setObjectName(QStringLiteral("lblResult"));
+    lblResult->hide();
     bClose = makeButton(QStringLiteral("閉じる"), "bClose");
-    // "n / N" while a check runs; after one, how many could not be checked.
     lblCount = new QLabel;
     lblCount->setObjectName(QStringLiteral("lblCount"));
     lblCount->hide();
+    // One line under the bar: what runs and its count, or what the last
+    // check found; red is kept for what it could not check.
+    auto* lineOfCheck = new QWidget;
+    lineOfCheck->setObjectName(QStringLiteral("lineOfCheck"));
+    auto* line = new QHBoxLayout(lineOfCheck);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(scaledLength(12, k));
+    line->addWidget(lblIng);
+    line->addWidget(lblResult);
+    line->addWidget(lblCount);
+    line->addStretch(1);
     bottom->place(ProgressBar1, QRect(9, 6, 447, 17));
-    bottom->place(lblIng, QRect(10, 30, 0, 0), A::Left | A::Top | A::Natural);
-    // Beside the line during a check; in its place once the check is over.
-    bottom->place(lblCount, kCountDuringCheck, A::Left | A::Right | A::Top);
+    bottom->place(lineOfCheck, QRect(10, 30, 520, 17), A::Left | A::Right | A::Top);
     bottom->place(bClose, QRect(540, 11, 102, 32), A::Right | A::Bottom);
 
     StatusBar2 = new QStatusBar;
@@ -129,14 +159,54 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
     setMinimumSize(client);
     setTabChain({lvItiran, bChVeiw, bChsyosai, bChRefresh, bChDel, bClose});
 
-    auto onClick = [this](QPushButton* b, void (TfrmFevChannel::*handler)()) { onClickGuarded(b, this, handler); };
+    auto onClick = [this](QPushButton* b, void (TfrmFevChannel::*handler)()) {
+        connect(b, &QPushButton::clicked, this, [this, handler] { run([&] { (this->*handler)(); }); });
+    };
     onClick(bChVeiw, &TfrmFevChannel::bChVeiwClick);
     onClick(bChsyosai, &TfrmFevChannel::bChsyosaiClick);
     onClick(bChRefresh, &TfrmFevChannel::bChRefreshClick);
     onClick(bChDel, &TfrmFevChannel::bChDelClick);
     onClick(bClose, &TfrmFevChannel::bCloseClick);
     setUpTransferMenu();
+    setUpKeys();
     followGate();
+    // Where the user was in the opener when the focus left it: a step that
+    // runs meanwhile (a channel's page) may disable that control, and the
+    // toolkit then moves the opener's focus on along its own chain.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && opener() && old->window() == opener() && (!now || now->window() != old->window()))
+            m_returnFocus = old;
+    });
+}
+
+void TfrmFevChannel::run(const std::function<void()>& handler)
+{
+    const Messages::Owner owner(this);
+    guarded(handler);
+}
+
+void TfrmFevChannel::setUpKeys()
+{
+    // As the play list's: Delete asks, Ctrl+Z takes the deletion back.
+    bChDel->setToolTip(plainToolTip(QStringLiteral("選択チャンネル削除 (Delete, Ctrl+Z で元に戻す)")));
+    auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), lvItiran);
+    del->setContext(Qt::WidgetShortcut);
+    connect(del, &QShortcut::activated, this, [this] {
+        if (bChDel->isEnabled())
+            run([this] { bChDelClick(); });
+    });
+    auto* undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+    undo->setContext(Qt::WindowShortcut);
+    connect(undo, &QShortcut::activated, this, [this] {
+        if (bChDel->isEnabled())
+            run([this] { undoLastChange(); });
+    });
+}
+
+QWidget* TfrmFevChannel::opener() const
+{
+    // The pane goes with the main window, which may go first.
+    return m_pane ? m_pane->window() : nullptr;
 }
 
 void TfrmFevChannel::FormCreate()
@@ -151,6 +221,15 @@ void TfrmFevChannel::FormDestroy()
     // The last chance to keep the rows: a failure is said while the program
     // can still show it.
     saveListOrTell();
+    // Never shown, it has no place of the user's to keep. A settings file
+    // that cannot be written has been told of by the main window's save.
+    if (m_placed) {
+        try {
+            FavouritePlaceFile::save(QString::fromLatin1(kConfigIniPath),
+                                     isMaximized() ? normalGeometry() : geometry());
+        } catch (const AppError&) {
+        }
+    }
 }
 
 void TfrmFevChannel::Dsp_Form()
@@ -268,7 +347,29 @@ void TfrmFevChannel::bChDelClick()
     QSet<QString> chosen;
     for (const QTreeWidgetItem* row : selected)
         chosen.insert(row->text(2));
-    qDeleteAll(selected);
+    QString which = QStringLiteral("選択した %1 チャンネル").arg(selected.size());
+    if (selected.size() == 1) {
+        const QTreeWidgetItem* row = selected.first();
+        which = QStringLiteral("「%1」").arg(row->text(1).isEmpty() ? row->text(2) : row->text(1));
+    }
+    if (!Messages::askYesNo(which + QStringLiteral("をお気に入りから削除しますか？"), Messages::Icon::Warning))
+        return;
+    // While the box was up the rows may have been read anew (an offer
+    // registered one): the rows go by their channel, and none while a
+    // check writes them by their place.
+    if (m_checkBusy)
+        return;
+    const QList<NewUploads::Channel> before = channelsOf(lvItiran);
+    const int firstSelected = firstSelectedRow();
+    QList<QTreeWidgetItem*> going;
+    for (int i = 0; i < lvItiran->topLevelItemCount(); ++i) {
+        if (chosen.contains(lvItiran->topLevelItem(i)->text(2)))
+            going.append(lvItiran->topLevelItem(i));
+    }
+    if (going.isEmpty())
+        return;
+    const int count = int(going.size());
+    qDeleteAll(going);
     // A failed save brings the rows back; its error goes to the handler's
     // box. The same rows stay chosen, so the same click once there is room
     // deletes what this one meant, not the first row.
@@ -287,6 +388,49 @@ void TfrmFevChannel::bChDelClick()
         }
         throw;
     }
+    m_undo.remember(ChannelUndo::Change::Delete, {}, before, firstSelected, count);
+    StatusBar2->showMessage(QStringLiteral("%1 チャンネルを削除しました (Ctrl+Z で元に戻す)").arg(count));
+}
+
+void TfrmFevChannel::showRows(const QList<NewUploads::Channel>& rows)
+{
+    QSet<QString> shown;
+    for (int i = 0; i < lvItiran->topLevelItemCount(); ++i)
+        shown.insert(lvItiran->topLevelItem(i)->text(2));
+    lvItiran->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const NewUploads::Channel& c : rows)
+        items.append(new QTreeWidgetItem({c.date, c.name, c.id}));
+    lvItiran->addTopLevelItems(items);
+    bool first = true;
+    for (QTreeWidgetItem* row : std::as_const(items)) {
+        markRow(row);
+        if (shown.contains(row->text(2)))
+            continue;
+        if (std::exchange(first, false))
+            lvItiran->setCurrentItem(row);
+        row->setSelected(true);
+    }
+}
+
+void TfrmFevChannel::undoLastChange()
+{
+    if (m_checkBusy)
+        return;
+    const ChannelUndo kept = m_undo;
+    const std::optional<ChannelUndo::Step> step = m_undo.take({});
+    if (!step)
+        return;
+    showRows(step->rows);
+    // A failed save shows the rows the file holds again; the same Ctrl+Z
+    // once there is room does what this one meant.
+    try {
+        Save_List();
+    } catch (const AppError&) {
+        m_undo = kept;
+        throw;
+    }
+    StatusBar2->showMessage(step->status);
 }
 
 void TfrmFevChannel::bCloseClick()
@@ -307,7 +451,23 @@ void TfrmFevChannel::keyPressEvent(QKeyEvent* event)
 void TfrmFevChannel::closeEvent(QCloseEvent* event)
 {
     event->ignore();
+    // Closed by the user here, the focus goes back where they were; hidden
+    // by playback, the main window has it already.
+    const bool active = isActiveWindow();
     hide();
+    if (active)
+        handBackFocus();
+}
+
+void TfrmFevChannel::handBackFocus()
+{
+    QWidget* window = opener();
+    if (!window || window == this || !window->isVisible())
+        return;
+    // Given while the window is not active, it takes the focus on activation.
+    if (QWidget* w = m_returnFocus; w && w->window() == window && w->isEnabled() && w->isVisible())
+        w->setFocus(Qt::ActiveWindowFocusReason);
+    window->activateWindow();
 }
 
 bool TfrmFevChannel::containsChannel(const QString& channelId) const
@@ -323,14 +483,40 @@ void TfrmFevChannel::addChannel(const QString& date, const QString& name, const 
 {
     lvItiran->addTopLevelItem(new QTreeWidgetItem({date, name, channelId}));
     m_registeredSinceCheck.insert(channelId);
+    // The rows before it no longer hold what the list holds.
+    m_undo.forget();
 }
 
-void TfrmFevChannel::showAtTopLeft()
+void TfrmFevChannel::showBeside()
 {
-    move(0, 0);
+    if (!std::exchange(m_placed, true))
+        placeFirst();
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
+}
+
+void TfrmFevChannel::placeFirst()
+{
+    const QList<QRect> screens = screenAreas();
+    const std::optional<QRect> kept = FavouritePlaceFile::read(QString::fromLatin1(kConfigIniPath));
+    if (const auto g = WindowFit::geometry(kept, minimumSize(), screens)) {
+        setGeometry(*g);
+        return;
+    }
+    // Beside the window whose pane shows what its buttons open, clear of
+    // the pane. Before it is first shown this window has no frame of its
+    // own: the opener's stands for it.
+    const QWidget* window = opener();
+    if (!window || window == this)
+        return;
+    const QWidget* pane = m_pane;
+    const QRect anchor = window->frameGeometry();
+    const QSize frame = anchor.size() - window->geometry().size();
+    const QRect clear(pane->mapToGlobal(QPoint(0, 0)), pane->size());
+    move(WindowFit::beside(anchor, clear, size() + frame, screens).topLeft());
 }
 
 void TfrmFevChannel::bChRefreshClick()
@@ -343,6 +529,9 @@ void TfrmFevChannel::bChRefreshClick()
     if (!step)
         return;
     m_checkStep = std::move(step);
+    // The dates change: rows from before would take them back.
+    m_undo.forget();
+    lblResult->hide();
     lblIng->show();
     bChRefresh->setText(kCancelCaption);
     CancelF = false;
@@ -350,17 +539,17 @@ void TfrmFevChannel::bChRefreshClick()
     const int count = lvItiran->topLevelItemCount();
     ProgressBar1->setMaximum(std::max(count, 1));
     ProgressBar1->setValue(0);
-    m_bottom->place(lblCount, kCountDuringCheck, AnchorPanel::Left | AnchorPanel::Right | AnchorPanel::Top);
+    // The count once, beside the line; the bar only shows how far.
+    lblCount->setStyleSheet(QString());
     lblCount->setText(QStringLiteral("0 / %1").arg(count));
     lblCount->show();
-    ProgressBar1->setFormat(QStringLiteral("%v / %m"));
-    ProgressBar1->setTextVisible(true);
     Q_EMIT updateCheckRunning(true);
     followGate();
 
     m_before = channelsOf(lvItiran);
     m_firstCheck = std::exchange(m_registeredSinceCheck, {});
     m_checked = 0;
+    m_failed = 0;
     UpdateCheck::Setup setup;
     for (int i = 0; i < count; ++i)
         setup.channelIds.append(lvItiran->topLevelItem(i)->text(2));
@@ -370,8 +559,8 @@ void TfrmFevChannel::bChRefreshClick()
     setup.atOnce = m_context.settings.feeds;
     m_check = std::make_unique<UpdateCheck>(std::move(setup));
     connect(m_check.get(), &UpdateCheck::channelChecked, this,
-            [this](int index, const UpdateCheck::Outcome& outcome) { guarded([&] { applyOutcome(index, outcome); }); });
-    connect(m_check.get(), &UpdateCheck::finished, this, [this] { guarded([&] { endUpdateCheck(); }); });
+            [this](int index, const UpdateCheck::Outcome& outcome) { run([&] { applyOutcome(index, outcome); }); });
+    connect(m_check.get(), &UpdateCheck::finished, this, [this] { run([&] { endUpdateCheck(); }); });
     m_check->start();
 }
 
@@ -392,10 +581,12 @@ void TfrmFevChannel::applyOutcome(int index, const UpdateCheck::Outcome& outcome
         return;
     if (outcome.date)
         row->setText(0, *outcome.date);
-    if (outcome.notChecked.isEmpty())
+    if (outcome.notChecked.isEmpty()) {
         m_notChecked.remove(row->text(2));
-    else
+    } else {
         m_notChecked.insert(row->text(2), outcome.notChecked);
+        ++m_failed;
+    }
     markRow(row);
     ++m_checked;
     lblCount->setText(QStringLiteral("%1 / %2").arg(m_checked).arg(lvItiran->topLevelItemCount()));
@@ -442,17 +633,18 @@ void TfrmFevChannel::endUpdateCheck()
     int unchecked = 0;
     for (int i = 0; i < lvItiran->topLevelItemCount(); ++i)
         unchecked += m_notChecked.contains(lvItiran->topLevelItem(i)->text(2)) ? 1 : 0;
-    // The check is over: the line of what it could not check takes the place
-    // of the one that said it ran.
+    // The check is over: what it found takes the place of the line that
+    // said it ran, and what it could not check follows in red.
     lblIng->hide();
-    m_bottom->place(lblCount, kCountAfterCheck, AnchorPanel::Left | AnchorPanel::Right | AnchorPanel::Top);
+    lblResult->setText(QStringLiteral("%1 チャンネルを確認しました (新着 %2)").arg(m_checked - m_failed).arg(newer.size()));
+    lblResult->show();
+    lblCount->setStyleSheet(kFailureColour);
     lblCount->setText(unchecked > 0 ? QStringLiteral("%1 チャンネルの更新を確認できませんでした").arg(unchecked) : QString());
     lblCount->setVisible(unchecked > 0);
     // The pause lets the user see the last rows change before the list
     // settles; a closing window, which waits for it, has no one to show them.
     QTimer::singleShot(m_context.gate.closing() ? 0 : endPauseMs, this, [this, newer] {
         ProgressBar1->setValue(0);
-        ProgressBar1->setTextVisible(false);
         bChRefresh->setText(kRefreshCaption);
         lblIng->hide();
         m_checkBusy = false;

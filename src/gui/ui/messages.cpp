@@ -22,6 +22,7 @@ namespace {
 struct State
 {
     QPointer<QWidget> parent;
+    QList<QPointer<QWidget>> owners; // innermost last
     QString caption;
     Responder responder;
     QList<Request> history;
@@ -102,6 +103,17 @@ QMessageBox::Icon boxIcon(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// The innermost owner shown, else the main window.
+QWidget* boxParent()
+{
+    const QList<QPointer<QWidget>>& owners = state().owners;
+    for (auto it = owners.crbegin(); it != owners.crend(); ++it) {
+        if (*it && (*it)->isVisible())
+            return *it;
+    }
+    return state().parent;
+}
+
 // Texts built with a lone CR as the line break would be measured as one line.
 QString forDisplay(const QString& text)
 {
@@ -141,7 +153,7 @@ Reply ask(Request request)
     // Every text may carry a title, a name or a server's words: shown as
     // written, never read as markup.
     if (request.kind == Kind::Input) {
-        QInputDialog dialog(state().parent);
+        QInputDialog dialog(boxParent());
         dialog.setWindowTitle(request.inputTitle);
         dialog.setInputMode(QInputDialog::TextInput);
         dialog.setLabelText(request.text);
@@ -167,8 +179,7 @@ Reply ask(Request request)
         const bool ok = dialog.exec() == QDialog::Accepted;
         return {ok, ok ? dialog.textValue() : QString()};
     }
-    QMessageBox box(boxIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
-                    state().parent);
+    QMessageBox box(boxIcon(request.icon), request.caption, request.text, QMessageBox::NoButton, boxParent());
     box.setTextFormat(Qt::PlainText);
     // The box sets its own fixed size from its layout when shown: the row
     // of its buttons spans it, so their least width makes it wide enough.
@@ -227,6 +238,16 @@ void setCaption(const QString& caption)
 void setParentWindow(QWidget* window)
 {
     state().parent = window;
+}
+
+Owner::Owner(QWidget* window)
+{
+    state().owners.append(window);
+}
+
+Owner::~Owner()
+{
+    state().owners.removeLast();
 }
 
 void setResponder(Responder responder)

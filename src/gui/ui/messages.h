@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QtGlobal>
 #include <QString>
 
 #include <functional>
@@ -56,6 +57,17 @@ void closeOpenBoxes();
 void setCaption(const QString& caption);
 // The parent of the boxes (the main window), so they stay on top of it.
 void setParentWindow(QWidget* window);
+
+// While it lives, the boxes belong to `window` (a second window's handler
+// runs), as long as that window is shown: they come up over it and leave
+// the main window where it is. Scopes nest; the innermost shown one counts.
+class Owner final
+{
+public:
+    explicit Owner(QWidget* window);
+    ~Owner();
+    Q_DISABLE_COPY_MOVE(Owner)
+};
 
 using Responder = std::function<Reply(const Request&)>;
 void setResponder(Responder responder);

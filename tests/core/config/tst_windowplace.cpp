@@ -19,6 +19,9 @@ private Q_SLOTS:
     void geometryFits();
     void leftPaneClamped_data();
     void leftPaneClamped();
+    void favouritePlaceApartFromTheMainOne();
+    void besideTheMainWindow_data();
+    void besideTheMainWindow();
 
 private:
     QTemporaryDir m_dir;
@@ -134,6 +137,52 @@ void TestWindowPlace::leftPaneClamped()
     QCOMPARE(WindowFit::leftPane(kept, 390, 800), fitted);
     // A window too narrow for both panes keeps the left one whole.
     QCOMPARE(WindowFit::leftPane(kept, 390, 200), 390);
+}
+
+void TestWindowPlace::favouritePlaceApartFromTheMainOne()
+{
+    const QString path = m_dir.filePath(u"favourite.ini"_s);
+    TextFile::writeLines(path, {u"[ENV]"_s, u"MODE=2"_s, u"[pocoplay]"_s, u"WINDOWLEFT=5"_s, u"WINDOWTOP=6"_s,
+                                u"WINDOWWIDTH=1300"_s, u"WINDOWHEIGHT=800"_s, u"FAVWINDOWLEFT=1"_s});
+    // One key of four is no place.
+    QCOMPARE(FavouritePlaceFile::read(path), std::nullopt);
+    FavouritePlaceFile::save(path, QRect(-30, 40, 700, 600));
+    QCOMPARE(FavouritePlaceFile::read(path), std::optional<QRect>(QRect(-30, 40, 700, 600)));
+    QCOMPARE(WindowPlaceFile::read(path).geometry, std::optional<QRect>(QRect(5, 6, 1300, 800)));
+    const QStringList lines = TextFile::readLines(path);
+    for (const QString& kept : {u"MODE=2"_s, u"WINDOWLEFT=5"_s, u"FAVWINDOWLEFT=-30"_s, u"FAVWINDOWHEIGHT=600"_s})
+        QVERIFY2(lines.contains(kept), qPrintable(kept));
+    QCOMPARE(lines.count(u"[pocoplay]"_s), 1);
+    QCOMPARE(FavouritePlaceFile::read(m_dir.filePath(u"missing.ini"_s)), std::nullopt);
+}
+
+void TestWindowPlace::besideTheMainWindow_data()
+{
+    QTest::addColumn<QRect>("anchor");
+    QTest::addColumn<QRect>("clear");
+    QTest::addColumn<QPoint>("at");
+    // The screens of geometryFits; the window is 680 × 580.
+    QTest::newRow("room on the right") << QRect(0, 0, 800, 600) << QRect(400, 40, 400, 500) << QPoint(800, 0);
+    QTest::newRow("room on the left only") << QRect(800, 100, 800, 600) << QRect(1200, 140, 400, 500)
+                                           << QPoint(120, 100);
+    QTest::newRow("no room: off the page on the right") << QRect(100, 50, 1400, 900) << QRect(500, 90, 1000, 800)
+                                                        << QPoint(0, 50);
+    QTest::newRow("no room: off the page on the left") << QRect(100, 50, 1400, 900) << QRect(100, 90, 800, 800)
+                                                       << QPoint(920, 50);
+    QTest::newRow("no room, no page: the left") << QRect(0, 0, 1600, 1000) << QRect() << QPoint(0, 0);
+    QTest::newRow("low on the screen: raised") << QRect(0, 700, 800, 300) << QRect() << QPoint(800, 420);
+    QTest::newRow("on the second screen") << QRect(1700, 0, 600, 700) << QRect(1800, 40, 500, 600)
+                                          << QPoint(2286, 0);
+}
+
+void TestWindowPlace::besideTheMainWindow()
+{
+    QFETCH(QRect, anchor);
+    QFETCH(QRect, clear);
+    QFETCH(QPoint, at);
+    const QList<QRect> screens = {QRect(0, 0, 1600, 1000), QRect(1600, 0, 1366, 768)};
+    QCOMPARE(WindowFit::beside(anchor, clear, QSize(680, 580), screens), QRect(at, QSize(680, 580)));
+    QCOMPARE(WindowFit::beside(anchor, clear, QSize(680, 580), {}).topLeft(), QPoint(anchor.right() + 1, anchor.top()));
 }
 
 QTEST_GUILESS_MAIN(TestWindowPlace)

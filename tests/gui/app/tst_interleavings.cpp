@@ -30,7 +30,11 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kWelcome = u"このたびは"_s;
 const QString kNewVersion = u"新しいバージョンがあります. 更新しますか？"_s;
-const QString kOffer = u"お気に入りチャンネルリストに登録しますか？"_s;
+// The offer's question names the channel.
+QString offerOf(const QString& name)
+{
+    return u"「"_s + name + u"」をお気に入りに登録しますか？"_s;
+}
 const QString kFeeds = u"/feeds/videos.xml"_s;
 const QString kUpdateList = u"/pocoplay/up/uplist.html"_s;
 // Long enough that a close held by the wait could never pass for one that ended it.
@@ -266,7 +270,7 @@ void TestInterleavings::anUpdateCheckWaitsForTheOfferUnderWay()
     QTimer poll;
     poll.setInterval(5);
     connect(&poll, &QTimer::timeout, this, [&] {
-        if (clicked || !asked(kOffer) || m_site->requestsTo(kFeeds).isEmpty())
+        if (clicked || !asked(offerOf(channels.at(2).name)) || m_site->requestsTo(kFeeds).isEmpty())
             return;
         clicked = true;
         QTest::mouseClick(m_fav->bChRefresh, Qt::LeftButton);

@@ -265,7 +265,8 @@ void TestLayout::favouriteWindowAtItsLeast()
     QCOMPARE(QFontInfo(control<QWidget>(favourites, "bChVeiw")->font()).pixelSize(), pixels);
     keepPicture(&favourites, u"favourites-least-%1px"_s.arg(pixels));
     const QStringList found = faults(favourites, {u"Label2"_s, u"bChVeiw"_s, u"bChsyosai"_s, u"bChRefresh"_s,
-                                                  u"bChDel"_s, u"ProgressBar1"_s, u"bClose"_s, u"StatusBar2"_s});
+                                                  u"bChDel"_s, u"ProgressBar1"_s, u"lineOfCheck"_s, u"bClose"_s,
+                                                  u"StatusBar2"_s});
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u"; "_s)));
     // The date column holds a whole date.
     auto* list = control<QTreeWidget>(favourites, "lvItiran");

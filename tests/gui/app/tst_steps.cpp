@@ -31,7 +31,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kOffer = u"お気に入りチャンネルリストに登録しますか？"_s;
+// The offer's question names the channel.
+QString offerOf(const QString& name)
+{
+    return u"「"_s + name + u"」をお気に入りに登録しますか？"_s;
+}
 const QString kWelcome = u"このたびは"_s;
 } // namespace
 
@@ -222,7 +226,7 @@ void TestSteps::anOfferWaitsForTheListsEnd()
             return;
         if (!std::exchange(offered, true))
             m_fav->offerChannelRegistration(other.name, other.id);
-        offeredWhilePlaying = offeredWhilePlaying || asked(kOffer);
+        offeredWhilePlaying = offeredWhilePlaying || asked(offerOf(other.name));
         checkEndedWhilePlaying = checkEndedWhilePlaying || !m_fav->updateCheckBusy();
         // Its page wait would take the player's page.
         pageButtonWhilePlaying = pageButtonWhilePlaying || m_fav->bChVeiw->isEnabled();
@@ -233,7 +237,7 @@ void TestSteps::anOfferWaitsForTheListsEnd()
     QVERIFY(offered);
     QVERIFY(!offeredWhilePlaying);
     QVERIFY(!pageButtonWhilePlaying);
-    QTRY_VERIFY_WITH_TIMEOUT(asked(kOffer), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(asked(offerOf(other.name)), 30000);
     QTRY_VERIFY(m_fav->bChVeiw->isEnabled());
 }
 

@@ -13,11 +13,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QImage>
+#include <QPixmap>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -32,7 +40,34 @@ const QString kGames = u"UCfakesiteGames000000002"_s;
 const QString kCooking = u"UCfakesiteCooking0000003"_s;
 const QString kTravel = u"UCfakesiteTravel00000004"_s;
 const QString kEmpty = u"UCfakesiteEmpty000000005"_s;
-const QString kQuestion = u"お気に入りチャンネルリストに登録しますか？.\rチャンネル更新状況が確認できるようになります.\r実際のYoutube上でのチャンネル登録は行いません."_s;
+QString offerText(const QString& name)
+{
+    return u"「"_s + name +
+           u"」をお気に入りに登録しますか？\rチャンネル更新状況が確認できるようになります.\r実際のYouTube上でのチャンネル登録は行いません."_s;
+}
+const QString kMusicName = u"ポコポコ音楽チャンネル"_s;
+
+// Where a picture of a window, or of the whole screen the program shows
+// its windows on, goes for a person to look at.
+void keepPicture(QWidget* window, const QString& name, bool wholeScreen = false)
+{
+    const QString folder = qEnvironmentVariable("POCOPLAY_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QPixmap picture = window->grab();
+    if (wholeScreen) {
+        // Once the screen shows the window as it draws itself, on top.
+        const QImage own = picture.toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect at(window->geometry().topLeft() * picture.devicePixelRatio(), own.size());
+        waitUntil([&] {
+            picture = window->screen()->grabWindow(0);
+            return picture.toImage().copy(at).convertToFormat(QImage::Format_RGB32) == own;
+        }, 10000);
+    }
+    picture.save(QDir(folder).filePath(name + u".png"_s));
+}
+const QString kQuestion = offerText(kMusicName);
 } // namespace
 
 class TestFavourites : public QObject
@@ -75,6 +110,18 @@ private Q_SLOTS:
     void tabOrder();
     void keysOfTheWindow_data();
     void keysOfTheWindow();
+    void opensBesideTheMainWindow_data();
+    void opensBesideTheMainWindow();
+    void placeKeptForTheNextRun();
+    void boxesBelongToTheWindow_data();
+    void boxesBelongToTheWindow();
+    void declinedChannelIsAskedOnceARun();
+    void deleteAsksAndCtrlZTakesItBack_data();
+    void deleteAsksAndCtrlZTakesItBack();
+    void focusGoesBackWhereTheUserWas_data();
+    void focusGoesBackWhereTheUserWas();
+    void checkEndsWithAWord_data();
+    void checkEndsWithAWord();
 
 private:
     void start();
@@ -87,6 +134,11 @@ private:
     void waitIdle();
     QByteArray savedList() const;
     void writeManyChannels(int count);
+    // The boxes are answered from m_answers, No when it is empty.
+    void answerBoxes();
+    QString mainStatus() const;
+    // Shows the window and waits until it has the focus.
+    void showActive();
 
     std::unique_ptr<FakeSite> m_site;
     std::unique_ptr<ProgramFolder> m_folder;
@@ -100,6 +152,11 @@ void TestFavourites::initTestCase()
 {
     m_site = std::make_unique<FakeSite>();
     m_savedCwd = QDir::currentPath();
+    answerBoxes();
+}
+
+void TestFavourites::answerBoxes()
+{
     Messages::setResponder([this](const Messages::Request&) {
         return m_answers.isEmpty() ? Messages::Reply{false, {}} : m_answers.takeFirst();
     });
@@ -197,6 +254,17 @@ void TestFavourites::writeManyChannels(int count)
     writeChannels(lines);
 }
 
+QString TestFavourites::mainStatus() const
+{
+    return control<QLabel>(*m_main, "StatusPanel0")->text();
+}
+
+void TestFavourites::showActive()
+{
+    m_fav->showBeside();
+    QVERIFY(QTest::qWaitForWindowActive(m_fav.get(), 60000));
+}
+
 void TestFavourites::listShownNewestFirst()
 {
     writeChannels({u"2016/03/01\tA\ta"_s, u"2016/03/20\tB\tb"_s, u"2016/03/20\tC\tc"_s});
@@ -211,21 +279,24 @@ void TestFavourites::listShownNewestFirst()
 void TestFavourites::registrationOffer_data()
 {
     QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("channel");
     QTest::addColumn<bool>("yes");
     QTest::addColumn<int>("feedStatus");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("row");
-    QTest::newRow("registered") << "fsMusic0003" << true << 200 << QString()
+    QTest::newRow("registered") << "fsMusic0003" << kMusicName << true << 200 << QString()
                                 << u"2026/11/30|ポコポコ音楽チャンネル|UCfakesiteMusic000000001"_s;
-    QTest::newRow("declined") << "fsMusic0003" << false << 200 << QString() << QString();
-    QTest::newRow("feed request fails") << "fsMusic0003" << true << 500
+    QTest::newRow("declined") << "fsMusic0003" << kMusicName << false << 200 << QString() << QString();
+    QTest::newRow("feed request fails") << "fsMusic0003" << kMusicName << true << 500
                                         << u"チャンネル情報が取得できませんでした."_s << QString();
-    QTest::newRow("feed without dates") << "fsTrip00002" << true << 200 << QString() << QString();
+    QTest::newRow("feed without dates") << "fsTrip00002" << u"旅するチャンネル🚃"_s << true << 200 << QString()
+                                        << QString();
 }
 
 void TestFavourites::registrationOffer()
 {
     QFETCH(QString, video);
+    QFETCH(QString, channel);
     QFETCH(bool, yes);
     QFETCH(int, feedStatus);
     QFETCH(QString, message);
@@ -250,19 +321,21 @@ void TestFavourites::registrationOffer()
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown[0].kind, Messages::Kind::YesNo);
     QCOMPARE(shown[0].icon, Messages::Icon::Question);
-    QCOMPARE(shown[0].text, kQuestion);
+    QCOMPARE(shown[0].text, offerText(channel));
     QCOMPARE(shown.size() > 1 ? shown[1].text : QString(), message);
     // The video stays added whatever the offer did.
     QCOMPARE(control<QTreeWidget>(*m_main, "lvItiran")->topLevelItemCount(), 1);
     const QStringList lines = TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s));
+    // The user is in the main window: the list is not opened over it; the
+    // status bar says what came.
+    QVERIFY(m_fav->isHidden());
     if (row.isEmpty()) {
         QCOMPARE(lines.size(), 1);
-        QVERIFY(m_fav->isHidden());
+        QVERIFY(!mainStatus().contains(u"登録しました"_s));
     } else {
         QCOMPARE(shownRows().first(), row);
         QCOMPARE(lines.size(), 2);
-        QVERIFY(m_fav->isVisible());
-        QCOMPARE(m_fav->pos(), QPoint(0, 0));
+        QCOMPARE(mainStatus(), u"「ポコポコ音楽チャンネル」をお気に入りに登録しました"_s);
         QCOMPARE(m_main->favouriteWindow()->mintChUpdateCount(), 0); // a registration neither checks nor counts
     }
 }
@@ -344,7 +417,11 @@ void TestFavourites::deleteSelectedRows()
     QCOMPARE(Messages::history().value(0).text, u"選択されていません."_s);
     for (int i : {0, 1, 3})
         m_fav->lvItiran->topLevelItem(i)->setSelected(true);
+    Messages::clearHistory();
+    m_answers = {{true, {}}};
     m_fav->bChDelClick();
+    QCOMPARE(Messages::history().value(0).text, u"選択した 3 チャンネルをお気に入りから削除しますか？"_s);
+    QCOMPARE(Messages::history().value(0).kind, Messages::Kind::YesNo);
     QCOMPARE(shownRows(), QStringList{u"2016/01/02|B|b"_s});
     QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)), QStringList{u"2016/01/02\tB\tb"_s});
 }
@@ -353,9 +430,15 @@ void TestFavourites::firstOpeningChecksLaterOnesOnlyShow()
 {
     writeChannels({u"2000/01/01\tM\t"_s + kMusic, u"2000/01/01\tC\t"_s + kCooking});
     start();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get(), 60000));
     m_main->favouriteWindow()->bFevChClick();
     QVERIFY(m_fav->isVisible());
-    QCOMPARE(m_fav->pos(), QPoint(0, 0));
+    keepPicture(m_fav.get(), u"favourites-opened"_s, true);
+    // Beside the main window, where the screen has room for it (the test
+    // screen has).
+    const QRect screen = m_main->screen()->availableGeometry();
+    if (screen.width() >= m_main->frameGeometry().width() + m_fav->frameGeometry().width())
+        QVERIFY(!m_fav->frameGeometry().intersects(m_main->frameGeometry()));
     QCOMPARE(m_main->favouriteWindow()->mintChUpdateCount(), 1);
     waitIdle();
     QCOMPARE(m_site->requestsTo(u"/feeds/videos.xml"_s).size(), 2);
@@ -815,7 +898,7 @@ void TestFavourites::tabOrder()
     QFETCH(QStringList, expected);
     writeChannels({u"2016/01/01\tA\ta"_s});
     start();
-    m_fav->showAtTopLeft();
+    m_fav->showBeside();
     QVERIFY(QTest::qWaitForWindowActive(m_fav.get(), 60000));
     m_fav->lvItiran->setFocus();
     QStringList seen;
@@ -832,11 +915,16 @@ void TestFavourites::keysOfTheWindow_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QStringList>("rowsAfter");
     QTest::addColumn<bool>("shownAfter");
+    QTest::addColumn<QString>("asked"); // answered Yes
     const QStringList both{u"2016/01/02|B|b"_s, u"2016/01/01|A|a"_s};
-    QTest::newRow("Space on the delete button") << 4 << int(Qt::Key_Space) << QStringList{u"2016/01/01|A|a"_s} << true;
-    QTest::newRow("Space on the close button") << 5 << int(Qt::Key_Space) << both << false;
-    QTest::newRow("Escape in the list") << 0 << int(Qt::Key_Escape) << both << false;
-    QTest::newRow("Escape on a button") << 2 << int(Qt::Key_Escape) << both << false;
+    const QString deleteB = u"「B」をお気に入りから削除しますか？"_s;
+    QTest::newRow("Space on the delete button") << 4 << int(Qt::Key_Space) << QStringList{u"2016/01/01|A|a"_s} << true
+                                                << deleteB;
+    QTest::newRow("Delete in the list") << 0 << int(Qt::Key_Delete) << QStringList{u"2016/01/01|A|a"_s} << true
+                                        << deleteB;
+    QTest::newRow("Space on the close button") << 5 << int(Qt::Key_Space) << both << false << QString();
+    QTest::newRow("Escape in the list") << 0 << int(Qt::Key_Escape) << both << false << QString();
+    QTest::newRow("Escape on a button") << 2 << int(Qt::Key_Escape) << both << false << QString();
 }
 
 void TestFavourites::keysOfTheWindow()
@@ -845,9 +933,11 @@ void TestFavourites::keysOfTheWindow()
     QFETCH(int, key);
     QFETCH(QStringList, rowsAfter);
     QFETCH(bool, shownAfter);
+    QFETCH(QString, asked);
     writeChannels({u"2016/01/01\tA\ta"_s, u"2016/01/02\tB\tb"_s});
     start();
-    m_fav->showAtTopLeft();
+    m_answers = {{true, {}}};
+    m_fav->showBeside();
     QVERIFY(QTest::qWaitForWindowActive(m_fav.get(), 60000));
     m_fav->lvItiran->setFocus();
     for (int i = 0; i < tabs; ++i)
@@ -855,8 +945,332 @@ void TestFavourites::keysOfTheWindow()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     QTRY_COMPARE_WITH_TIMEOUT(m_fav->isVisible(), shownAfter, 60000);
     QCOMPARE(shownRows(), rowsAfter);
-    QVERIFY(Messages::history().isEmpty());
+    QCOMPARE(Messages::history().size(), asked.isEmpty() ? 0 : 1);
+    QCOMPARE(Messages::history().value(0).text, asked);
 }
 
-POCOPLAY_GUI_TEST_MAIN(TestFavourites)
+void TestFavourites::opensBesideTheMainWindow_data()
+{
+    QTest::addColumn<QString>("mainAt");
+    QTest::newRow("room on the right") << u"left"_s;
+    QTest::newRow("room on the left only") << u"right"_s;
+    QTest::newRow("no room: at the edge away from the page") << u"wide"_s;
+    QTest::newRow("where it was left in the last run") << u"kept"_s;
+}
+
+void TestFavourites::opensBesideTheMainWindow()
+{
+    QFETCH(QString, mainAt);
+    writeChannels({u"2016/01/01\tA\ta"_s});
+    if (mainAt == u"kept"_s)
+        TextFile::writeLines(m_folder->file(u"etc/config.ini"_s),
+                             {u"[pocoplay]"_s, u"FAVWINDOWLEFT=300"_s, u"FAVWINDOWTOP=200"_s, u"FAVWINDOWWIDTH=700"_s,
+                              u"FAVWINDOWHEIGHT=600"_s});
+    start();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main.get(), 60000));
+    const QRect screen = m_main->screen()->availableGeometry();
+    const QSize frame = m_main->frameGeometry().size() - m_main->geometry().size();
+    if ((mainAt == u"left"_s || mainAt == u"right"_s) &&
+        screen.width() < m_main->frameGeometry().width() + m_fav->width() + frame.width())
+        QSKIP("This screen has no room beside the main window.");
+    QPoint mainAt0;
+    if (mainAt == u"left"_s)
+        mainAt0 = screen.topLeft() + QPoint(0, 40);
+    else if (mainAt == u"right"_s)
+        mainAt0 = QPoint(screen.right() + 1 - m_main->frameGeometry().width(), screen.top() + 40);
+    if (!mainAt0.isNull()) {
+        m_main->move(mainAt0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_main->frameGeometry().topLeft(), mainAt0, 60000);
+    } else if (mainAt == u"wide"_s) {
+        const QRect wide = screen.adjusted(0, 100, -frame.width(), -frame.height());
+        m_main->setGeometry(wide);
+        QTRY_COMPARE_WITH_TIMEOUT(m_main->geometry(), wide, 60000);
+    }
+    const QRect main = m_main->frameGeometry();
+    control<QPushButton>(*m_main, "bFevCh")->click();
+    QVERIFY(QTest::qWaitForWindowExposed(m_fav.get(), 60000));
+    const QRect fav = m_fav->frameGeometry();
+    if (mainAt == u"left"_s)
+        QCOMPARE(fav.topLeft(), QPoint(main.right() + 1, main.top()));
+    else if (mainAt == u"right"_s)
+        QCOMPARE(fav.topLeft(), QPoint(main.left() - fav.width(), main.top()));
+    else if (mainAt == u"wide"_s)
+        QCOMPARE(fav.topLeft(), QPoint(screen.left(), main.top())); // the page is on the right
+    else
+        QCOMPARE(m_fav->geometry(), QRect(300, 200, 700, 600));
+    keepPicture(m_fav.get(), u"favourites-beside-"_s + mainAt, true);
+    waitIdle();
+}
+
+void TestFavourites::placeKeptForTheNextRun()
+{
+    writeChannels({u"2016/01/01\tA\ta"_s});
+    QDir(m_folder->path()).mkpath(u"etc"_s);
+    TextFile::writeLines(m_folder->file(u"etc/config.ini"_s), {u"[other]"_s, u"KEEP=1"_s});
+    start();
+    control<QPushButton>(*m_main, "bFevCh")->click();
+    waitIdle();
+    m_fav->move(400, 300);
+    m_fav->resize(720, 640);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fav->pos(), QPoint(400, 300), 60000);
+    m_fav->bClose->click();
+    QVERIFY(m_fav->isHidden());
+    // Opened again in this run: where the user left it.
+    control<QPushButton>(*m_main, "bFevCh")->click();
+    QVERIFY(m_fav->isVisible());
+    QCOMPARE(m_fav->pos(), QPoint(400, 300));
+    const QRect left = m_fav->geometry();
+    // The end of the program, as the entry routine runs it.
+    m_main->FormDestroy();
+    m_fav->FormDestroy();
+    const QStringList lines = TextFile::readLines(m_folder->file(u"etc/config.ini"_s));
+    for (const QString& key : {u"KEEP=1"_s, u"FAVWINDOWLEFT=%1"_s.arg(left.x()), u"FAVWINDOWTOP=%1"_s.arg(left.y()),
+                               u"FAVWINDOWWIDTH=%1"_s.arg(left.width()), u"FAVWINDOWHEIGHT=%1"_s.arg(left.height())})
+        QVERIFY2(lines.contains(key), qPrintable(key));
+    // The next run opens it there.
+    m_main->setFavouriteWindow(nullptr);
+    m_fav.reset();
+    m_main.reset();
+    start();
+    control<QPushButton>(*m_main, "bFevCh")->click();
+    QCOMPARE(m_fav->geometry(), left);
+    waitIdle();
+}
+
+void TestFavourites::boxesBelongToTheWindow_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("nothing selected") << u"nothing selected"_s;
+    QTest::newRow("the delete question") << u"delete"_s;
+    QTest::newRow("an export's result") << u"export"_s;
+    QTest::newRow("an import's result") << u"import"_s;
+}
+
+// A box of the window comes up over it, not over the main window, which
+// would then come up over the list.
+void TestFavourites::boxesBelongToTheWindow()
+{
+    QFETCH(QString, what);
+    writeChannels({u"2016/01/01\tA\t"_s + kMusic});
+    start();
+    showActive();
+    const QString file = m_folder->file(u"subs.opml"_s);
+    if (what == u"import"_s) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<opml><body><outline text=\"C\" xmlUrl=\"https://www.youtube.com/feeds/videos.xml?channel_id=" +
+                kCooking.toLatin1() + "\"/></body></opml>");
+    }
+    m_fav->openFileHook = [file](const FileOffer&) { return file; };
+    m_fav->saveFileHook = [file](const FileOffer&) { return file; };
+    Messages::setResponder({});
+    const auto answered = qScopeGuard([this] { answerBoxes(); });
+    ShownBoxes boxes;
+    if (what == u"nothing selected"_s) {
+        m_fav->lvItiran->clearSelection();
+        m_fav->bChVeiw->click();
+    } else if (what == u"delete"_s) {
+        m_fav->bChDel->click();
+    } else if (what == u"export"_s) {
+        m_fav->actExport->trigger();
+    } else {
+        m_fav->actImport->trigger();
+    }
+    QCOMPARE(boxes.owners().size(), 1);
+    QCOMPARE(boxes.owners().first(), m_fav.get());
+    QCOMPARE(shownRows().size(), what == u"import"_s ? 2 : 1);
+}
+
+void TestFavourites::declinedChannelIsAskedOnceARun()
+{
+    start();
+    m_answers = {{false, {}}};
+    addShownVideo(u"fsMusic0003"_s);
+    QCOMPARE(Messages::history().size(), 1);
+    QCOMPARE(Messages::history().first().text, kQuestion);
+    // Another video of the channel declined a moment ago asks nothing.
+    addShownVideo(u"fsMusic0001"_s);
+    QCOMPARE(Messages::history().size(), 1);
+    // Another channel is asked for.
+    addShownVideo(u"fsTrip00001"_s);
+    QCOMPARE(Messages::history().size(), 2);
+    QCOMPARE(Messages::history().last().text, offerText(u"旅するチャンネル🚃"_s));
+    QCOMPARE(control<QTreeWidget>(*m_main, "lvItiran")->topLevelItemCount(), 3);
+    QVERIFY(m_site->requestsTo(u"/feeds/videos.xml"_s).isEmpty());
+    QCOMPARE(m_fav->lvItiran->topLevelItemCount(), 0);
+}
+
+void TestFavourites::deleteAsksAndCtrlZTakesItBack_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("undo");
+    QTest::newRow("No keeps every row") << false << false;
+    QTest::newRow("Yes deletes them") << true << false;
+    QTest::newRow("Ctrl+Z brings them back") << true << true;
+}
+
+void TestFavourites::deleteAsksAndCtrlZTakesItBack()
+{
+    QFETCH(bool, yes);
+    QFETCH(bool, undo);
+    writeChannels({u"2016/01/01\tA\ta"_s, u"2016/01/02\tB\tb"_s, u"2016/01/03\tC\tc"_s, u"2016/01/04\tD\td"_s});
+    start();
+    showActive();
+    const QStringList all = shownRows();
+    const QStringList lines = TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s));
+    m_fav->lvItiran->clearSelection();
+    for (int i : {0, 2})
+        m_fav->lvItiran->topLevelItem(i)->setSelected(true);
+    m_answers = {{yes, {}}};
+    m_fav->bChDel->click();
+    QCOMPARE(Messages::history().size(), 1);
+    QCOMPARE(Messages::history().first().kind, Messages::Kind::YesNo);
+    QCOMPARE(Messages::history().first().text, u"選択した 2 チャンネルをお気に入りから削除しますか？"_s);
+    if (!yes) {
+        QCOMPARE(shownRows(), all);
+        QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)), lines);
+        return;
+    }
+    QCOMPARE(shownRows(), (QStringList{all[1], all[3]}));
+    QCOMPARE(TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s)).size(), 2);
+    if (!undo)
+        return;
+    QTest::keyClick(m_fav->lvItiran, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shownRows(), all);
+    QStringList saved = TextFile::readLines(m_folder->file(u"etc/channel/channel.lst"_s));
+    saved.sort();
+    QCOMPARE(saved, lines);
+    // The rows that came back are the ones selected.
+    QStringList selected;
+    for (const QTreeWidgetItem* row : m_fav->lvItiran->selectedItems())
+        selected << row->text(1);
+    selected.sort();
+    QCOMPARE(selected, (QStringList{u"B"_s, u"D"_s}));
+    QCOMPARE(m_fav->StatusBar2->currentMessage(), u"元に戻しました: 削除 (2 件)"_s);
+    // One step only.
+    m_fav->lvItiran->topLevelItem(0)->setSelected(false);
+    QTest::keyClick(m_fav->lvItiran, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shownRows(), all);
+    QCOMPARE(Messages::history().size(), 1);
+}
+
+void TestFavourites::focusGoesBackWhereTheUserWas_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("close");
+    QTest::newRow("the keyword box, the close button") << u"eKwd"_s << u"bClose"_s;
+    // The channel's page waits with the search locked: the toolkit moves
+    // the main window's focus off the button meanwhile.
+    QTest::newRow("the search button, Escape") << u"bYkensaku"_s << u"Escape"_s;
+    QTest::newRow("the play list, the close box") << u"lvItiran"_s << u"close box"_s;
+}
+
+void TestFavourites::focusGoesBackWhereTheUserWas()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, close);
+    writeChannels({u"2016/01/01\tM\t"_s + kMusic});
+    start();
+    QVERIFY(QTest::qWaitForWindowActive(m_main.get(), 60000));
+    QWidget* where = ::control<QWidget>(*m_main, qPrintable(control));
+    where->setFocus();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), where, 60000);
+    ::control<QPushButton>(*m_main, "bFevCh")->click();
+    QVERIFY(QTest::qWaitForWindowActive(m_fav.get(), 60000));
+    waitIdle();
+    m_fav->bChVeiw->click();
+    QCOMPARE(m_main->navigator().WebBrowser1()->LocationURL(),
+             m_site->httpsBase() + u"/channel/"_s + kMusic + u"/videos"_s);
+    QVERIFY(QTest::qWaitForWindowActive(m_fav.get(), 60000));
+    if (close == u"bClose"_s)
+        m_fav->bClose->click();
+    else if (close == u"Escape"_s)
+        QTest::keyClick(m_fav->lvItiran, Qt::Key_Escape);
+    else
+        m_fav->close();
+    QVERIFY(m_fav->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), where, 60000);
+    QVERIFY(m_main->isActiveWindow());
+}
+
+void TestFavourites::checkEndsWithAWord_data()
+{
+    QTest::addColumn<bool>("withUnknown"); // a channel the site does not know, and no key
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("failures");
+    QTest::newRow("every channel checked") << false << u"3 チャンネルを確認しました (新着 2)"_s << QString();
+    QTest::newRow("one could not be checked") << true << u"3 チャンネルを確認しました (新着 2)"_s
+                                              << u"1 チャンネルの更新を確認できませんでした"_s;
+}
+
+void TestFavourites::checkEndsWithAWord()
+{
+    QFETCH(bool, withUnknown);
+    QFETCH(QString, result);
+    QFETCH(QString, failures);
+    QStringList rows{u"2000/01/03\tM\t"_s + kMusic, u"2000/01/02\tE\t"_s + kEmpty, u"2000/01/01\tC\t"_s + kCooking};
+    if (withUnknown)
+        rows << u"1999/01/01\tX\tUCunknown"_s;
+    writeChannels(rows);
+    start();
+    if (withUnknown)
+        m_main->context().mstrGApiKey.clear();
+    showActive();
+    FakeBehaviour slow;
+    slow.useBuiltIn = true;
+    slow.delayMs = 300;
+    m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
+    auto* lblResult = control<QLabel>(*m_fav, "lblResult");
+    const QColor normal = m_fav->Label2->palette().color(QPalette::WindowText);
+    const QColor red(0xd0, 0x00, 0x00);
+    // Where the count shows, and how many times.
+    auto shown = [this](const QString& text) {
+        int times = 0;
+        for (const QLabel* label : m_fav->findChildren<QLabel*>())
+            times += label->isVisible() && label->text() == text ? 1 : 0;
+        const QProgressBar* bar = m_fav->ProgressBar1;
+        times += bar->isVisible() && bar->isTextVisible() && bar->text() == text ? 1 : 0;
+        return times;
+    };
+    m_fav->bChRefresh->click();
+    QCOMPARE(shown(u"0 / %1"_s.arg(rows.size())), 1);
+    QVERIFY(m_fav->lblIng->isVisible());
+    QCOMPARE(m_fav->lblIng->palette().color(QPalette::WindowText), normal);
+    QCOMPARE(m_fav->lblCount->palette().color(QPalette::WindowText), normal);
+    QVERIFY(lblResult->isHidden());
+    waitIdle();
+    QVERIFY(m_fav->lblIng->isHidden());
+    QVERIFY(lblResult->isVisible());
+    QCOMPARE(lblResult->text(), result);
+    QCOMPARE(lblResult->palette().color(QPalette::WindowText), normal);
+    keepPicture(m_fav.get(), withUnknown ? u"favourites-checked-failures"_s : u"favourites-checked"_s);
+    QCOMPARE(m_fav->lblCount->isVisible(), !failures.isEmpty());
+    if (!failures.isEmpty()) {
+        QCOMPARE(m_fav->lblCount->text(), failures);
+        QCOMPARE(m_fav->lblCount->palette().color(QPalette::WindowText), red);
+    }
+    // The line and the failures stand apart.
+    QVERIFY(!lblResult->geometry().intersects(m_fav->lblCount->geometry()) || m_fav->lblCount->isHidden());
+}
+
+// A desktop's screen with room for the favourites beside the main window;
+// the offscreen platform's own is smaller than the main window.
+int main(int argc, char** argv)
+{
+    prepareGuiTestEnvironment();
+    QTemporaryDir config;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        const QString file = config.filePath(u"screens.json"_s);
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 2560, "height": 1200,
+                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        f.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(file));
+    }
+    QApplication app(argc, argv);
+    TestFavourites test;
+    return runGuiTest(argc, argv, &test);
+}
 #include "tst_favourites.moc"
