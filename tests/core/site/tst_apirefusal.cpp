@@ -143,9 +143,10 @@ void TestApiRefusal::tellsTheNetworkFromTheApi_data()
     QTest::newRow("forbidden, nothing more said")
         << K::Status << 403 << errorReply(403, {u"forbidden"_s}) << RequestFailure::Refused
         << u"YouTube Data API に拒否されました"_s;
+    // A limit of a minute, not the day's: it passes with time.
     QTest::newRow("too many requests")
         << K::Status << 429 << errorReply(429, {u"rateLimitExceeded"_s}) << RequestFailure::Refused
-        << u"YouTube Data API に拒否されました"_s;
+        << u"YouTube Data API が混み合っています. しばらくしてからもう一度検索してください"_s;
     QTest::newRow("a key's reason on a server error")
         << K::Status << 503 << errorReply(503, {u"quotaExceeded"_s}) << RequestFailure::Refused
         << u"本日の検索回数の上限に達しました"_s;

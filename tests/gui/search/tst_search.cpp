@@ -94,6 +94,7 @@ void TestSearch::init()
     control<QComboBox>(*m_window, "cboOrder")->setCurrentIndex(0);
     control<QComboBox>(*m_window, "cboLength")->setCurrentIndex(0);
     m_window->context().mstrGApiKey = u"testkey"_s;
+    m_window->context().searchKeys.setKeys({u"testkey"_s});
     m_window->context().IdHTTPG->setReadTimeout(30000);
 }
 
@@ -106,7 +107,8 @@ QString TestSearch::firstTarget() const
 void TestSearch::search(const QString& keyword)
 {
     control<KeyEdit>(*m_window, "eKwd")->setText(keyword);
-    m_window->searchBox().bYkensakuClick();
+    // A new search each time, as Shift asks, past what the run found before.
+    QTest::mouseClick(control<QPushButton>(*m_window, "bYkensaku"), Qt::LeftButton, Qt::ShiftModifier);
     QVERIFY(control<QPushButton>(*m_window, "bYkensaku")->isEnabled());
 }
 
@@ -338,7 +340,9 @@ void TestSearch::refusalReasonOnASecondLine()
 {
     QFETCH(QString, key);
     QFETCH(QString, message);
+    // The only key: there is none to go on with.
     m_window->context().mstrGApiKey = key;
+    m_window->context().searchKeys.setKeys({key});
     search(u"ピアノ"_s);
     const auto shown = Messages::history();
     QCOMPARE(shown.size(), 1);
@@ -366,9 +370,11 @@ void TestSearch::stopWhileSearching_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("answered"); // requests to the path answered before the one held
     QTest::addColumn<int>("found");
-    QTest::newRow("the first page") << u"/youtube/v3/search"_s << 0 << 0;
-    QTest::newRow("the second page") << u"/youtube/v3/search"_s << 1 << 50;
-    QTest::newRow("the first page's lengths") << u"/youtube/v3/videos"_s << 0 << 50;
+    QTest::addColumn<int>("listedInside"); // rows listed while it is held
+    QTest::newRow("the first page") << u"/youtube/v3/search"_s << 0 << 0 << 0;
+    // A page is listed as soon as it and its lengths came.
+    QTest::newRow("the second page") << u"/youtube/v3/search"_s << 1 << 50 << 50;
+    QTest::newRow("the first page's lengths") << u"/youtube/v3/videos"_s << 0 << 50 << 0;
 }
 
 void TestSearch::stopWhileSearching()
@@ -376,6 +382,7 @@ void TestSearch::stopWhileSearching()
     QFETCH(QString, path);
     QFETCH(int, answered);
     QFETCH(int, found);
+    QFETCH(int, listedInside);
     auto* box = control<QComboBox>(*m_window, "cboMv");
     auto* button = control<QPushButton>(*m_window, "bYkensaku");
     auto* status = control<QLabel>(*m_window, "StatusPanel1");
@@ -431,9 +438,10 @@ void TestSearch::stopWhileSearching()
 
     QVERIFY(inside.clicked);
     // While it ran: it said so, the last search's results and count had
-    // gone, its button stopped it, and the rest stayed locked.
+    // gone for what this one found so far, its button stopped it, and the
+    // rest stayed locked.
     QCOMPARE(inside.status, u"検索中…"_s);
-    QCOMPARE(inside.rows, 0);
+    QCOMPARE(inside.rows, listedInside);
     QCOMPARE(inside.caption, u"中止"_s);
     QVERIFY(inside.enabled);
     QVERIFY(!inside.playCouldStart);
@@ -472,9 +480,10 @@ void TestSearch::enterWhileSearchingStartsNothing()
     QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 4);
     QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 200);
 
-    // Enter when idle searches like the button.
+    // Enter when idle searches like the button (a keyword not searched yet
+    // in this run: the same one again would come from what it found).
     m_site->clearRequests();
-    control<KeyEdit>(*m_window, "eKwd")->setText(u"ピアノ"_s);
+    control<KeyEdit>(*m_window, "eKwd")->setText(u"エンターで検索"_s);
     QTest::keyClick(control<KeyEdit>(*m_window, "eKwd"), Qt::Key_Return);
     QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 1);
 }
@@ -497,7 +506,8 @@ void TestSearch::enterLeavesTheFocusOnTheResults()
     auto* box = control<KeyEdit>(*m_window, "eKwd");
     box->setText(keyword);
     box->setFocus();
-    QTest::keyClick(box, Qt::Key_Return);
+    // Shift: asked anew, though the run searched the same before.
+    QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
     QVERIFY(!m_site->requestsTo(u"/youtube/v3/search"_s).isEmpty());
     auto* results = control<QComboBox>(*m_window, "cboMv");
     if (results->count() > 0) {

@@ -551,9 +551,13 @@ void TestSettings::keyHelpSaysWhereAndWhatASearchCosts()
     QCOMPARE(address->selectedText(), address->text());
     control<QPushButton>(w, "bOpenKeyPage")->click();
     QCOMPARE(opened, address->text());
+    // The searches as the API counts them: a bucket of their own, a page a
+    // search, the day Pacific time's; the other requests in the 10,000 units.
     const QString quota = control<QLabel>(w, "lblQuota")->text();
-    for (const QString& part : {u"4 ページ"_s, u"100 単位"_s, u"404 単位"_s, u"10,000 単位"_s})
+    for (const QString& part : {u"1日 100 回"_s, u"50 件ずつの1ページが1回"_s, u"太平洋時間の午前0時"_s,
+                                u"10,000 単位"_s})
         QVERIFY2(quota.contains(part), qPrintable(quota));
+    QVERIFY2(!quota.contains(u"404"_s), qPrintable(quota));
     // The word for a new user is for the first start only.
     QVERIFY(!control<QLabel>(w, "lblFirstStart")->isVisible());
     QVERIFY(Messages::history().isEmpty());
@@ -698,12 +702,12 @@ void TestSettings::tabOrder_data()
 {
     QTest::addColumn<bool>("back");
     QTest::addColumn<QStringList>("expected");
-    // The keys, their two buttons, the switches group by group, save and
-    // cancel, then round to the key page's address and its button above the
-    // keys.
+    // The keys, their two buttons, the search's pages, the switches group
+    // by group, save and cancel, then round to the key page's address and
+    // its button above the keys.
     QTest::newRow("forward") << false
                              << QStringList{u"eApiKey2"_s,      u"eApiKey3"_s,      u"bShowKeys"_s,    u"bCheckKeys"_s,
-                                            u"chkFollowEnd"_s,  u"chkSkipErrors"_s, u"chkMediaKeys"_s, u"chkNotify"_s,
+                                            u"spnSearchPages"_s, u"chkFollowEnd"_s,  u"chkSkipErrors"_s, u"chkMediaKeys"_s, u"chkNotify"_s,
                                             u"bSetteiOK"_s,     u"bSetteiCancel"_s, u"eKeyPage"_s,     u"bOpenKeyPage"_s,
                                             u"eApiKey1"_s};
     QTest::newRow("back") << true
@@ -737,8 +741,8 @@ void TestSettings::keysOnTheFocusedControl_data()
     QTest::newRow("Space on show") << 3 << int(Qt::Key_Space) << true << false << false << true;
     QTest::newRow("Space on check") << 4 << int(Qt::Key_Space) << true << false << true << false;
     QTest::newRow("Enter on check") << 4 << int(Qt::Key_Return) << true << false << true << false;
-    QTest::newRow("Enter on cancel") << 10 << int(Qt::Key_Return) << false << false << false << false;
-    QTest::newRow("Space on save") << 9 << int(Qt::Key_Space) << false << true << false << false;
+    QTest::newRow("Enter on cancel") << 11 << int(Qt::Key_Return) << false << false << false << false;
+    QTest::newRow("Space on save") << 10 << int(Qt::Key_Space) << false << true << false << false;
     QTest::newRow("Enter in a key box") << 0 << int(Qt::Key_Return) << false << true << false << false;
 }
 
