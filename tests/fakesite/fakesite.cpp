@@ -800,6 +800,13 @@ void FakeSite::release(const QString& path)
     d->state.releaseHeld(path);
 }
 
+int FakeSite::held(const QString& path) const
+{
+    QMutexLocker lock(&d->state.mutex);
+    return int(std::count_if(d->state.held.cbegin(), d->state.held.cend(),
+                             [&path](const SiteState::Held& h) { return h.path == path; }));
+}
+
 void FakeSite::setSearchesLeft(const QString& key, int searches)
 {
     QMutexLocker lock(&d->state.mutex);

@@ -145,6 +145,8 @@ public:
     void clearBehaviours();
     // The requests to path held by a behaviour are answered now.
     void release(const QString& path);
+    // Requests to path held unanswered now.
+    int held(const QString& path) const;
     // The key's next `searches` search requests are answered, every later
     // one refused as spentkey's are; a negative count ends the budget.
     void setSearchesLeft(const QString& key, int searches);
