@@ -8,9 +8,14 @@
 #include "base/textfile.h"
 #include "config/playlistfile.h"
 #include "settings/settingswindow.h"
+#include "site/searchquota.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QSettings>
@@ -65,6 +70,10 @@ private Q_SLOTS:
     void tabOrder();
     void keysOnTheFocusedControl_data();
     void keysOnTheFocusedControl();
+    void todaysSearchesBesideEachKey();
+    void aSpentKeyStaysAsideAcrossARestart();
+    void searchPagesSaved_data();
+    void searchPagesSaved();
 
 private:
     void start();
@@ -77,6 +86,10 @@ private:
     QByteArray deployIni() const { return m_folder->read(u"etc/deploy.ini"_s); }
     // The test service's file without its keys, as the program ships.
     QByteArray removeKeys();
+    // A search of the window with the run's key set so.
+    void search(const QString& runKey, const QString& keyword);
+    QStringList counts() const;
+    QStringList searchedWith() const;
 
     std::unique_ptr<FakeSite> m_site;
     std::unique_ptr<ProgramFolder> m_folder;
@@ -765,6 +778,126 @@ void TestSettings::keysOnTheFocusedControl()
     QCOMPARE(QFileInfo::exists(m_folder->file(u"etc/config.ini"_s)), saved);
     QCOMPARE(!verdicts().first().isEmpty(), checked);
     QCOMPARE(control<QLineEdit>(w, "eApiKey1")->echoMode() == QLineEdit::Normal, keysShown);
+}
+
+void TestSettings::search(const QString& runKey, const QString& keyword)
+{
+    m_window->context().mstrGApiKey = runKey;
+    control<QLineEdit>(*m_window, "eKwd")->setText(keyword);
+    QTest::mouseClick(control<QPushButton>(*m_window, "bYkensaku"), Qt::LeftButton, Qt::ShiftModifier);
+}
+
+QStringList TestSettings::counts() const
+{
+    QStringList texts;
+    for (int i = 1; i <= 3; ++i)
+        texts << control<QLabel>(*m_window, qPrintable(u"lblCount%1"_s.arg(i)))->text();
+    return texts;
+}
+
+QStringList TestSettings::searchedWith() const
+{
+    QStringList keys;
+    for (const FakeRequest& r : m_site->requestsTo(u"/youtube/v3/search"_s))
+        keys << r.query.queryItemValue(u"key"_s);
+    return keys;
+}
+
+void TestSettings::todaysSearchesBesideEachKey()
+{
+    start();
+    // Four pages with the first key; then it is spent after one more.
+    search(u"fakekey1"_s, FakeSite::pagingWord());
+    m_site->setSearchesLeft(u"fakekey1"_s, 1);
+    search(u"fakekey1"_s, FakeSite::pagingWord());
+    QCOMPARE(searchedWith(), (QStringList{u"fakekey1"_s, u"fakekey1"_s, u"fakekey1"_s, u"fakekey1"_s, u"fakekey1"_s,
+                                          u"fakekey1"_s, u"fakekey2"_s, u"fakekey2"_s, u"fakekey2"_s}));
+    QVERIFY2(Messages::history().isEmpty(), qPrintable(Messages::history().value(0).text));
+    SettingsWindow& w = open();
+    QCOMPARE(counts(), (QStringList{u"今日 5 / 100 回（上限）"_s, u"今日 3 / 100 回"_s, u"今日 0 / 100 回"_s}));
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(control<QLabel>(w, qPrintable(u"lblCount%1"_s.arg(i)))->isVisible());
+    // A key typed in shows its own; an entry without one shows none.
+    QLineEdit* third = control<QLineEdit>(w, "eApiKey3");
+    third->setText(u"fakekey2"_s);
+    QCOMPARE(counts().last(), u"今日 3 / 100 回"_s);
+    third->clear();
+    QCOMPARE(counts().last(), QString());
+    // The next Pacific day counts from none, and the spent key is back.
+    const QDateTime tomorrow = PacificTime::nextMidnight(QDateTime::currentDateTimeUtc()).addSecs(1);
+    m_window->context().searchKeys.clock = [tomorrow] { return tomorrow; };
+    open();
+    QCOMPARE(counts(), (QStringList{u"今日 0 / 100 回"_s, u"今日 0 / 100 回"_s, u"今日 0 / 100 回"_s}));
+}
+
+void TestSettings::aSpentKeyStaysAsideAcrossARestart()
+{
+    start();
+    m_site->setSearchesLeft(u"fakekey2"_s, 0);
+    search(u"fakekey2"_s, u"ピアノ"_s);
+    QCOMPARE(searchedWith(), (QStringList{u"fakekey2"_s, u"fakekey1"_s}));
+    m_window.reset();
+    QDir::setCurrent(m_savedCwd);
+    // What is kept names no key.
+    const QByteArray kept = m_folder->read(u"etc/searchquota.ini"_s);
+    QVERIFY2(kept.contains("[search]"), kept.constData());
+    for (const char* key : {"fakekey1", "fakekey2", "fakekey3"})
+        QVERIFY2(!kept.contains(key), kept.constData());
+
+    m_site->clearRequests();
+    start();
+    search(u"fakekey2"_s, u"ゲーム"_s);
+    QCOMPARE(searchedWith(), QStringList{u"fakekey1"_s});
+    open();
+    QCOMPARE(counts(), (QStringList{u"今日 2 / 100 回"_s, u"今日 0 / 100 回（上限）"_s, u"今日 0 / 100 回"_s}));
+    control<QPushButton>(*m_window, "bSetteiCancel")->click();
+
+    // Asked again after midnight Pacific time.
+    const QDateTime tomorrow = PacificTime::nextMidnight(QDateTime::currentDateTimeUtc()).addSecs(1);
+    m_window->context().searchKeys.clock = [tomorrow] { return tomorrow; };
+    m_site->clearBehaviours();
+    m_site->clearRequests();
+    search(u"fakekey2"_s, u"ゲーム"_s);
+    QCOMPARE(searchedWith(), QStringList{u"fakekey2"_s});
+}
+
+void TestSettings::searchPagesSaved_data()
+{
+    QTest::addColumn<QByteArray>("file"); // config.ini before
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("set");
+    QTest::addColumn<int>("pagesAsked");
+    QTest::newRow("missing: four") << QByteArray() << 4 << 1 << 1;
+    QTest::newRow("two, by hand") << "[pocoplay]\r\nSEARCHPAGES=2\r\n"_ba << 2 << 3 << 3;
+    QTest::newRow("never past four") << "[pocoplay]\r\nSEARCHPAGES=9\r\n"_ba << 4 << 2 << 2;
+}
+
+void TestSettings::searchPagesSaved()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, shown);
+    QFETCH(int, set);
+    QFETCH(int, pagesAsked);
+    if (!file.isEmpty())
+        writeBytes(m_folder->file(u"etc/config.ini"_s), file);
+    start();
+    SettingsWindow& w = open();
+    auto* pages = control<QSpinBox>(w, "spnSearchPages");
+    QVERIFY(pages->isVisible());
+    QCOMPARE(pages->minimum(), 1);
+    QCOMPARE(pages->maximum(), 4);
+    QCOMPARE(pages->value(), shown);
+    pages->setValue(set);
+    control<QPushButton>(w, "bSetteiOK")->click();
+    QVERIFY(!w.isVisible());
+    QVERIFY(m_folder->read(u"etc/config.ini"_s).contains("SEARCHPAGES=" + QByteArray::number(set) + "\r\n"));
+    QCOMPARE(m_window->context().settings.searchPages, set);
+    // The search asks as many at once, and keeps the rest for the box's last row.
+    search(u"fakekey1"_s, FakeSite::pagingWord());
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), pagesAsked);
+    auto* box = control<QComboBox>(*m_window, "cboMv");
+    QCOMPARE(box->count(), 50 * pagesAsked + 1);
+    QCOMPARE(box->itemText(box->count() - 1), u"次の 50 件を読み込む"_s);
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestSettings)
