@@ -91,7 +91,7 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
                           "lblQuota")),
       m_bShowKeys(makeDialogButton(u"表示"_s, "bShowKeys")),
       m_bCheckKeys(makeDialogButton(u"確認"_s, "bCheckKeys")),
-      m_lblKeyNote(makeText(u"保存したキーはすぐに使われます (起動ごとに1つを選んで使います)."_s,
+      m_lblKeyNote(makeText(u"保存したキーはすぐに使われます (検索はすべてのキーを順に、動画の追加などは起動ごとに選んだ1つを使います)."_s,
                             "lblKeyNote")),
       m_gbSearch(new QGroupBox(u"検索"_s)),
       m_spnSearchPages(new QSpinBox),
@@ -160,6 +160,7 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
     m_spnSearchPages->setObjectName(u"spnSearchPages"_s);
     m_spnSearchPages->setRange(1, 4);
     auto* pagesCaption = new QLabel(u"検索ページ数"_s);
+    pagesCaption->setTextFormat(Qt::PlainText);
     pagesCaption->setBuddy(m_spnSearchPages);
     auto* pagesRow = new QHBoxLayout;
     pagesRow->addWidget(pagesCaption);
