@@ -605,6 +605,60 @@ Response apiError(int code, const QString& message, const char* reason, const ch
     return r;
 }
 
+// A limit of the API's quota system, as it writes one today: 429,
+// RESOURCE_EXHAUSTED, the metric and limit named in the message and again
+// in an ErrorInfo, with a Help link after it.
+Response quotaLimitError(const QString& metric, const QString& limit, const QString& metricId,
+                         const QString& limitId, int limitValue)
+{
+    const QString message =
+        QStringLiteral("Quota exceeded for quota metric '%1' and limit '%2' of service "
+                       "'youtube.googleapis.com' for consumer 'project_number:123456789012'.")
+            .arg(metric, limit);
+    JsonWriter w;
+    w.beginObject();
+    w.beginObject("error");
+    w.number("code", 429);
+    w.string("message", message);
+    w.beginArray("errors");
+    w.beginObject();
+    w.string("message", message);
+    w.string("domain", QStringLiteral("global"));
+    w.string("reason", QStringLiteral("rateLimitExceeded"));
+    w.endObject();
+    w.endArray();
+    w.string("status", QStringLiteral("RESOURCE_EXHAUSTED"));
+    w.beginArray("details");
+    w.beginObject();
+    w.string("@type", QStringLiteral("type.googleapis.com/google.rpc.ErrorInfo"));
+    w.string("reason", QStringLiteral("RATE_LIMIT_EXCEEDED"));
+    w.string("domain", QStringLiteral("googleapis.com"));
+    w.beginObject("metadata");
+    w.string("quota_metric", metricId);
+    w.string("quota_limit", limitId);
+    w.string("quota_limit_value", QString::number(limitValue));
+    w.string("consumer", QStringLiteral("projects/123456789012"));
+    w.string("service", QStringLiteral("youtube.googleapis.com"));
+    w.string("quota_location", QStringLiteral("global"));
+    w.endObject();
+    w.endObject();
+    w.beginObject();
+    w.string("@type", QStringLiteral("type.googleapis.com/google.rpc.Help"));
+    w.beginArray("links");
+    w.beginObject();
+    w.string("description", QStringLiteral("Request a higher quota limit."));
+    w.string("url", QStringLiteral("https://cloud.google.com/docs/quotas/help/request_increase"));
+    w.endObject();
+    w.endArray();
+    w.endObject();
+    w.endArray();
+    w.endObject();
+    w.endObject();
+    Response r = text(w.result(), "application/json; charset=UTF-8");
+    r.status = 429;
+    return r;
+}
+
 QString keyOf(const FakeRequest& request)
 {
     return request.query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded).trimmed();
@@ -640,6 +694,8 @@ std::optional<Response> keyRefusal(const FakeRequest& request)
                         QStringLiteral("YouTube Data API v3 has not been used in project 123456 "
                                        "before or it is disabled."),
                         "accessNotConfigured", "PERMISSION_DENIED", "usageLimits", "SERVICE_DISABLED");
+    if (key.startsWith(u"ratelimitkey"))
+        return rateLimited();
     if (key.startsWith(u"blockedkey"))
         return apiError(403,
                         QStringLiteral("Requests from referer <empty> are blocked."),
@@ -726,6 +782,9 @@ Response search(const FakeRequest& request, const QString& siteHost)
         return missingKey();
     if (std::optional<Response> refused = keyRefusal(request))
         return *refused;
+    // The searches have a bucket of their own: the other resources answer.
+    if (keyOf(request).startsWith(u"spentkey"))
+        return searchesSpent();
     if (param("part").isEmpty())
         return apiError(400, QStringLiteral("Required parameter: part"), "required",
                         "INVALID_ARGUMENT");
@@ -1235,6 +1294,20 @@ QByteArray reasonPhrase(int status)
     default:
         return "Status";
     }
+}
+
+Response searchesSpent()
+{
+    return quotaLimitError(QStringLiteral("Search Queries"), QStringLiteral("Search Queries per day"),
+                           QStringLiteral("youtube.googleapis.com/search_queries"),
+                           QStringLiteral("SearchQueriesPerDay"), 100);
+}
+
+Response rateLimited()
+{
+    return quotaLimitError(QStringLiteral("Queries"), QStringLiteral("Queries per minute"),
+                           QStringLiteral("youtube.googleapis.com/default"),
+                           QStringLiteral("defaultPerMinutePerProject"), 180000);
 }
 
 Response respond(const FakeRequest& request, const QString& siteHost)

@@ -34,6 +34,11 @@ struct Response
 // `siteHost` is the host (with port) that addresses in the answer name.
 Response respond(const FakeRequest& request, const QString& siteHost);
 
+// The API's refusals of a spent day's searches ("Search Queries per day")
+// and of a rate limit of a minute, as it writes them today.
+Response searchesSpent();
+Response rateLimited();
+
 QByteArray adImage();
 QString updateListText();
 QByteArray reasonPhrase(int status);

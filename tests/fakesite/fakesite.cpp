@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 QByteArray FakeRequest::header(const QByteArray& name) const
@@ -72,6 +73,39 @@ struct SiteState
     std::atomic<int> connections{0}; // alive, from accept to deletion
     QHash<QString, int> underWay;    // requests by path, arrived and not yet answered
     QHash<QString, int> mostAtOnce;
+    struct Held
+    {
+        QString path;
+        QObject* connection;
+        std::function<void()> send; // run on the connection's thread
+    };
+    QList<Held> held; // connections holding an answer
+    QHash<QString, int> searchesLeft;     // by key
+
+    // True when the key's search budget is spent; a search of it counts.
+    bool spendSearch(const FakeRequest& request)
+    {
+        if (request.path != u"/youtube/v3/search")
+            return false;
+        const QString key = request.query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded).trimmed();
+        QMutexLocker lock(&mutex);
+        const auto it = searchesLeft.find(key);
+        if (it == searchesLeft.end())
+            return false;
+        if (*it == 0)
+            return true;
+        --*it;
+        return false;
+    }
+
+    void releaseHeld(const QString& path) // mutex held by the caller
+    {
+        // A connection gone meanwhile takes its queued call with it.
+        for (const Held& h : std::as_const(held)) {
+            if (path.isEmpty() || h.path == path)
+                QMetaObject::invokeMethod(h.connection, h.send, Qt::QueuedConnection);
+        }
+    }
 
     void beginAnswer(const QString& path)
     {
@@ -202,9 +236,18 @@ public:
 
     ~Connection() override
     {
+        unhold();
         if (m_fd >= 0)
             ::close(int(m_fd));
         --m_site->connections;
+    }
+
+    // The held answer goes out now.
+    void sendHeld()
+    {
+        if (!unhold())
+            return;
+        send(m_delayed);
     }
 
 private:
@@ -255,6 +298,12 @@ private:
     bool isOpen() const
     {
         return !m_retired && m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    }
+
+    bool unhold()
+    {
+        QMutexLocker lock(&m_site->mutex);
+        return m_site->held.removeIf([this](const SiteState::Held& h) { return h.connection == this; }) > 0;
     }
 
     // Ends the connection's life; safe to call more than once, from anywhere.
@@ -369,7 +418,8 @@ private:
 
         Plan plan;
         if (!b || b->useBuiltIn)
-            plan.response = FakeContent::respond(request, host);
+            plan.response = m_site->spendSearch(request) ? FakeContent::searchesSpent()
+                                                         : FakeContent::respond(request, host);
         if (b) {
             FakeContent::Response& r = plan.response;
             if (b->useBuiltIn) {
@@ -400,6 +450,12 @@ private:
         plan.close =
             !keepAlive || hasToken(headerValue(plan.response.headers, "Connection"), "close");
         const int delay = plan.response.delayMs;
+        if (b && b->hold) {
+            m_delayed = plan;
+            QMutexLocker lock(&m_site->mutex);
+            m_site->held.append({request.path, this, [this] { sendHeld(); }});
+            return;
+        }
         if (delay > 0) {
             m_delayed = plan;
             m_delayTimer.start(delay);
@@ -734,6 +790,30 @@ void FakeSite::clearBehaviours()
 {
     QMutexLocker lock(&d->state.mutex);
     d->state.behaviours.clear();
+    d->state.searchesLeft.clear();
+    d->state.releaseHeld({});
+}
+
+void FakeSite::release(const QString& path)
+{
+    QMutexLocker lock(&d->state.mutex);
+    d->state.releaseHeld(path);
+}
+
+int FakeSite::held(const QString& path) const
+{
+    QMutexLocker lock(&d->state.mutex);
+    return int(std::count_if(d->state.held.cbegin(), d->state.held.cend(),
+                             [&path](const SiteState::Held& h) { return h.path == path; }));
+}
+
+void FakeSite::setSearchesLeft(const QString& key, int searches)
+{
+    QMutexLocker lock(&d->state.mutex);
+    if (searches < 0)
+        d->state.searchesLeft.remove(key);
+    else
+        d->state.searchesLeft.insert(key, searches);
 }
 
 QList<FakeRequest> FakeSite::requests() const

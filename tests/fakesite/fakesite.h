@@ -16,6 +16,11 @@
 //   quotakey...     403, youtube.quota quotaExceeded (no status, no details)
 //   disabledkey...  403, usageLimits accessNotConfigured, details SERVICE_DISABLED
 //   blockedkey...   403, global forbidden, details API_KEY_HTTP_REFERRER_BLOCKED
+//   spentkey...     search only: 429 rateLimitExceeded, RESOURCE_EXHAUSTED, the
+//                   limit "Search Queries per day" (ErrorInfo RATE_LIMIT_EXCEEDED,
+//                   quota_limit SearchQueriesPerDay); the other resources answer
+//   ratelimitkey... 429 rateLimitExceeded of "Queries per minute"
+// and setSearchesLeft() spends any key's searches after so many.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -55,6 +60,7 @@ struct FakeBehaviour
     // can come back in another order than they were asked.
     QList<int> delaysMs;
     bool stall = false;        // accept, read the request, never answer
+    bool hold = false;         // answer as the rest says, once release() is called
     bool resetMidBody = false; // send the headers and half the body, then reset
     bool refuse = false;       // close the connection at once without a word
     qint64 repeatBodyTo = 0;   // when > 0, send `body` repeated up to this many bytes
@@ -135,7 +141,15 @@ public:
 
     // Overrides the built-in content for an exact path (no query).
     void setBehaviour(const QString& path, const FakeBehaviour& behaviour);
+    // Behaviours, held answers (sent now) and search budgets go.
     void clearBehaviours();
+    // The requests to path held by a behaviour are answered now.
+    void release(const QString& path);
+    // Requests to path held unanswered now.
+    int held(const QString& path) const;
+    // The key's next `searches` search requests are answered, every later
+    // one refused as spentkey's are; a negative count ends the budget.
+    void setSearchesLeft(const QString& key, int searches);
 
     QList<FakeRequest> requests() const;
     QList<FakeRequest> requestsTo(const QString& path) const;

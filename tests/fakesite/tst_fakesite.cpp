@@ -19,7 +19,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -240,6 +242,10 @@ private Q_SLOTS:
     void feed_data();
     void feed();
     void deployIniAddressesAnswer();
+    void searchQuotaRefusals_data();
+    void searchQuotaRefusals();
+    void searchesLeftThenSpent();
+    void heldUntilReleased();
 
 private:
     FakeSite m_site;
@@ -804,6 +810,103 @@ void TestFakeSite::deployIniAddressesAnswer()
 
     const Reply download = fetch(QUrl(ini.value(QStringLiteral("download/service_url"))));
     QCOMPARE(download.body.count("<input type=\"text\" name=\"track\""), 2);
+}
+
+void TestFakeSite::searchQuotaRefusals_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("limit");      // as the message names it
+    QTest::addColumn<QString>("quotaLimit"); // as the ErrorInfo names it
+    QTest::addColumn<int>("videosStatus");   // the other resources' bucket
+    QTest::newRow("the day's searches") << "spentkey1"_ba << u"Search Queries per day"_s
+                                        << u"SearchQueriesPerDay"_s << 200;
+    QTest::newRow("a rate limit") << "ratelimitkey1"_ba << u"Queries per minute"_s
+                                  << u"defaultPerMinutePerProject"_s << 429;
+}
+
+// As the API writes its quota system's refusals today.
+void TestFakeSite::searchQuotaRefusals()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QString, limit);
+    QFETCH(QString, quotaLimit);
+    QFETCH(int, videosStatus);
+    Client client(m_site.port(), true);
+    QVERIFY(client.ok());
+    QByteArray target = searchTarget(u"ピアノ"_s, "relevance", "any");
+    target.replace("key=fakekey1", "key=" + key);
+    const Reply reply = client.get(target);
+    QCOMPARE(reply.status, 429);
+    QVERIFY(reply.header("Content-Type").startsWith("application/json"));
+    const QJsonObject error = QJsonDocument::fromJson(reply.body).object().value(u"error").toObject();
+    QCOMPARE(error.value(u"code").toInt(), 429);
+    QCOMPARE(error.value(u"status").toString(), u"RESOURCE_EXHAUSTED"_s);
+    const QString message = error.value(u"message").toString();
+    QVERIFY2(message.startsWith(u"Quota exceeded for quota metric '"_s) && message.contains(u"limit '"_s + limit + u'\''),
+             qPrintable(message));
+    const QJsonObject first = error.value(u"errors").toArray().first().toObject();
+    QCOMPARE(first.value(u"reason").toString(), u"rateLimitExceeded"_s);
+    QCOMPARE(first.value(u"domain").toString(), u"global"_s);
+    QCOMPARE(first.value(u"message").toString(), message);
+    const QJsonObject info = error.value(u"details").toArray().first().toObject();
+    QCOMPARE(info.value(u"@type").toString(), u"type.googleapis.com/google.rpc.ErrorInfo"_s);
+    QCOMPARE(info.value(u"reason").toString(), u"RATE_LIMIT_EXCEEDED"_s);
+    QCOMPARE(info.value(u"metadata").toObject().value(u"quota_limit").toString(), quotaLimit);
+    QCOMPARE(info.value(u"metadata").toObject().value(u"service").toString(), u"youtube.googleapis.com"_s);
+    QCOMPARE(client.get("/youtube/v3/videos?part=contentDetails&id=jNQXAC9IVRw&key=" + key).status, videosStatus);
+}
+
+void TestFakeSite::searchesLeftThenSpent()
+{
+    m_site.clearBehaviours();
+    m_site.setSearchesLeft(u"fakekey1"_s, 2);
+    Client client(m_site.port(), true);
+    QVERIFY(client.ok());
+    const QByteArray target = searchTarget(u"ピアノ"_s, "relevance", "any");
+    QList<int> statuses;
+    for (int i = 0; i < 3; ++i)
+        statuses << client.get(target).status;
+    QCOMPARE(statuses, (QList<int>{200, 200, 429}));
+    QVERIFY(client.get(target).body.contains("SearchQueriesPerDay"));
+    // Its other requests and the other keys answer.
+    QCOMPARE(client.get("/youtube/v3/videos?part=contentDetails&id=jNQXAC9IVRw&key=fakekey1").status, 200);
+    QByteArray other = target;
+    QCOMPARE(client.get(other.replace("key=fakekey1", "key=fakekey2")).status, 200);
+    m_site.setSearchesLeft(u"fakekey1"_s, -1);
+    QCOMPARE(client.get(target).status, 200);
+    m_site.clearBehaviours();
+}
+
+void TestFakeSite::heldUntilReleased()
+{
+    m_site.clearBehaviours();
+    m_site.clearRequests();
+    FakeBehaviour hold;
+    hold.hold = true;
+    hold.useBuiltIn = true;
+    hold.afterRequests = 1;
+    hold.firstRequests = 2;
+    m_site.setBehaviour(u"/youtube/v3/search"_s, hold);
+    const QByteArray target = searchTarget(FakeSite::pagingWord(), "relevance", "any");
+    std::atomic<int> answered{0};
+    QList<int> statuses;
+    std::thread asker([&] {
+        Client client(m_site.port(), true);
+        for (int i = 0; i < 3; ++i) {
+            statuses << client.get(target).status;
+            ++answered;
+        }
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(m_site.held(u"/youtube/v3/search"_s), 1, 10000);
+    // Held: only the release answers it.
+    QCOMPARE(answered.load(), 1);
+    QCOMPARE(m_site.requestsTo(u"/youtube/v3/search"_s).size(), 2);
+    m_site.release(u"/youtube/v3/search"_s);
+    asker.join();
+    QCOMPARE(m_site.held(u"/youtube/v3/search"_s), 0);
+    QCOMPARE(statuses, (QList<int>{200, 200, 200}));
+    QCOMPARE(m_site.requestsTo(u"/youtube/v3/search"_s).size(), 3);
+    m_site.clearBehaviours();
 }
 
 QTEST_MAIN(TestFakeSite)

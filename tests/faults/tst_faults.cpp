@@ -2,6 +2,7 @@
 // the request must end in that place's failure path within the client's
 // time-out, leave the windows usable and leave no file behind.
 #include "peers.h"
+#include "site/searchquota.h"
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
 #include "fakesite.h"
@@ -596,6 +597,9 @@ qint64 TestFaults::runSite(Site site, Fault fault)
     } else if (fault == Fault::Untrusted) {
         m_main->context().IdHTTPG = shortClient(*m_main->context().IdHTTPG, true);
     }
+    // A search counts each request the API answered, for the key's day.
+    if (site == Site::Search || site == Site::LaterPage)
+        m_mayBeWritten << QString::fromLatin1(kSearchQuotaPath);
     m_site->clearRequests();
     installFault(site, fault);
     Messages::clearHistory();

@@ -71,6 +71,9 @@ AppSettings readAppSettings(const QString& path)
     // Never more than the site tolerates from one reader, never none.
     if (const auto v = parseWholeNumber(ini.value(kAppSection, u"FEEDS").value_or(QString())))
         s.feeds = std::clamp(*v, 1, 6);
+    // Each page is one of the day's searches; past four the result box is full.
+    if (const auto v = parseWholeNumber(ini.value(kAppSection, u"SEARCHPAGES").value_or(QString())))
+        s.searchPages = std::clamp(*v, 1, 4);
     return s;
 }
 
@@ -79,6 +82,7 @@ void saveAppSettings(const QString& path, const AppSettings& settings)
     PrivateProfile ini = PrivateProfile::load(path);
     for (const Switch& sw : kSwitches)
         ini.setValue(kAppSection, sw.key, settings.*sw.field ? u"1" : u"0");
+    ini.setValue(kAppSection, u"SEARCHPAGES", QString::number(std::clamp(settings.searchPages, 1, 4)));
     ini.save(path);
 }
 

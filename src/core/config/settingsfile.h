@@ -22,6 +22,7 @@ struct AppSettings
     bool mediaKeys = true;  // MEDIAKEYS: the keyboard's media keys drive the player
     bool notify = true;     // NOTIFY: a notice when followed channels uploaded
     int feeds = 6;          // FEEDS: channel feeds asked at once by the update check, 1 to 6
+    int searchPages = 4;    // SEARCHPAGES: pages of 50 a search asks at once, 1 to 4
 
     bool operator==(const AppSettings&) const = default;
 };

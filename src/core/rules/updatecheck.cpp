@@ -285,7 +285,9 @@ struct Asked
                 shared->stopApi(why);
                 return UpdateCheck::Outcome{std::nullopt, why};
             }
-            if (refusal == ApiRefusal::None && (e.status() == 429 || e.status() == 503) &&
+            // A rate limit passes with time: the channel is asked again.
+            if ((refusal == ApiRefusal::None || refusal == ApiRefusal::RateLimited) &&
+                (e.status() == 429 || e.status() == 503) &&
                 shared->backOff(index, client)) {
                 *again = true;
                 return std::nullopt;

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace ApiRefusalReply {
@@ -41,6 +43,38 @@ ApiRefusal refusalOfReason(const QString& reason)
     return ApiRefusal::None;
 }
 
+// Limits of a short time: the same request passes in a minute or so. A
+// limit of a day says so in its name or its message, and is the quota's.
+bool isRateLimit(const QString& reason)
+{
+    static const QLatin1String rates[] = {"rateLimitExceeded"_L1, "userRateLimitExceeded"_L1,
+                                          "RATE_LIMIT_EXCEEDED"_L1};
+    return std::find(std::begin(rates), std::end(rates), reason) != std::end(rates);
+}
+
+bool namesADaysLimit(const QJsonObject& error)
+{
+    auto perDay = [](const QString& text) {
+        return text.contains("per day"_L1, Qt::CaseInsensitive) || text.contains("PerDay"_L1);
+    };
+    if (perDay(error.value("message"_L1).toString()))
+        return true;
+    for (const QJsonValue& item : error.value("errors"_L1).toArray()) {
+        if (perDay(item.toObject().value("message"_L1).toString()))
+            return true;
+    }
+    for (const QJsonValue& item : error.value("details"_L1).toArray()) {
+        if (perDay(item.toObject().value("metadata"_L1).toObject().value("quota_limit"_L1).toString()))
+            return true;
+    }
+    return false;
+}
+
+QJsonObject errorObject(const QString& body)
+{
+    return QJsonDocument::fromJson(body.toUtf8()).object().value("error"_L1).toObject();
+}
+
 void appendReasons(const QJsonValue& list, QStringList& out)
 {
     for (const QJsonValue& item : list.toArray()) {
@@ -54,8 +88,7 @@ void appendReasons(const QJsonValue& list, QStringList& out)
 
 QStringList reasons(const QString& body)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8());
-    const QJsonObject error = doc.object().value("error"_L1).toObject();
+    const QJsonObject error = errorObject(body);
     QStringList out;
     appendReasons(error.value("errors"_L1), out);
     appendReasons(error.value("details"_L1), out);
@@ -64,11 +97,22 @@ QStringList reasons(const QString& body)
 
 ApiRefusal refusalOf(const QString& body)
 {
-    for (const QString& reason : reasons(body)) {
+    const QStringList named = reasons(body);
+    for (const QString& reason : named) {
         if (const ApiRefusal r = refusalOfReason(reason); r != ApiRefusal::None)
             return r;
     }
+    if (std::any_of(named.cbegin(), named.cend(), isRateLimit))
+        return namesADaysLimit(errorObject(body)) ? ApiRefusal::QuotaExceeded : ApiRefusal::RateLimited;
     return ApiRefusal::None;
+}
+
+ApiRefusal refusalOf(const HttpError& error)
+{
+    const ApiRefusal r = refusalOf(error.body());
+    if (r == ApiRefusal::None && error.kind() == HttpError::Kind::Status && error.status() == 429)
+        return ApiRefusal::RateLimited;
+    return r;
 }
 
 QString searchNote(ApiRefusal refusal)
@@ -82,6 +126,8 @@ QString searchNote(ApiRefusal refusal)
         return u"APIキーのプロジェクトで YouTube Data API v3 が有効になっていません"_s;
     case ApiRefusal::KeyRestricted:
         return u"APIキーの利用制限により拒否されました"_s;
+    case ApiRefusal::RateLimited:
+        return u"YouTube Data API が混み合っています. しばらくしてからもう一度検索してください"_s;
     case ApiRefusal::None:
         break;
     }
@@ -97,6 +143,8 @@ QString requestNote(ApiRefusal refusal)
 {
     if (refusal == ApiRefusal::QuotaExceeded)
         return u"本日の API の利用回数の上限に達しました"_s;
+    if (refusal == ApiRefusal::RateLimited)
+        return u"YouTube Data API が混み合っています. しばらくしてからもう一度お試しください"_s;
     return searchNote(refusal);
 }
 
@@ -112,7 +160,7 @@ RequestFailure failureOf(const HttpError& error)
     default:
         return RequestFailure::Other;
     }
-    if (refusalOf(error.body()) != ApiRefusal::None)
+    if (refusalOf(error) != ApiRefusal::None)
         return RequestFailure::Refused;
     // A server error naming its reason (backendError) is no refusal: asked
     // again later it may well pass.
@@ -131,7 +179,7 @@ QString searchFailureMessage(const HttpError& error)
         note = u"YouTube からの応答がありません（タイムアウト）"_s;
         break;
     case RequestFailure::Refused:
-        note = searchNote(refusalOf(error.body()));
+        note = searchNote(refusalOf(error));
         // A reason we have no words for: the reply's own are not shown, as
         // they may be anything.
         if (note.isEmpty())

@@ -17,7 +17,8 @@ enum class ApiRefusal {
     KeyInvalid,    // keyInvalid, keyExpired, API_KEY_INVALID
     ApiNotEnabled, // accessNotConfigured, SERVICE_DISABLED
     KeyRestricted, // ipRefererBlocked, API_KEY_*_BLOCKED
-    QuotaExceeded, // quotaExceeded, dailyLimitExceeded
+    QuotaExceeded, // quotaExceeded, dailyLimitExceeded; a rate limit of a day (429)
+    RateLimited,   // rateLimitExceeded and the like, of a minute: asked again later it passes
 };
 
 // What became of a request of the API that failed, as far as the user can
@@ -33,8 +34,13 @@ namespace ApiRefusalReply {
 
 // Every reason the reply names, in that order; empty for any other text.
 QStringList reasons(const QString& body);
-// The first reason that concerns the key.
+// The first reason that concerns the key; a rate limit only when the reply
+// names none such, and then the day's quota when the limit is a day's
+// ("Search Queries per day", quota_limit SearchQueriesPerDay).
 ApiRefusal refusalOf(const QString& body);
+// The same for a failed request: a 429 that names no reason of ours is a
+// rate limit too.
+ApiRefusal refusalOf(const HttpError& error);
 // The second line a failed search adds to its message; empty for None.
 QString searchNote(ApiRefusal refusal);
 // The same for any other request of the API: the quota is the key's, not

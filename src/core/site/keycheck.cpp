@@ -30,6 +30,7 @@ Verdict ofFailure(int status, const QString& body)
         return Verdict::KeyRestricted;
     case ApiRefusal::QuotaExceeded:
         return Verdict::QuotaExceeded;
+    case ApiRefusal::RateLimited:
     case ApiRefusal::None:
         break;
     }

@@ -532,6 +532,9 @@ void TfrmMain::FormCreate()
     }
     // 11. One of the three keys for the whole run, with equal chances.
     m_context->mstrGApiKey = m_context->deploy().apiKeyForDraw(std::uniform_int_distribution<int>(0, 2)(m_random));
+    // The search goes on from it to the others when it is spent.
+    m_context->searchKeys.setKeys(m_context->deploy().apiKeys);
+    m_context->searchKeys.open(QString::fromLatin1(kSearchQuotaPath));
     // 12.
     if (!background)
         m_banner->startSupport();
@@ -744,6 +747,7 @@ SettingsWindow& TfrmMain::settingsWindow()
         // New keys count at once: the run's key is drawn again from them.
         connect(m_settings, &SettingsWindow::apiKeysSaved, this, [this](const QStringList& keys) {
             m_context->mstrGApiKey = ApiKeys::keyForDraw(keys, std::uniform_int_distribution<int>(0, 2)(m_random));
+            m_context->searchKeys.setKeys(keys);
         });
     }
     return *m_settings;

@@ -3,6 +3,7 @@
 #include "config/deploysettings.h"
 #include "rules/stepgate.h"
 #include "config/settingsfile.h"
+#include "site/searchquota.h"
 #include "site/siteaddress.h"
 
 #include <QString>
@@ -40,6 +41,9 @@ public:
     // every step through the gate instead.
     bool CancelF = false;
     QString mstrGApiKey;
+    // Every key the user entered, as the search goes through them, with
+    // what each has searched today.
+    SearchKeys searchKeys;
     // The program's own switches from etc/config.ini, read at start.
     AppSettings settings;
 

@@ -15,6 +15,8 @@ ResultDelegate::ResultDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QString ResultDelegate::secondLineOf(const QModelIndex& index)
 {
+    if (index.data(MoreRole).toBool())
+        return {};
     const QVariant seconds = index.data(SecondsRole);
     return ResultLine::secondLine(index.data(ChannelRole).toString(),
                                   seconds.isValid() ? seconds.toLongLong() : -1,
@@ -36,6 +38,15 @@ void ResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 {
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
+    if (index.data(MoreRole).toBool()) {
+        // One line of its own, in the colour of a link: it asks, it is no video.
+        opt.displayAlignment = Qt::AlignCenter;
+        opt.palette.setColor(QPalette::Text, opt.palette.color(QPalette::Link));
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        return;
+    }
     const QString title = opt.text;
     // The style paints the row's ground, selection and focus; the two lines
     // are ours.
@@ -80,6 +91,8 @@ QSize ResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelI
     const QFontMetrics titleMetrics(opt.font);
     const QFontMetrics smallMetrics(smallFont(opt.font));
     const QSize one = QStyledItemDelegate::sizeHint(option, index);
+    if (index.data(MoreRole).toBool())
+        return {one.width(), std::max(one.height(), titleMetrics.height() + 2 * kPadding + 4)};
     const int width =
         std::max(one.width(), smallMetrics.horizontalAdvance(secondLineOf(index)) + one.width() -
                                   titleMetrics.horizontalAdvance(opt.text));

@@ -14,6 +14,7 @@ public:
         ChannelRole = Qt::UserRole + 1, // QString
         PublishedRole,                  // QDateTime, UTC
         SecondsRole,                    // qint64; none when the length is not known
+        MoreRole,                       // bool: the last row, that asks for the next page
     };
 
     explicit ResultDelegate(QObject* parent);

@@ -14,12 +14,15 @@
 #include "ui/messages.h"
 #include "site/apirefusal.h"
 #include "site/resultline.h"
+#include "site/searchquota.h"
 #include "site/searchscan.h"
 #include "site/siteaddress.h"
 #include "text/toolstd.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -59,7 +62,23 @@ SearchBox::SearchBox(WindowContext& context, Navigator& navigator, QObject* pare
     onClickGuarded(m_bYkensaku, this, &SearchBox::bYkensakuClick);
     connect(m_eKwd, &KeyEdit::keyPressed, this, [this](QChar key) { guarded([&] { eKwdKeyPress(key); }); });
     // Only a pick by the user: choosing an entry from code raises nothing.
-    connect(m_cboMv, &QComboBox::activated, this, [this] { guarded([&] { cboMvChange(); }); });
+    connect(m_cboMv, &QComboBox::activated, this, [this](int row) {
+        guarded([&] {
+            if (isMoreRow(row)) {
+                // The box goes on showing the result it showed.
+                m_cboMv->setCurrentIndex(m_shownRow);
+                loadMore();
+                return;
+            }
+            if (m_context.gate.running(StepGate::Step::Search))
+                m_picked = true;
+            cboMvChange();
+        });
+    });
+    connect(m_cboMv, &QComboBox::currentIndexChanged, this, [this](int row) {
+        if (!isMoreRow(row))
+            m_shownRow = row;
+    });
 }
 
 QWidget* SearchBox::Label1() const { return m_Label1; }
@@ -83,6 +102,8 @@ void SearchBox::reset()
     m_cboOrder->setCurrentIndex(0);
     m_cboLength->setCurrentIndex(0);
     m_cboMv->clear();
+    m_videoList.clear();
+    m_nextToken.clear();
 }
 
 void SearchBox::setLocked(const StepGate::Locks& locks)
@@ -128,6 +149,7 @@ void SearchBox::bYkensakuClick()
     if (!step)
         return;
     m_context.CancelF = false;
+    m_forceNew = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
     GetMv();
 }
 
@@ -138,113 +160,257 @@ void SearchBox::eKwdKeyPress(QChar key)
         bYkensakuClick();
 }
 
+std::optional<QString> SearchBox::askPage(SearchRound& round, const QString& pageToken, QString* failure)
+{
+    for (;;) {
+        const QString key = round.key();
+        try {
+            // The API says in the body why it refused: quota, key.
+            const QString reply =
+                get(m_context.site().apiSearch(SearchScan::searchQuery(m_shown.query.keyword, key, m_shown.query.order,
+                                                                       m_shown.query.duration, pageToken)),
+                    HttpClient::ErrorBody::Keep);
+            round.answered();
+            return reply;
+        } catch (const HttpError& e) {
+            if (stopped())
+                return std::nullopt;
+            if (round.failed(e) == SearchRound::Verdict::NextKey)
+                continue;
+            if (failure) {
+                const bool several = m_context.searchKeys.candidates(m_context.mstrGApiKey).size() > 1;
+                *failure = round.allSpent() && several ? round.spentMessage()
+                                                       : ApiRefusalReply::searchFailureMessage(e);
+            }
+            return std::nullopt;
+        } catch (const AppError&) {
+            if (failure && !stopped())
+                *failure = QStringLiteral("HTTPアクセスエラー");
+            return std::nullopt;
+        }
+    }
+}
+
 void SearchBox::GetMv()
 {
     // What the last search found goes at once: the box, and its count for
     // the status bar's word that this one runs.
     m_cboMv->clear();
-    Q_EMIT statusChanged(QStringLiteral("検索中…"));
+    m_picked = false;
     const QString typed = trimText(m_eKwd->text());
-    const QString keyword = SearchScan::joinKeyword(m_eKwd->text());
-    const QString order = SearchScan::orderValue(m_cboOrder->currentIndex());
-    const QString duration = SearchScan::durationValue(m_cboLength->currentIndex());
-    auto request = [&](const QString& pageToken, HttpClient::ErrorBody errorBody) {
-        return get(m_context.site().apiSearch(
-                       SearchScan::searchQuery(keyword, m_context.mstrGApiKey, order, duration, pageToken)),
-                   errorBody);
-    };
-
-    QString reply;
-    try {
-        // The API says in the body why it refused: quota, key.
-        reply = request({}, HttpClient::ErrorBody::Keep);
-    } catch (const HttpError& e) {
-        if (stopped()) {
-            endStopped();
-            return;
-        }
-        Q_EMIT statusChanged(QString());
-        Messages::notice(ApiRefusalReply::searchFailureMessage(e));
-        return;
-    } catch (const AppError&) {
-        if (stopped()) {
-            endStopped();
-            return;
-        }
-        Q_EMIT statusChanged(QString());
-        Messages::notice(QStringLiteral("HTTPアクセスエラー"));
+    const SearchMemory::Query query{SearchScan::joinKeyword(m_eKwd->text()),
+                                    SearchScan::orderValue(m_cboOrder->currentIndex()),
+                                    SearchScan::durationValue(m_cboLength->currentIndex())};
+    if (const SearchMemory::Found* found = std::exchange(m_forceNew, false)
+                                               ? nullptr
+                                               : m_memory.find(query, m_context.searchKeys.now())) {
+        m_videoList = found->records;
+        m_snippets = found->snippets;
+        m_lengths = found->lengths;
+        m_nextToken = found->nextToken;
+        m_shown = Search{query, true};
+        listRows(0);
+        endListed(typed, QStringLiteral("保存済みの結果"));
         return;
     }
+    Q_EMIT statusChanged(QStringLiteral("検索中…"));
+    SearchRound round(m_context.searchKeys, m_context.mstrGApiKey);
+    if (round.noneLeft()) {
+        // Nothing is asked until a key has searches again.
+        Q_EMIT statusChanged(QString());
+        Messages::notice(round.spentMessage());
+        return;
+    }
+    const Search previous = m_shown;
+    m_shown = Search{query, false};
+    QString failure;
+    const std::optional<QString> first = askPage(round, {}, &failure);
+    if (!first) {
+        m_shown = previous;
+        if (stopped()) {
+            endStopped();
+            return;
+        }
+        Q_EMIT statusChanged(QString());
+        Messages::notice(failure);
+        return;
+    }
+    QString reply = *first;
     m_videoList.clear();
-    QHash<QString, ResultLine::Snippet> snippets;
-    QHash<QString, qint64> lengths;
+    m_snippets.clear();
+    m_lengths.clear();
+    m_nextToken.clear();
     // A server that keeps naming a next page without giving results would
     // hold the window in this loop for good: a token seen before, or more
     // pages than 200 results can need, ends it.
     QStringList tokens;
+    const int wanted = std::clamp(m_context.settings.searchPages, 1, 4);
+    bool complete = true;
     for (int page = 1;; ++page) {
         processMessages();
-        if (m_context.CancelF || stopped())
+        if (m_context.CancelF || stopped()) {
+            complete = false;
             break;
+        }
         const QString token = SearchScan::nextPageToken(reply);
-        const qsizetype before = m_videoList.size();
-        SearchScan::scanReply(reply, m_videoList);
-        snippets.insert(ResultLine::readSearchReply(reply));
-        readLengths(m_videoList.mid(before), lengths);
+        // Each page is listed as it comes, with its lengths.
+        addPage(reply, round.key());
+        if (stopped()) {
+            complete = false;
+            break;
+        }
         if (m_videoList.size() >= SearchScan::kMaxRecords || token.isEmpty() ||
             tokens.contains(token) || page >= SearchScan::kMaxPages)
             break;
+        if (page >= wanted) {
+            // Each page is one of the day's searches: the rest when asked for.
+            m_nextToken = token;
+            break;
+        }
         tokens.append(token);
-        try {
-            reply = request(token, HttpClient::ErrorBody::Drop);
-        } catch (const AppError&) {
+        const std::optional<QString> next = askPage(round, token, nullptr);
+        if (!next) {
+            complete = false;
             break; // what was found so far is listed
         }
+        reply = *next;
     }
     processMessages();
     if (m_context.CancelF) {
+        m_cboMv->clear();
         Q_EMIT statusChanged(QString());
         return;
     }
     if (stopped()) {
-        // Stopped by the user: what came so far is listed, the first shown
-        // in the box, and nothing opened.
-        if (!m_context.gate.closing())
-            listResults(snippets, lengths);
+        // Stopped by the user: what came so far stays listed, the first
+        // shown in the box, and nothing opened.
         endStopped();
         return;
     }
-    listResults(snippets, lengths);
-    Q_EMIT statusChanged(ResultLine::outcome(m_cboMv->count(), typed));
-    if (m_cboMv->count() > 0) {
-        cboMvChange();
-        // The results are what the user goes on with, unless the focus has
-        // gone elsewhere while the search ran.
-        const QWidget* focus = m_cboMv->window()->focusWidget();
-        if (!focus || focus == m_eKwd || focus == m_bYkensaku)
-            m_cboMv->setFocus(Qt::OtherFocusReason);
+    m_shown.complete = complete;
+    remember();
+    endListed(typed, QString());
+}
+
+void SearchBox::loadMore()
+{
+    if (m_nextToken.isEmpty() || m_videoList.size() >= SearchScan::kMaxRecords)
+        return;
+    const StepGate::Hold step = m_context.gate.enter(StepGate::Step::Search);
+    if (!step)
+        return;
+    const QString typed = trimText(m_eKwd->text());
+    const int row = m_cboMv->count() - 1;
+    m_cboMv->setItemText(row, QStringLiteral("読み込み中…"));
+    Q_EMIT statusChanged(QStringLiteral("検索中…"));
+    SearchRound round(m_context.searchKeys, m_context.mstrGApiKey);
+    QString failure;
+    const std::optional<QString> reply =
+        round.noneLeft() ? std::nullopt : askPage(round, m_nextToken, &failure);
+    if (round.noneLeft() && failure.isEmpty())
+        failure = round.spentMessage();
+    if (reply)
+        processMessages();
+    if (!reply || stopped()) {
+        setMoreRow(!m_context.gate.closing());
+        if (stopped()) {
+            endStopped();
+            return;
+        }
+        Q_EMIT statusChanged(ResultLine::outcome(int(m_videoList.size()), typed));
+        Messages::notice(failure);
+        return;
+    }
+    const QString token = SearchScan::nextPageToken(*reply);
+    const qsizetype before = m_videoList.size();
+    addPage(*reply, round.key());
+    m_nextToken = token == m_nextToken ? QString() : token;
+    setMoreRow(true);
+    remember();
+    Q_EMIT statusChanged(ResultLine::outcome(int(m_videoList.size()), typed));
+    // The first of the new rows where the user goes on, the one shown staying.
+    if (m_videoList.size() > before && m_cboMv->hasFocus()) {
+        m_cboMv->showPopup();
+        const QModelIndex first = m_cboMv->model()->index(int(before), 0);
+        m_cboMv->view()->setCurrentIndex(first);
+        m_cboMv->view()->scrollTo(first);
     }
 }
 
-void SearchBox::listResults(const QHash<QString, ResultLine::Snippet>& snippets, const QHash<QString, qint64>& lengths)
+bool SearchBox::isMoreRow(int row) const
 {
-    for (const QString& record : std::as_const(m_videoList)) {
+    return row >= 0 && row < m_cboMv->count() && m_cboMv->itemData(row, ResultDelegate::MoreRole).toBool();
+}
+
+void SearchBox::remember()
+{
+    if (!m_shown.complete)
+        return;
+    SearchMemory::Found found;
+    found.records = m_videoList;
+    found.snippets = m_snippets;
+    found.lengths = m_lengths;
+    found.nextToken = m_nextToken;
+    m_memory.keep(m_shown.query, std::move(found), m_context.searchKeys.now());
+}
+
+void SearchBox::addPage(const QString& reply, const QString& key)
+{
+    const qsizetype before = m_videoList.size();
+    SearchScan::scanReply(reply, m_videoList);
+    m_snippets.insert(ResultLine::readSearchReply(reply));
+    readLengths(m_videoList.mid(before), key);
+    listRows(before);
+}
+
+void SearchBox::listRows(qsizetype from)
+{
+    setMoreRow(false);
+    for (qsizetype i = from; i < m_videoList.size(); ++i) {
+        const QString& record = m_videoList.at(i);
         const int row = m_cboMv->count();
         m_cboMv->addItem(GetTabItem(record, 1));
         const QString id = GetTabItem(record, 2);
-        if (const auto s = snippets.constFind(id); s != snippets.cend()) {
+        if (const auto s = m_snippets.constFind(id); s != m_snippets.cend()) {
             // The reply's texts are HTML-escaped: the box shows "&", not "&amp;".
             if (!s->title.isEmpty())
                 m_cboMv->setItemText(row, s->title);
             m_cboMv->setItemData(row, s->channel, ResultDelegate::ChannelRole);
             m_cboMv->setItemData(row, s->published, ResultDelegate::PublishedRole);
         }
-        if (const auto l = lengths.constFind(id); l != lengths.cend())
+        if (const auto l = m_lengths.constFind(id); l != m_lengths.cend())
             m_cboMv->setItemData(row, *l, ResultDelegate::SecondsRole);
     }
     // Choosing from code raises no change: opening the first is the caller's.
-    if (m_cboMv->count() > 0)
+    if (m_cboMv->currentIndex() < 0 && m_cboMv->count() > 0)
         m_cboMv->setCurrentIndex(0);
+}
+
+void SearchBox::setMoreRow(bool shown)
+{
+    const int last = m_cboMv->count() - 1;
+    if (isMoreRow(last))
+        m_cboMv->removeItem(last);
+    if (!shown || m_nextToken.isEmpty() || m_videoList.isEmpty() || m_videoList.size() >= SearchScan::kMaxRecords)
+        return;
+    m_cboMv->addItem(QStringLiteral("次の 50 件を読み込む"));
+    m_cboMv->setItemData(m_cboMv->count() - 1, true, ResultDelegate::MoreRole);
+}
+
+void SearchBox::endListed(const QString& typed, const QString& note)
+{
+    setMoreRow(true);
+    const QString outcome = ResultLine::outcome(int(m_videoList.size()), typed);
+    Q_EMIT statusChanged(note.isEmpty() ? outcome : QStringLiteral("%1（%2）").arg(outcome, note));
+    if (m_videoList.isEmpty() || m_picked)
+        return;
+    m_cboMv->setCurrentIndex(0);
+    cboMvChange();
+    // The results are what the user goes on with, unless the focus has
+    // gone elsewhere while the search ran.
+    const QWidget* focus = m_cboMv->window()->focusWidget();
+    if (!focus || focus == m_eKwd || focus == m_bYkensaku)
+        m_cboMv->setFocus(Qt::OtherFocusReason);
 }
 
 void SearchBox::endStopped()
@@ -253,7 +419,7 @@ void SearchBox::endStopped()
     Q_EMIT statusChanged(m_context.gate.closing() ? QString() : QStringLiteral("検索を中止しました"));
 }
 
-void SearchBox::readLengths(const QStringList& records, QHash<QString, qint64>& lengths)
+void SearchBox::readLengths(const QStringList& records, const QString& key)
 {
     QStringList ids;
     for (const QString& record : records)
@@ -262,8 +428,8 @@ void SearchBox::readLengths(const QStringList& records, QHash<QString, qint64>& 
     // of 50 IDs a request.
     for (qsizetype from = 0; from < ids.size() && !stopped(); from += kIdsPerRequest) {
         try {
-            lengths.insert(ResultLine::readLengths(
-                get(m_context.site().apiVideoLengths(ids.mid(from, kIdsPerRequest), trimText(m_context.mstrGApiKey)),
+            m_lengths.insert(ResultLine::readLengths(
+                get(m_context.site().apiVideoLengths(ids.mid(from, kIdsPerRequest), key),
                     HttpClient::ErrorBody::Drop)));
         } catch (const AppError&) {
             // Only the lengths are missing then.

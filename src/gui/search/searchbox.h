@@ -6,6 +6,9 @@
 
 #include "base/httpclient.h"
 #include "rules/stepgate.h"
+#include "site/searchmemory.h"
+
+#include <optional>
 
 class KeyEdit;
 class Navigator;
@@ -13,11 +16,8 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QWidget;
+class SearchRound;
 class WindowContext;
-
-namespace ResultLine {
-struct Snippet;
-}
 
 // The keyword search: the keyword box, its order and length choices, the
 // search button and the result box. A pick from the results opens its watch
@@ -42,11 +42,16 @@ public:
     // where they are shown).
     QList<QWidget*> tabChain() const;
 
-    // Searches; while a search runs, stops it.
+    // Searches; while a search runs, stops it. The same search again on the
+    // same Pacific day lists what this run found, unless Shift is held.
     void bYkensakuClick();
     void eKwdKeyPress(QChar key);
     void GetMv();
     void cboMvChange();
+    // The next page of the results shown, from the box's last row.
+    void loadMore();
+    // The box's last row asks for the next page; it is no result.
+    bool isMoreRow(int row) const;
 
     // The start state: no keyword, the first choices, no results.
     void reset();
@@ -66,17 +71,33 @@ Q_SIGNALS:
     void statusChanged(const QString& text);
 
 private:
-    // The lengths of one page's results, from one videos request; a failure
-    // leaves them out and nothing else.
-    void readLengths(const QStringList& records, QHash<QString, qint64>& lengths);
+    // The lengths of one page's results, from one videos request with the
+    // key that found them; a failure leaves them out and nothing else.
+    void readLengths(const QStringList& records, const QString& key);
     // The user stopped the search, or the window closes: it ends at its
     // next look.
     bool stopped() const;
     // A request of the search, given up once it is stopped.
     QString get(const QString& url, HttpClient::ErrorBody errorBody);
-    // The records found into the result box, the first one chosen.
-    void listResults(const QHash<QString, ResultLine::Snippet>& snippets, const QHash<QString, qint64>& lengths);
+    // One page of results, asked with the round's keys in turn; none when it
+    // failed, and then `failure` says why where the user is to be told.
+    std::optional<QString> askPage(SearchRound& round, const QString& pageToken, QString* failure);
+    // A reply's results into the records and the box, with their lengths.
+    void addPage(const QString& reply, const QString& key);
+    // Rows for the records from `from` on, before the last row.
+    void listRows(qsizetype from);
+    void setMoreRow(bool shown);
+    // The search's end: its count, and the first result opened unless the
+    // user picked one meanwhile.
+    void endListed(const QString& typed, const QString& note);
     void endStopped();
+    void remember();
+
+    struct Search
+    {
+        SearchMemory::Query query;
+        bool complete = false; // every page asked came: the memory may keep it
+    };
 
     WindowContext& m_context;
     Navigator& m_navigator;
@@ -90,4 +111,13 @@ private:
     QLabel* m_Label2;
     QComboBox* m_cboMv;
     QStringList m_videoList;
+    // What the records shown came with, and the page to ask on demand.
+    QHash<QString, ResultLine::Snippet> m_snippets;
+    QHash<QString, qint64> m_lengths;
+    QString m_nextToken;
+    Search m_shown;
+    SearchMemory m_memory;
+    bool m_forceNew = false; // Shift: past the memory
+    bool m_picked = false;   // the user opened a result while the search ran
+    int m_shownRow = -1;     // the result the box showed before its last row was chosen
 };

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -80,13 +81,22 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
           "lblKeyHelp")),
       m_eKeyPage(new QLineEdit(kKeyPage)),
       m_bOpenKeyPage(makeDialogButton(u"ブラウザで開く"_s, "bOpenKeyPage")),
-      m_lblQuota(makeText(u"1回の検索は 4 ページまでで、1ページ 100 単位と再生時間の取得 1 単位、合わせて 404 単位を使います. "
-                          u"1つのキーで使えるのは1日 10,000 単位 (検索およそ 24 回) までです."_s,
+      m_lblQuota(makeText(u"YouTube Data API の検索は、1つのキー (プロジェクト) で1日 100 回までです. "
+                          u"50 件ずつの1ページが1回に数えられ、4 ページ (200 件) 読むと 4 回使います. "
+                          u"回数は太平洋時間の午前0時 (日本時間の 16 時、冬は 17 時) に戻ります. "
+                          u"再生時間の取得と動画の追加は、これとは別の1日 10,000 単位から使います. "
+                          u"キーを複数入力すると、上限に達したキーの次のキーで検索を続けます. "
+                          u"キーの横の回数は、このパソコンから今日検索した回数です."_s,
                           "lblQuota")),
       m_bShowKeys(makeDialogButton(u"表示"_s, "bShowKeys")),
       m_bCheckKeys(makeDialogButton(u"確認"_s, "bCheckKeys")),
-      m_lblKeyNote(makeText(u"保存したキーはすぐに使われます (起動ごとに1つを選んで使います)."_s,
+      m_lblKeyNote(makeText(u"保存したキーはすぐに使われます (検索はすべてのキーを順に、動画の追加などは起動ごとに選んだ1つを使います)."_s,
                             "lblKeyNote")),
+      m_gbSearch(new QGroupBox(u"検索"_s)),
+      m_spnSearchPages(new QSpinBox),
+      m_lblSearchPages(makeText(u"1回の検索で読むページ数 (1ページ 50 件). 少ないほど検索回数を節約できます. "
+                                u"続きは検索動画一覧の「次の 50 件を読み込む」で読み込めます."_s,
+                                "lblSearchPages")),
       m_gbPlayer(new QGroupBox(u"プレーヤー"_s)),
       m_chkFollowEnd(makeSwitch(u"動画の終わりで次へ進む"_s, "chkFollowEnd")),
       m_chkSkipErrors(makeSwitch(u"再生できない動画は飛ばす"_s, "chkSkipErrors")),
@@ -100,6 +110,7 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
     setWindowTitle(u"設定"_s);
     setModal(true);
     m_gbApiKeys->setObjectName(u"gbApiKeys"_s);
+    m_gbSearch->setObjectName(u"gbSearch"_s);
     m_gbPlayer->setObjectName(u"gbPlayer"_s);
     m_gbDesktop->setObjectName(u"gbDesktop"_s);
 
@@ -115,18 +126,22 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
     auto* keys = new QGridLayout;
     keys->setVerticalSpacing(6);
     keys->setColumnStretch(1, 3);
-    keys->setColumnStretch(2, 2);
+    keys->setColumnStretch(3, 2);
     for (int i = 0; i < 3; ++i) {
         auto* caption = new QLabel(u"キー%1"_s.arg(i + 1));
         m_eApiKey[i] = new QLineEdit;
         m_eApiKey[i]->setObjectName(u"eApiKey%1"_s.arg(i + 1));
         m_eApiKey[i]->setMinimumWidth(scaledLength(260, designScale(font())));
         caption->setBuddy(m_eApiKey[i]);
+        m_lblCount[i] = makeText({}, ("lblCount" + QByteArray::number(i + 1)).constData());
+        m_lblCount[i]->setWordWrap(false);
         m_lblCheck[i] = makeText({}, ("lblCheck" + QByteArray::number(i + 1)).constData());
         m_lblCheck[i]->setMinimumWidth(scaledLength(180, designScale(font())));
         keys->addWidget(caption, i, 0);
         keys->addWidget(m_eApiKey[i], i, 1);
-        keys->addWidget(m_lblCheck[i], i, 2);
+        keys->addWidget(m_lblCount[i], i, 2);
+        keys->addWidget(m_lblCheck[i], i, 3);
+        connect(m_eApiKey[i], &QLineEdit::textChanged, this, [this, i] { showCount(i); });
     }
     auto* keyButtons = new QHBoxLayout;
     keyButtons->addWidget(m_bShowKeys);
@@ -140,6 +155,19 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
     keyColumn->addLayout(keys);
     keyColumn->addLayout(keyButtons);
     keyColumn->addWidget(m_lblKeyNote);
+
+    m_spnSearchPages->setObjectName(u"spnSearchPages"_s);
+    m_spnSearchPages->setRange(1, 4);
+    auto* pagesCaption = new QLabel(u"検索ページ数"_s);
+    pagesCaption->setTextFormat(Qt::PlainText);
+    pagesCaption->setBuddy(m_spnSearchPages);
+    auto* pagesRow = new QHBoxLayout;
+    pagesRow->addWidget(pagesCaption);
+    pagesRow->addWidget(m_spnSearchPages);
+    pagesRow->addStretch(1);
+    auto* search = new QVBoxLayout(m_gbSearch);
+    search->addLayout(pagesRow);
+    search->addWidget(m_lblSearchPages);
 
     auto* player = new QVBoxLayout(m_gbPlayer);
     player->addWidget(m_chkFollowEnd);
@@ -156,6 +184,7 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(m_gbApiKeys);
+    column->addWidget(m_gbSearch);
     column->addWidget(m_gbPlayer);
     column->addWidget(m_gbDesktop);
     column->addStretch(1);
@@ -164,7 +193,7 @@ SettingsWindow::SettingsWindow(WindowContext& context, QWidget* parent)
     // The window opens at a key; one who has none yet finds the page where
     // keys are made right after the entries, before any button.
     setTabChain({m_eApiKey[0], m_eApiKey[1], m_eApiKey[2], m_eKeyPage, m_bOpenKeyPage, m_bShowKeys, m_bCheckKeys,
-                 m_chkFollowEnd, m_chkSkipErrors, m_chkMediaKeys, m_chkNotify, m_bOK, m_bCancel});
+                 m_spnSearchPages, m_chkFollowEnd, m_chkSkipErrors, m_chkMediaKeys, m_chkNotify, m_bOK, m_bCancel});
 
     onClickGuarded(m_bShowKeys, this, &SettingsWindow::bShowKeysClick);
     onClickGuarded(m_bCheckKeys, this, &SettingsWindow::bCheckKeysClick);
@@ -226,6 +255,7 @@ void SettingsWindow::load()
     for (int i = 0; i < 3; ++i) {
         m_eApiKey[i]->setText(m_loadedKeys.value(i));
         m_lblCheck[i]->clear();
+        showCount(i);
     }
     setKeysShown(false);
     m_refusedKeys.clear();
@@ -234,6 +264,22 @@ void SettingsWindow::load()
     m_chkSkipErrors->setChecked(m_loadedSettings.skipErrors);
     m_chkMediaKeys->setChecked(m_loadedSettings.mediaKeys);
     m_chkNotify->setChecked(m_loadedSettings.notify);
+    m_spnSearchPages->setValue(m_loadedSettings.searchPages);
+}
+
+void SettingsWindow::showCount(int entry)
+{
+    const QString key = trimText(m_eApiKey[entry]->text());
+    if (key.isEmpty() || !ApiKeys::isWellFormed(key)) {
+        m_lblCount[entry]->clear();
+        return;
+    }
+    const SearchKeys& keys = m_context.searchKeys;
+    QString text = u"今日 %1 / %2 回"_s.arg(keys.countToday(key)).arg(SearchQuota::kPerDay);
+    // The API said the day's are spent: searches go on with the other keys.
+    if (keys.spent(key))
+        text += u"（上限）"_s;
+    m_lblCount[entry]->setText(text);
 }
 
 void SettingsWindow::setKeysShown(bool shown)
@@ -341,7 +387,9 @@ void SettingsWindow::bOKClick()
         m_loadedKeys = typed.keys;
         Q_EMIT apiKeysSaved(typed.keys);
     }
-    AppSettings s;
+    // What the window does not show (FEEDS) stays as the run has it.
+    AppSettings s = m_loadedSettings;
+    s.searchPages = m_spnSearchPages->value();
     s.followEnd = m_chkFollowEnd->isChecked();
     s.skipErrors = m_chkSkipErrors->isChecked();
     s.mediaKeys = m_chkMediaKeys->isChecked();

@@ -13,10 +13,11 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class WindowContext;
 
-// The settings window: the user's API keys with their check, the player's
-// and the desktop's switches. The keys live in etc/deploy.ini, the switches
+// The settings window: the user's API keys with their check and today's
+// searches, the search's pages, the player's and the desktop's switches. The keys live in etc/deploy.ini, the switches
 // in etc/config.ini [pocoplay]; each save changes only its own lines.
 class SettingsWindow final : public QDialog
 {
@@ -54,6 +55,8 @@ private:
     void load();
     void setKeysShown(bool shown);
     QStringList entries() const;
+    // What this machine searched today with the key of an entry.
+    void showCount(int entry);
 
     WindowContext& m_context;
     QStringList m_loadedKeys;
@@ -68,10 +71,14 @@ private:
     QPushButton* m_bOpenKeyPage;
     QLabel* m_lblQuota;
     std::array<QLineEdit*, 3> m_eApiKey{};
+    std::array<QLabel*, 3> m_lblCount{};
     std::array<QLabel*, 3> m_lblCheck{};
     QPushButton* m_bShowKeys;
     QPushButton* m_bCheckKeys;
     QLabel* m_lblKeyNote;
+    QGroupBox* m_gbSearch;
+    QSpinBox* m_spnSearchPages;
+    QLabel* m_lblSearchPages;
     QGroupBox* m_gbPlayer;
     QCheckBox* m_chkFollowEnd;
     QCheckBox* m_chkSkipErrors;

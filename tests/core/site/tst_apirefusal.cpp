@@ -1,6 +1,7 @@
 #include "site/apirefusal.h"
 
 #include "base/httpclient.h"
+#include "content.h"
 
 #include <QtTest>
 
@@ -107,6 +108,26 @@ void TestApiRefusal::readsTheReason_data()
         << u"<html><body>\"reason\": \"quotaExceeded\"</body></html>"_s << QStringList{}
         << ApiRefusal::None << http;
     QTest::newRow("no reply") << QString() << QStringList{} << ApiRefusal::None << http;
+    // A 429 of the quota system names its limit: the day's searches, or a
+    // minute's requests.
+    QTest::newRow("the day's searches, 429")
+        << QString::fromUtf8(FakeContent::searchesSpent().body)
+        << QStringList{u"rateLimitExceeded"_s, u"RATE_LIMIT_EXCEEDED"_s} << ApiRefusal::QuotaExceeded
+        << http + u"\r本日の検索回数の上限に達しました"_s;
+    QTest::newRow("a minute's requests, 429")
+        << QString::fromUtf8(FakeContent::rateLimited().body)
+        << QStringList{u"rateLimitExceeded"_s, u"RATE_LIMIT_EXCEEDED"_s} << ApiRefusal::RateLimited
+        << http + u"\rYouTube Data API が混み合っています. しばらくしてからもう一度検索してください"_s;
+    QTest::newRow("a day's limit named only in the message")
+        << u"{\"error\": {\"code\": 429, \"message\": \"Quota exceeded for quota metric 'Search Queries' and limit "
+           u"'Search Queries per day'\", \"errors\": [{\"reason\": \"rateLimitExceeded\"}]}}"_s
+        << QStringList{u"rateLimitExceeded"_s} << ApiRefusal::QuotaExceeded
+        << http + u"\r本日の検索回数の上限に達しました"_s;
+    QTest::newRow("a day's limit named only in the ErrorInfo")
+        << u"{\"error\": {\"code\": 429, \"message\": \"m\", \"details\": [{\"reason\": \"RATE_LIMIT_EXCEEDED\", "
+           u"\"metadata\": {\"quota_limit\": \"SearchQueriesPerDay\"}}]}}"_s
+        << QStringList{u"RATE_LIMIT_EXCEEDED"_s} << ApiRefusal::QuotaExceeded
+        << http + u"\r本日の検索回数の上限に達しました"_s;
 }
 
 void TestApiRefusal::readsTheReason()
@@ -143,9 +164,13 @@ void TestApiRefusal::tellsTheNetworkFromTheApi_data()
     QTest::newRow("forbidden, nothing more said")
         << K::Status << 403 << errorReply(403, {u"forbidden"_s}) << RequestFailure::Refused
         << u"YouTube Data API に拒否されました"_s;
+    // A limit of a minute, not the day's: it passes with time.
     QTest::newRow("too many requests")
         << K::Status << 429 << errorReply(429, {u"rateLimitExceeded"_s}) << RequestFailure::Refused
-        << u"YouTube Data API に拒否されました"_s;
+        << u"YouTube Data API が混み合っています. しばらくしてからもう一度検索してください"_s;
+    QTest::newRow("too many requests, nothing more said")
+        << K::Status << 429 << QString() << RequestFailure::Refused
+        << u"YouTube Data API が混み合っています. しばらくしてからもう一度検索してください"_s;
     QTest::newRow("a key's reason on a server error")
         << K::Status << 503 << errorReply(503, {u"quotaExceeded"_s}) << RequestFailure::Refused
         << u"本日の検索回数の上限に達しました"_s;

@@ -299,7 +299,7 @@ void TestLayout::settingsGroupTitlesClearTheirLines()
     }
     keepPicture(&settings, u"settings-least-%1px"_s.arg(pixels));
     const QList<QGroupBox*> boxes = settings.findChildren<QGroupBox*>();
-    QCOMPARE(boxes.size(), 3);
+    QCOMPARE(boxes.size(), 4); // the keys, the search, the player, the desktop
     for (QGroupBox* box : boxes) {
         QStyleOptionGroupBox option;
         option.initFrom(box);

@@ -8,6 +8,7 @@
 #include "ui/messages.h"
 #include "search/resultdelegate.h"
 #include "settings/settingswindow.h"
+#include "site/searchquota.h"
 #include "text/toolstd.h"
 
 #include <QApplication>
@@ -58,10 +59,21 @@ private Q_SLOTS:
     void lengthsLeftOutWhenVideosFails();
     void countOrNoHitInTheStatusBar_data();
     void countOrNoHitInTheStatusBar();
+    void aDaysRefusalOrARateLimit_data();
+    void aDaysRefusalOrARateLimit();
+    void keysTakenInTurnAndSetAside();
+    void aKeySpentBetweenPages();
+    void firstPageListedBeforeTheSecondIsAsked();
+    void nextPageOnDemand_data();
+    void nextPageOnDemand();
+    void sameSearchAgainAsksNothing_data();
+    void sameSearchAgainAsksNothing();
 
 private:
     QString firstTarget() const;
     void search(const QString& keyword);
+    // The key of each search request, in the order they were asked.
+    QStringList searchKeys() const;
 
     std::unique_ptr<FakeSite> m_site;
     std::unique_ptr<ProgramFolder> m_folder;
@@ -94,7 +106,18 @@ void TestSearch::init()
     control<QComboBox>(*m_window, "cboOrder")->setCurrentIndex(0);
     control<QComboBox>(*m_window, "cboLength")->setCurrentIndex(0);
     m_window->context().mstrGApiKey = u"testkey"_s;
+    m_window->context().searchKeys.setKeys({u"testkey"_s});
     m_window->context().IdHTTPG->setReadTimeout(30000);
+    m_window->context().settings.searchPages = 4;
+    m_window->context().searchKeys.clock = [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+QStringList TestSearch::searchKeys() const
+{
+    QStringList keys;
+    for (const FakeRequest& r : m_site->requestsTo(u"/youtube/v3/search"_s))
+        keys << r.query.queryItemValue(u"key"_s);
+    return keys;
 }
 
 QString TestSearch::firstTarget() const
@@ -106,7 +129,8 @@ QString TestSearch::firstTarget() const
 void TestSearch::search(const QString& keyword)
 {
     control<KeyEdit>(*m_window, "eKwd")->setText(keyword);
-    m_window->searchBox().bYkensakuClick();
+    // A new search each time, as Shift asks, past what the run found before.
+    QTest::mouseClick(control<QPushButton>(*m_window, "bYkensaku"), Qt::LeftButton, Qt::ShiftModifier);
     QVERIFY(control<QPushButton>(*m_window, "bYkensaku")->isEnabled());
 }
 
@@ -338,7 +362,9 @@ void TestSearch::refusalReasonOnASecondLine()
 {
     QFETCH(QString, key);
     QFETCH(QString, message);
+    // The only key: there is none to go on with.
     m_window->context().mstrGApiKey = key;
+    m_window->context().searchKeys.setKeys({key});
     search(u"ピアノ"_s);
     const auto shown = Messages::history();
     QCOMPARE(shown.size(), 1);
@@ -366,9 +392,11 @@ void TestSearch::stopWhileSearching_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("answered"); // requests to the path answered before the one held
     QTest::addColumn<int>("found");
-    QTest::newRow("the first page") << u"/youtube/v3/search"_s << 0 << 0;
-    QTest::newRow("the second page") << u"/youtube/v3/search"_s << 1 << 50;
-    QTest::newRow("the first page's lengths") << u"/youtube/v3/videos"_s << 0 << 50;
+    QTest::addColumn<int>("listedInside"); // rows listed while it is held
+    QTest::newRow("the first page") << u"/youtube/v3/search"_s << 0 << 0 << 0;
+    // A page is listed as soon as it and its lengths came.
+    QTest::newRow("the second page") << u"/youtube/v3/search"_s << 1 << 50 << 50;
+    QTest::newRow("the first page's lengths") << u"/youtube/v3/videos"_s << 0 << 50 << 0;
 }
 
 void TestSearch::stopWhileSearching()
@@ -376,6 +404,7 @@ void TestSearch::stopWhileSearching()
     QFETCH(QString, path);
     QFETCH(int, answered);
     QFETCH(int, found);
+    QFETCH(int, listedInside);
     auto* box = control<QComboBox>(*m_window, "cboMv");
     auto* button = control<QPushButton>(*m_window, "bYkensaku");
     auto* status = control<QLabel>(*m_window, "StatusPanel1");
@@ -431,9 +460,10 @@ void TestSearch::stopWhileSearching()
 
     QVERIFY(inside.clicked);
     // While it ran: it said so, the last search's results and count had
-    // gone, its button stopped it, and the rest stayed locked.
+    // gone for what this one found so far, its button stopped it, and the
+    // rest stayed locked.
     QCOMPARE(inside.status, u"検索中…"_s);
-    QCOMPARE(inside.rows, 0);
+    QCOMPARE(inside.rows, listedInside);
     QCOMPARE(inside.caption, u"中止"_s);
     QVERIFY(inside.enabled);
     QVERIFY(!inside.playCouldStart);
@@ -472,9 +502,10 @@ void TestSearch::enterWhileSearchingStartsNothing()
     QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 4);
     QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 200);
 
-    // Enter when idle searches like the button.
+    // Enter when idle searches like the button (a keyword not searched yet
+    // in this run: the same one again would come from what it found).
     m_site->clearRequests();
-    control<KeyEdit>(*m_window, "eKwd")->setText(u"ピアノ"_s);
+    control<KeyEdit>(*m_window, "eKwd")->setText(u"エンターで検索"_s);
     QTest::keyClick(control<KeyEdit>(*m_window, "eKwd"), Qt::Key_Return);
     QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 1);
 }
@@ -497,7 +528,8 @@ void TestSearch::enterLeavesTheFocusOnTheResults()
     auto* box = control<KeyEdit>(*m_window, "eKwd");
     box->setText(keyword);
     box->setFocus();
-    QTest::keyClick(box, Qt::Key_Return);
+    // Shift: asked anew, though the run searched the same before.
+    QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
     QVERIFY(!m_site->requestsTo(u"/youtube/v3/search"_s).isEmpty());
     auto* results = control<QComboBox>(*m_window, "cboMv");
     if (results->count() > 0) {
@@ -704,6 +736,288 @@ void TestSearch::countOrNoHitInTheStatusBar()
     search(keyword);
     QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
     QCOMPARE(panel->text(), QString());
+}
+
+void TestSearch::aDaysRefusalOrARateLimit_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("setAside"); // the next search asks nothing
+    QTest::newRow("the day's searches, 429")
+        << u"spentkey1"_s << u"HTTPアクセスエラー\r本日の検索回数の上限に達しました"_s << true;
+    QTest::newRow("a rate limit, 429")
+        << u"ratelimitkey1"_s
+        << u"HTTPアクセスエラー\rYouTube Data API が混み合っています. しばらくしてからもう一度検索してください"_s
+        << false;
+}
+
+// The one key refused: the day's refusal sets it aside until midnight
+// Pacific time; a rate limit of a minute is asked once, not again and again.
+void TestSearch::aDaysRefusalOrARateLimit()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, message);
+    QFETCH(bool, setAside);
+    m_window->context().mstrGApiKey = key;
+    m_window->context().searchKeys.setKeys({key});
+    search(u"ピアノ"_s);
+    QCOMPARE(searchKeys(), QStringList{key});
+    QCOMPARE(Messages::history().size(), 1);
+    QCOMPARE(Messages::history().first().text, message);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 0);
+
+    Messages::clearHistory();
+    m_site->clearRequests();
+    search(u"ピアノ"_s);
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), setAside ? 0 : 1);
+    QCOMPARE(Messages::history().size(), 1);
+    const QString next = Messages::history().first().text;
+    if (setAside) {
+        // When it comes back, as the clock here reads midnight Pacific time.
+        const QDateTime back = PacificTime::nextMidnight(QDateTime::currentDateTimeUtc()).toLocalTime();
+        QVERIFY2(next.startsWith(u"本日の検索回数の上限に達しました\r"_s), qPrintable(next));
+        QVERIFY2(next.contains(back.toString(u"H:mm"_s) + u" 以降にまた検索できます"_s), qPrintable(next));
+    } else {
+        QCOMPARE(next, message);
+    }
+    QVERIFY(!next.contains(key));
+}
+
+void TestSearch::keysTakenInTurnAndSetAside()
+{
+    auto& keys = m_window->context().searchKeys;
+    m_window->context().mstrGApiKey = u"spentkeyA"_s;
+    keys.setKeys({u"spentkeyA"_s, u"badkeyB"_s, u"goodkeyC"_s});
+    search(FakeSite::pagingWord());
+    // Spent, invalid, then the one that answers for every page and its lengths.
+    QCOMPARE(searchKeys(), (QStringList{u"spentkeyA"_s, u"badkeyB"_s, u"goodkeyC"_s, u"goodkeyC"_s, u"goodkeyC"_s,
+                                        u"goodkeyC"_s}));
+    for (const FakeRequest& r : m_site->requestsTo(u"/youtube/v3/videos"_s))
+        QCOMPARE(r.query.queryItemValue(u"key"_s), u"goodkeyC"_s);
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 200);
+    QVERIFY(Messages::history().isEmpty());
+    QVERIFY(keys.spent(u"spentkeyA"_s));
+    QVERIFY(!keys.spent(u"badkeyB"_s));
+
+    // The spent key is not asked again today; the invalid one comes last.
+    m_site->clearRequests();
+    search(u"ピアノ"_s);
+    QCOMPARE(searchKeys(), QStringList{u"goodkeyC"_s});
+
+    // Each spent: the message says all are, and nothing more is asked.
+    m_site->setSearchesLeft(u"goodkeyC"_s, 0);
+    m_site->clearRequests();
+    search(u"ゲーム"_s);
+    QCOMPARE(searchKeys(), (QStringList{u"goodkeyC"_s, u"badkeyB"_s}));
+    Messages::clearHistory();
+    m_site->clearRequests();
+    keys.setKeys({u"spentkeyA"_s, u"goodkeyC"_s});
+    search(u"ゲーム"_s);
+    QCOMPARE(searchKeys(), QStringList{});
+    QCOMPARE(Messages::history().size(), 1);
+    QVERIFY2(Messages::history().first().text.startsWith(u"すべての API キーが本日の検索回数の上限に達しました\r"_s),
+             qPrintable(Messages::history().first().text));
+
+    // Keys saved in the settings window are asked at once.
+    Q_EMIT m_window->settingsWindow().apiKeysSaved({u"freshkey1"_s});
+    m_site->clearRequests();
+    search(u"ゲーム"_s);
+    QCOMPARE(searchKeys(), QStringList{u"freshkey1"_s});
+    QVERIFY(control<QComboBox>(*m_window, "cboMv")->count() > 0);
+}
+
+// The day's searches run out between two pages: the page is asked again,
+// with the same token, of the next key.
+void TestSearch::aKeySpentBetweenPages()
+{
+    m_window->context().mstrGApiKey = u"firstkey"_s;
+    m_window->context().searchKeys.setKeys({u"firstkey"_s, u"secondkey"_s});
+    m_site->setSearchesLeft(u"firstkey"_s, 2);
+    search(FakeSite::pagingWord());
+    const auto requests = m_site->requestsTo(u"/youtube/v3/search"_s);
+    QCOMPARE(searchKeys(), (QStringList{u"firstkey"_s, u"firstkey"_s, u"firstkey"_s, u"secondkey"_s, u"secondkey"_s}));
+    QCOMPARE(requests[3].query.queryItemValue(u"pageToken"_s), requests[2].query.queryItemValue(u"pageToken"_s));
+    QVERIFY(!requests[2].query.queryItemValue(u"pageToken"_s).isEmpty());
+    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 200);
+    QVERIFY(Messages::history().isEmpty());
+    QCOMPARE(m_window->context().searchKeys.countToday(u"firstkey"_s), 2);
+    QCOMPARE(m_window->context().searchKeys.countToday(u"secondkey"_s), 2);
+}
+
+void TestSearch::firstPageListedBeforeTheSecondIsAsked()
+{
+    FakeBehaviour hold;
+    hold.hold = true;
+    hold.useBuiltIn = true;
+    hold.afterRequests = 1;
+    hold.firstRequests = 2;
+    m_site->setBehaviour(u"/youtube/v3/search"_s, hold);
+    auto* box = control<QComboBox>(*m_window, "cboMv");
+    const QString shown = control<KeyEdit>(*m_window, "eURL")->text();
+    struct
+    {
+        int rows = -1;
+        bool withLengths = false;
+        QString url;
+        QStringList before; // the paths asked before the second page
+    } inside;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (inside.rows >= 0 || m_site->held(u"/youtube/v3/search"_s) == 0)
+            return;
+        inside.rows = box->count();
+        inside.withLengths = box->count() > 0 && box->itemData(0, ResultDelegate::SecondsRole).isValid();
+        inside.url = control<KeyEdit>(*m_window, "eURL")->text();
+        for (const FakeRequest& r : apiRequests(*m_site))
+            inside.before << r.path;
+        m_site->release(u"/youtube/v3/search"_s);
+    });
+    poll.start();
+    search(FakeSite::pagingWord());
+    poll.stop();
+    // The first page and its lengths, listed while the service held the second.
+    QCOMPARE(inside.rows, 50);
+    QVERIFY(inside.withLengths);
+    QCOMPARE(inside.before,
+             (QStringList{u"/youtube/v3/search"_s, u"/youtube/v3/videos"_s, u"/youtube/v3/search"_s}));
+    // Nothing opened until the search has ended; then the first.
+    QCOMPARE(inside.url, shown);
+    QCOMPARE(box->count(), 200);
+    QCOMPARE(box->currentIndex(), 0);
+    QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(),
+             u"https://%1/watch?v=%2"_s.arg(m_site->hostPort(), GetTabItem(m_window->searchBox().mlstVideoList().first(), 2)));
+}
+
+void TestSearch::nextPageOnDemand_data()
+{
+    QTest::addColumn<bool>("mouse"); // else the keyboard, in the closed box
+    QTest::newRow("mouse") << true;
+    QTest::newRow("keyboard") << false;
+}
+
+void TestSearch::nextPageOnDemand()
+{
+    QFETCH(bool, mouse);
+    m_window->context().settings.searchPages = 1;
+    auto* box = control<QComboBox>(*m_window, "cboMv");
+    search(FakeSite::pagingWord());
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 1);
+    QCOMPARE(m_window->searchBox().mlstVideoList().size(), 50);
+    QCOMPARE(box->count(), 51);
+    QCOMPARE(box->itemText(50), u"次の 50 件を読み込む"_s);
+    QCOMPARE(ResultDelegate::secondLineOf(box->model()->index(50, 0)), QString());
+    QCOMPARE(control<QLabel>(*m_window, "StatusPanel1")->text(), u"50 件"_s);
+    const QString opened = control<KeyEdit>(*m_window, "eURL")->text();
+
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    box->setFocus();
+    QSet<QString> ids;
+    for (int loaded = 1; loaded < 4; ++loaded) {
+        const auto before = m_site->requestsTo(u"/youtube/v3/search"_s);
+        int shownRow = box->currentIndex();
+        if (mouse) {
+            if (!box->view()->isVisible())
+                box->showPopup();
+            QTRY_VERIFY_WITH_TIMEOUT(box->view()->isVisible(), 10000);
+            const QModelIndex more = box->model()->index(box->count() - 1, 0);
+            box->view()->scrollTo(more);
+            QTest::mouseClick(box->view()->viewport(), Qt::LeftButton, {},
+                              box->view()->visualRect(more).center());
+        } else {
+            box->hidePopup();
+            box->setCurrentIndex(box->count() - 2);
+            shownRow = box->currentIndex();
+            QTest::keyClick(box, Qt::Key_Down);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->searchBox().mlstVideoList().size(), 50 * (loaded + 1), 60000);
+        const auto after = m_site->requestsTo(u"/youtube/v3/search"_s);
+        QCOMPARE(after.size(), before.size() + 1);
+        QVERIFY(!after.last().query.queryItemValue(u"pageToken"_s).isEmpty());
+        QVERIFY(!box->itemData(50 * loaded, ResultDelegate::SecondsRole).isNull());
+        // The result shown stays shown, and nothing else opens.
+        QCOMPARE(box->currentIndex(), shownRow);
+        QVERIFY(!m_window->searchBox().isMoreRow(box->currentIndex()));
+        QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(), opened);
+        QCOMPARE(control<QLabel>(*m_window, "StatusPanel1")->text(), u"%1 件"_s.arg(50 * (loaded + 1)));
+    }
+    box->hidePopup();
+    // At 200 there is no more to ask.
+    QCOMPARE(box->count(), 200);
+    QVERIFY(!m_window->searchBox().isMoreRow(199));
+    for (const QString& record : m_window->searchBox().mlstVideoList())
+        ids.insert(GetTabItem(record, 2));
+    QCOMPARE(ids.size(), 200);
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 4);
+    QVERIFY(Messages::history().isEmpty());
+}
+
+void TestSearch::sameSearchAgainAsksNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("Enter again") << u"enter"_s << false;
+    QTest::newRow("the button again") << u"click"_s << false;
+    QTest::newRow("another order") << u"order"_s << true;
+    QTest::newRow("another length") << u"length"_s << true;
+    QTest::newRow("Shift+Enter") << u"shift-enter"_s << true;
+    QTest::newRow("Shift and the button") << u"shift-click"_s << true;
+    QTest::newRow("the next Pacific day") << u"tomorrow"_s << true;
+}
+
+void TestSearch::sameSearchAgainAsksNothing()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, asks);
+    auto* keyword = control<KeyEdit>(*m_window, "eKwd");
+    auto* button = control<QPushButton>(*m_window, "bYkensaku");
+    auto* box = control<QComboBox>(*m_window, "cboMv");
+    // A search that brings a page on demand, and the page asked for.
+    m_window->context().settings.searchPages = 1;
+    const QString word = FakeSite::pagingWord();
+    search(word);
+    m_window->searchBox().loadMore();
+    const QStringList found = m_window->searchBox().mlstVideoList();
+    QCOMPARE(found.size(), 100);
+    box->setCurrentIndex(5);
+    m_site->clearRequests();
+    Messages::clearHistory();
+
+    keyword->setText(u"  "_s + word + u" "_s);
+    if (how == u"order")
+        control<QComboBox>(*m_window, "cboOrder")->setCurrentIndex(1);
+    if (how == u"length")
+        control<QComboBox>(*m_window, "cboLength")->setCurrentIndex(2);
+    if (how == u"tomorrow") {
+        const QDateTime next = PacificTime::nextMidnight(QDateTime::currentDateTimeUtc()).addSecs(60);
+        m_window->context().searchKeys.clock = [next] { return next; };
+    }
+    if (how == u"click" || how == u"shift-click")
+        QTest::mouseClick(button, Qt::LeftButton, how == u"click" ? Qt::KeyboardModifiers() : Qt::ShiftModifier);
+    else
+        QTest::keyClick(keyword, Qt::Key_Return, how == u"shift-enter" ? Qt::ShiftModifier : Qt::KeyboardModifiers());
+    QVERIFY(m_site->requestsTo(u"/youtube/v3/search"_s).isEmpty() != asks);
+    QVERIFY(m_site->requestsTo(u"/youtube/v3/videos"_s).isEmpty() != asks);
+    QVERIFY(Messages::history().isEmpty());
+    const QString status = control<QLabel>(*m_window, "StatusPanel1")->text();
+    if (asks) {
+        QVERIFY2(!status.contains(u"保存済みの結果"_s), qPrintable(status));
+        return;
+    }
+    // What it found, the page asked for on demand with it, and the first opened.
+    QCOMPARE(m_window->searchBox().mlstVideoList(), found);
+    QCOMPARE(box->count(), 101);
+    QCOMPARE(box->currentIndex(), 0);
+    QCOMPARE(box->itemData(0, ResultDelegate::ChannelRole).toString().isEmpty(), false);
+    QVERIFY(box->itemData(0, ResultDelegate::SecondsRole).isValid());
+    QCOMPARE(status, u"100 件（保存済みの結果）"_s);
+    QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(),
+             u"https://%1/watch?v=%2"_s.arg(m_site->hostPort(), GetTabItem(found.first(), 2)));
+    // Its next page is still there to ask for.
+    m_window->searchBox().loadMore();
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 1);
+    QCOMPARE(m_window->searchBox().mlstVideoList().size(), 150);
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestSearch)

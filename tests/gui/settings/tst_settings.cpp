@@ -8,11 +8,16 @@
 #include "base/textfile.h"
 #include "config/playlistfile.h"
 #include "settings/settingswindow.h"
+#include "site/searchquota.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QSettings>
@@ -68,6 +73,10 @@ private Q_SLOTS:
     void tabOrder();
     void keysOnTheFocusedControl_data();
     void keysOnTheFocusedControl();
+    void todaysSearchesBesideEachKey();
+    void aSpentKeyStaysAsideAcrossARestart();
+    void searchPagesSaved_data();
+    void searchPagesSaved();
 
 private:
     // Boxes are answered from m_answers (OK, No once it is empty), not shown.
@@ -82,6 +91,10 @@ private:
     QByteArray deployIni() const { return m_folder->read(u"etc/deploy.ini"_s); }
     // The test service's file without its keys, as the program ships.
     QByteArray removeKeys();
+    // A search of the window with the run's key set so.
+    void search(const QString& runKey, const QString& keyword);
+    QStringList counts() const;
+    QStringList searchedWith() const;
 
     std::unique_ptr<FakeSite> m_site;
     std::unique_ptr<ProgramFolder> m_folder;
@@ -561,9 +574,13 @@ void TestSettings::keyHelpSaysWhereAndWhatASearchCosts()
     QCOMPARE(address->selectedText(), address->text());
     control<QPushButton>(w, "bOpenKeyPage")->click();
     QCOMPARE(opened, address->text());
+    // The searches as the API counts them: a bucket of their own, a page a
+    // search, the day Pacific time's; the other requests in the 10,000 units.
     const QString quota = control<QLabel>(w, "lblQuota")->text();
-    for (const QString& part : {u"4 ページ"_s, u"100 単位"_s, u"404 単位"_s, u"10,000 単位"_s})
+    for (const QString& part : {u"1日 100 回"_s, u"50 件ずつの1ページが1回"_s, u"太平洋時間の午前0時"_s,
+                                u"10,000 単位"_s})
         QVERIFY2(quota.contains(part), qPrintable(quota));
+    QVERIFY2(!quota.contains(u"404"_s), qPrintable(quota));
     // The word for a new user is for the first start only.
     QVERIFY(!control<QLabel>(w, "lblFirstStart")->isVisible());
     QVERIFY(Messages::history().isEmpty());
@@ -765,15 +782,17 @@ void TestSettings::tabOrder_data()
     QTest::addColumn<QStringList>("expected");
     // The keys, then the address of the page where keys are made and its
     // button (a user without a key goes there first), the keys' two buttons,
-    // the switches group by group, save and cancel, and round to the keys.
+    // the search's pages, the switches group by group, save and cancel, and
+    // round to the keys.
     QTest::newRow("forward") << false
-                             << QStringList{u"eApiKey2"_s,      u"eApiKey3"_s,      u"eKeyPage"_s,     u"bOpenKeyPage"_s,
-                                            u"bShowKeys"_s,     u"bCheckKeys"_s,    u"chkFollowEnd"_s, u"chkSkipErrors"_s,
-                                            u"chkMediaKeys"_s,  u"chkNotify"_s,     u"bSetteiOK"_s,    u"bSetteiCancel"_s,
+                             << QStringList{u"eApiKey2"_s,      u"eApiKey3"_s,       u"eKeyPage"_s,     u"bOpenKeyPage"_s,
+                                            u"bShowKeys"_s,     u"bCheckKeys"_s,     u"spnSearchPages"_s, u"chkFollowEnd"_s,
+                                            u"chkSkipErrors"_s, u"chkMediaKeys"_s,   u"chkNotify"_s,    u"bSetteiOK"_s,
+                                            u"bSetteiCancel"_s,
                                             u"eApiKey1"_s};
     QTest::newRow("back") << true
                           << QStringList{u"bSetteiCancel"_s, u"bSetteiOK"_s,     u"chkNotify"_s,  u"chkMediaKeys"_s,
-                                         u"chkSkipErrors"_s, u"chkFollowEnd"_s,  u"bCheckKeys"_s, u"bShowKeys"_s,
+                                         u"chkSkipErrors"_s, u"chkFollowEnd"_s,  u"spnSearchPages"_s, u"bCheckKeys"_s, u"bShowKeys"_s,
                                          u"bOpenKeyPage"_s,  u"eKeyPage"_s,      u"eApiKey3"_s,   u"eApiKey2"_s,
                                          u"eApiKey1"_s};
 }
@@ -805,8 +824,8 @@ void TestSettings::keysOnTheFocusedControl_data()
     QTest::newRow("Space on show") << 5 << int(Qt::Key_Space) << true << false << false << true;
     QTest::newRow("Space on check") << 6 << int(Qt::Key_Space) << true << false << true << false;
     QTest::newRow("Enter on check") << 6 << int(Qt::Key_Return) << true << false << true << false;
-    QTest::newRow("Enter on cancel") << 12 << int(Qt::Key_Return) << false << false << false << false;
-    QTest::newRow("Space on save") << 11 << int(Qt::Key_Space) << false << true << false << false;
+    QTest::newRow("Enter on cancel") << 13 << int(Qt::Key_Return) << false << false << false << false;
+    QTest::newRow("Space on save") << 12 << int(Qt::Key_Space) << false << true << false << false;
     QTest::newRow("Enter in a key box") << 0 << int(Qt::Key_Return) << false << true << false << false;
 }
 
@@ -829,6 +848,126 @@ void TestSettings::keysOnTheFocusedControl()
     QCOMPARE(QFileInfo::exists(m_folder->file(u"etc/config.ini"_s)), saved);
     QCOMPARE(!verdicts().first().isEmpty(), checked);
     QCOMPARE(control<QLineEdit>(w, "eApiKey1")->echoMode() == QLineEdit::Normal, keysShown);
+}
+
+void TestSettings::search(const QString& runKey, const QString& keyword)
+{
+    m_window->context().mstrGApiKey = runKey;
+    control<QLineEdit>(*m_window, "eKwd")->setText(keyword);
+    QTest::mouseClick(control<QPushButton>(*m_window, "bYkensaku"), Qt::LeftButton, Qt::ShiftModifier);
+}
+
+QStringList TestSettings::counts() const
+{
+    QStringList texts;
+    for (int i = 1; i <= 3; ++i)
+        texts << control<QLabel>(*m_window, qPrintable(u"lblCount%1"_s.arg(i)))->text();
+    return texts;
+}
+
+QStringList TestSettings::searchedWith() const
+{
+    QStringList keys;
+    for (const FakeRequest& r : m_site->requestsTo(u"/youtube/v3/search"_s))
+        keys << r.query.queryItemValue(u"key"_s);
+    return keys;
+}
+
+void TestSettings::todaysSearchesBesideEachKey()
+{
+    start();
+    // Four pages with the first key; then it is spent after one more.
+    search(u"fakekey1"_s, FakeSite::pagingWord());
+    m_site->setSearchesLeft(u"fakekey1"_s, 1);
+    search(u"fakekey1"_s, FakeSite::pagingWord());
+    QCOMPARE(searchedWith(), (QStringList{u"fakekey1"_s, u"fakekey1"_s, u"fakekey1"_s, u"fakekey1"_s, u"fakekey1"_s,
+                                          u"fakekey1"_s, u"fakekey2"_s, u"fakekey2"_s, u"fakekey2"_s}));
+    QVERIFY2(Messages::history().isEmpty(), qPrintable(Messages::history().value(0).text));
+    SettingsWindow& w = open();
+    QCOMPARE(counts(), (QStringList{u"今日 5 / 100 回（上限）"_s, u"今日 3 / 100 回"_s, u"今日 0 / 100 回"_s}));
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(control<QLabel>(w, qPrintable(u"lblCount%1"_s.arg(i)))->isVisible());
+    // A key typed in shows its own; an entry without one shows none.
+    QLineEdit* third = control<QLineEdit>(w, "eApiKey3");
+    third->setText(u"fakekey2"_s);
+    QCOMPARE(counts().last(), u"今日 3 / 100 回"_s);
+    third->clear();
+    QCOMPARE(counts().last(), QString());
+    // The next Pacific day counts from none, and the spent key is back.
+    const QDateTime tomorrow = PacificTime::nextMidnight(QDateTime::currentDateTimeUtc()).addSecs(1);
+    m_window->context().searchKeys.clock = [tomorrow] { return tomorrow; };
+    open();
+    QCOMPARE(counts(), (QStringList{u"今日 0 / 100 回"_s, u"今日 0 / 100 回"_s, u"今日 0 / 100 回"_s}));
+}
+
+void TestSettings::aSpentKeyStaysAsideAcrossARestart()
+{
+    start();
+    m_site->setSearchesLeft(u"fakekey2"_s, 0);
+    search(u"fakekey2"_s, u"ピアノ"_s);
+    QCOMPARE(searchedWith(), (QStringList{u"fakekey2"_s, u"fakekey1"_s}));
+    m_window.reset();
+    QDir::setCurrent(m_savedCwd);
+    // What is kept names no key.
+    const QByteArray kept = m_folder->read(u"etc/searchquota.ini"_s);
+    QVERIFY2(kept.contains("[search]"), kept.constData());
+    for (const char* key : {"fakekey1", "fakekey2", "fakekey3"})
+        QVERIFY2(!kept.contains(key), kept.constData());
+
+    m_site->clearRequests();
+    start();
+    search(u"fakekey2"_s, u"ゲーム"_s);
+    QCOMPARE(searchedWith(), QStringList{u"fakekey1"_s});
+    open();
+    QCOMPARE(counts(), (QStringList{u"今日 2 / 100 回"_s, u"今日 0 / 100 回（上限）"_s, u"今日 0 / 100 回"_s}));
+    control<QPushButton>(*m_window, "bSetteiCancel")->click();
+
+    // Asked again after midnight Pacific time.
+    const QDateTime tomorrow = PacificTime::nextMidnight(QDateTime::currentDateTimeUtc()).addSecs(1);
+    m_window->context().searchKeys.clock = [tomorrow] { return tomorrow; };
+    m_site->clearBehaviours();
+    m_site->clearRequests();
+    search(u"fakekey2"_s, u"ゲーム"_s);
+    QCOMPARE(searchedWith(), QStringList{u"fakekey2"_s});
+}
+
+void TestSettings::searchPagesSaved_data()
+{
+    QTest::addColumn<QByteArray>("file"); // config.ini before
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("set");
+    QTest::addColumn<int>("pagesAsked");
+    QTest::newRow("missing: four") << QByteArray() << 4 << 1 << 1;
+    QTest::newRow("two, by hand") << "[pocoplay]\r\nSEARCHPAGES=2\r\n"_ba << 2 << 3 << 3;
+    QTest::newRow("never past four") << "[pocoplay]\r\nSEARCHPAGES=9\r\n"_ba << 4 << 2 << 2;
+}
+
+void TestSettings::searchPagesSaved()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, shown);
+    QFETCH(int, set);
+    QFETCH(int, pagesAsked);
+    if (!file.isEmpty())
+        writeBytes(m_folder->file(u"etc/config.ini"_s), file);
+    start();
+    SettingsWindow& w = open();
+    auto* pages = control<QSpinBox>(w, "spnSearchPages");
+    QVERIFY(pages->isVisible());
+    QCOMPARE(pages->minimum(), 1);
+    QCOMPARE(pages->maximum(), 4);
+    QCOMPARE(pages->value(), shown);
+    pages->setValue(set);
+    control<QPushButton>(w, "bSetteiOK")->click();
+    QVERIFY(!w.isVisible());
+    QVERIFY(m_folder->read(u"etc/config.ini"_s).contains("SEARCHPAGES=" + QByteArray::number(set) + "\r\n"));
+    QCOMPARE(m_window->context().settings.searchPages, set);
+    // The search asks as many at once, and keeps the rest for the box's last row.
+    search(u"fakekey1"_s, FakeSite::pagingWord());
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), pagesAsked);
+    auto* box = control<QComboBox>(*m_window, "cboMv");
+    QCOMPARE(box->count(), 50 * pagesAsked + 1);
+    QCOMPARE(box->itemText(box->count() - 1), u"次の 50 件を読み込む"_s);
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestSettings)
