@@ -679,5 +679,15 @@ void TestMainWindow::questionDefaultsToNo()
     QCOMPARE(caption, u"ポコポコPlayer"_s);
 }
 
-POCOPLAY_GUI_TEST_MAIN(TestMainWindow)
+// A desktop's screen, which holds the window at its design size; the
+// window fits a smaller one (tst_place).
+int main(int argc, char** argv)
+{
+    prepareGuiTestEnvironment();
+    QTemporaryDir config;
+    useOffscreenScreens(config, {{u"desk"_s, QRect(0, 0, 1600, 1000)}});
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    return runGuiTest(argc, argv, &test);
+}
 #include "tst_mainwindow.moc"
