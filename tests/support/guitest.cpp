@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -177,6 +180,29 @@ int runGuiTest(int argc, char** argv, QObject* test)
     // modal loop; the settings tests put a runner of their own.
     SettingsWindow::setRunner([](SettingsWindow&) {});
     return QTest::qExec(test, argc, argv);
+}
+
+void useOffscreenScreens(const QTemporaryDir& folder, const QList<std::pair<QString, QRect>>& screens)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return;
+    QJsonArray list;
+    for (const auto& [name, place] : screens)
+        list.append(QJsonObject{{QStringLiteral("name"), name},
+                                {QStringLiteral("x"), place.x()},
+                                {QStringLiteral("y"), place.y()},
+                                {QStringLiteral("width"), place.width()},
+                                {QStringLiteral("height"), place.height()},
+                                {QStringLiteral("logicalDpi"), 96},
+                                {QStringLiteral("logicalBaseDpi"), 96},
+                                {QStringLiteral("dpr"), 1}});
+    const QString file = folder.filePath(QStringLiteral("screens.json"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(file));
+    f.write(QJsonDocument(QJsonObject{{QStringLiteral("screens"), list}}).toJson());
+    f.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(file));
 }
 
 void setFirstMark(const QVariant& value)

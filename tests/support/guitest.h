@@ -4,7 +4,9 @@
 
 #include "windowparts.h"
 
+#include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -116,6 +118,12 @@ template <typename F> bool waitUntil(F condition, int ms);
 void setFirstMark(const QVariant& value);
 
 int runGuiTest(int argc, char** argv, QObject* test);
+
+// On the offscreen platform, screens as a desktop has them in place of its
+// one of 800 × 800: each named, at its place in device pixels, the first the
+// primary. Runs before the application object exists; `folder` keeps the
+// platform's description while the test runs.
+void useOffscreenScreens(const QTemporaryDir& folder, const QList<std::pair<QString, QRect>>& screens);
 
 #define POCOPLAY_GUI_TEST_MAIN(TestClass)                                                          \
     int main(int argc, char** argv)                                                                \

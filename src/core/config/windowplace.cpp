@@ -64,35 +64,65 @@ void save(const QString& path, const WindowPlace& place)
 
 namespace WindowFit {
 
-std::optional<QRect> geometry(const std::optional<QRect>& kept, const QSize& minimum, const QList<QRect>& screens)
+int screenOf(const QRect& place, const QList<QRect>& screens)
 {
-    if (!kept || screens.isEmpty())
-        return std::nullopt;
-    // The screen that holds most of the kept place; none: the primary, centred.
-    const QRect* screen = nullptr;
+    int found = -1;
     qint64 most = 0;
-    for (const QRect& s : screens) {
-        const QRect common = s.intersected(kept->normalized());
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        const QRect common = screens[i].intersected(place.normalized());
         const qint64 area = qint64(common.width()) * common.height();
         if (area > most) {
             most = area;
-            screen = &s;
+            found = int(i);
         }
     }
-    const bool lost = !screen;
-    if (lost)
-        screen = &screens.first();
+    return found;
+}
+
+namespace {
+
+// Where a window's inside may lie on a screen, its frame on it too.
+QRect insideArea(const QRect& screen, const QMargins& frame)
+{
+    const QRect r = screen.marginsRemoved(frame);
+    return {r.topLeft(), r.size().expandedTo(QSize(0, 0))};
+}
+
+} // namespace
+
+QSize inside(const QRect& room, const QMargins& frame)
+{
+    return insideArea(room, frame).size();
+}
+
+QSize leastSize(const QSize& needed, const QRect& room, const QMargins& frame)
+{
+    if (!room.isValid())
+        return needed;
+    return needed.boundedTo(inside(room, frame));
+}
+
+std::optional<QRect> geometry(const std::optional<QRect>& kept, const QSize& minimum, const QList<QRect>& screens,
+                              const QMargins& frame)
+{
+    if (!kept || screens.isEmpty())
+        return std::nullopt;
+    // The screen that holds most of the kept window; none: the primary, centred.
+    const int at = screenOf(kept->normalized().marginsAdded(frame), screens);
+    const bool lost = at < 0;
+    const QRect room = insideArea(screens[lost ? 0 : at], frame);
     QSize size(std::max(kept->width(), 0), std::max(kept->height(), 0));
-    size = size.boundedTo(screen->size()).expandedTo(minimum);
+    size = size.expandedTo(minimum).boundedTo(room.size());
     QRect r(QPoint(0, 0), size);
     if (lost) {
-        r.moveCenter(screen->center());
+        r.moveCenter(room.center());
     } else {
         r.moveTopLeft(kept->topLeft());
     }
-    // Wholly on the screen where it fits; its top left corner on it always.
-    r.moveLeft(std::max(screen->left(), std::min(r.left(), screen->right() + 1 - r.width())));
-    r.moveTop(std::max(screen->top(), std::min(r.top(), screen->bottom() + 1 - r.height())));
+    // Wholly on the screen, the frame too: a title bar above the screen's
+    // top cannot be taken to move the window back.
+    r.moveLeft(std::max(room.left(), std::min(r.left(), room.right() + 1 - r.width())));
+    r.moveTop(std::max(room.top(), std::min(r.top(), room.bottom() + 1 - r.height())));
     return r;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 
@@ -34,11 +35,27 @@ void save(const QString& path, const WindowPlace& place);
 
 namespace WindowFit {
 
-// A kept place made to fit the screens there are now (their available
-// areas, the primary first): no smaller than `minimum`, no larger than the
-// screen it lands on, and wholly on it; a place on no screen any more is
-// centred on the primary. Without a kept place, or without screens, empty.
-std::optional<QRect> geometry(const std::optional<QRect>& kept, const QSize& minimum, const QList<QRect>& screens);
+// The screen that holds most of `place`, as an index into `screens`; -1
+// where it is on none.
+int screenOf(const QRect& place, const QList<QRect>& screens);
+
+// What a screen's available area `room` holds of a window's inside, with
+// the desktop's `frame` around it.
+QSize inside(const QRect& room, const QMargins& frame);
+
+// A window's least size on a screen whose available area is `room`: what
+// its layout needs, no more than the room holds with the desktop's `frame`
+// around it (the content scrolls then). Without a room, what it needs.
+QSize leastSize(const QSize& needed, const QRect& room, const QMargins& frame = {});
+
+// A kept place (the window's inside, `frame` the desktop's around it) made
+// to fit the screens there are now (their available areas, the primary
+// first): no smaller than `minimum` and no larger than the screen it lands
+// on, the screen winning, and wholly on it with its frame, so the title bar
+// is in view; a place on no screen any more is centred on the primary.
+// Without a kept place, or without screens, empty.
+std::optional<QRect> geometry(const std::optional<QRect>& kept, const QSize& minimum, const QList<QRect>& screens,
+                              const QMargins& frame = {});
 
 // The left pane's kept width within what the splitter allows now.
 int leftPane(int kept, int least, int most);

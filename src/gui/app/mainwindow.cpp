@@ -15,6 +15,7 @@
 #include "distributor/bannerbar.h"
 #include "favourites/fevchannel.h"
 #include "ui/anchors.h"
+#include "ui/screenfit.h"
 #include "base/apperror.h"
 #include "base/startuptrace.h"
 #include "ui/controls.h"
@@ -197,7 +198,7 @@ void TfrmMain::buildWindow()
     // the program's style sheet a finished panel moved into its parent has
     // the style of all its controls worked out again, at each level.
     auto* central = new QWidget;
-    setCentralWidget(central);
+    m_screenFit = new ScreenFit(this, central);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -243,16 +244,8 @@ void TfrmMain::buildWindow()
     m_searchStatus->setMaximumWidth(360);
     m_statusBar->addPermanentWidget(m_searchStatus);
 
-    QSize client(scaledLength(kClientSize.width(), k), scaledLength(kClientSize.height(), k));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        // A large font spreads the window out no further than the screen.
-        const QRect room = screen->availableGeometry();
-        client = client.boundedTo(room.size()).expandedTo(kClientSize).expandedTo(minimumSizeHint());
-        QRect frame(QPoint(0, 0), client);
-        frame.moveCenter(room.center());
-        move(frame.topLeft());
-    }
-    resize(client);
+    // A large font spreads the window out no further than the screen.
+    m_screenFit->placeFirst(QSize(scaledLength(kClientSize.width(), k), scaledLength(kClientSize.height(), k)));
 }
 
 QList<QWidget*> TfrmMain::tabOrder() const
@@ -379,7 +372,9 @@ void TfrmMain::buildBottomBar(QWidget* parent)
     m_bEnd = makeButton(QStringLiteral("終了"), "bEnd");
     m_bottomBar->place(m_banner->ImgAd2(), QRect(QPoint(21, 5), QSize(325, 50)));
     m_bottomBar->place(m_banner->imgLPLink(), QRect(QPoint(395, 5), QSize(325, 50)));
-    m_bottomBar->place(m_banner->ImgKokoku1(), QRect(QPoint(767, 5), QSize(325, 50)));
+    // Sized to its picture, which comes later: a panel that follows a new
+    // size of the window gives it the picture's size, not a design's.
+    m_bottomBar->place(m_banner->ImgKokoku1(), QRect(767, 5, 0, 0), A::Left | A::Top | A::Natural);
     m_bottomBar->place(m_bEnd, QRect(1107, 16, 102, 38), A::Right | A::Bottom);
     m_banner->ImgKokoku1()->hide();
 }
@@ -592,23 +587,8 @@ void TfrmMain::Read_ini()
 
 void TfrmMain::restorePlace(const WindowPlace& place)
 {
-    QList<QRect> screens;
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary)
-        screens.append(primary->availableGeometry());
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        if (screen != primary)
-            screens.append(screen->availableGeometry());
-    }
-    // The least size as it is now: a banner may have come since the last layout.
-    if (QLayout* inner = centralWidget()->layout())
-        inner->invalidate();
-    if (layout()) {
-        layout()->invalidate();
-        layout()->activate();
-    }
-    if (const auto g = WindowFit::geometry(place.geometry, minimumSize().expandedTo(minimumSizeHint()), screens))
-        setGeometry(*g);
+    if (place.geometry)
+        m_screenFit->placeKept(*place.geometry);
     if (place.leftPane) {
         m_keptLeftPane = *place.leftPane;
         if (isVisible())

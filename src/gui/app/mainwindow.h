@@ -22,6 +22,7 @@ class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QTimer;
+class ScreenFit;
 class SearchBox;
 class SettingsWindow;
 class TfrmFevChannel;
@@ -159,6 +160,7 @@ private:
     AnchorPanel* m_rightPane = nullptr; // Panel4
     AnchorPanel* m_paneBar = nullptr;   // Panel5
     AnchorPanel* m_bottomBar = nullptr; // Panel1
+    ScreenFit* m_screenFit = nullptr;   // the window held to its screen
     QPushButton* m_bFevCh = nullptr;
     QPushButton* m_bEnd = nullptr;
     QPushButton* m_bSettei = nullptr;

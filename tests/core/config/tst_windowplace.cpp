@@ -17,6 +17,8 @@ private Q_SLOTS:
     void saveRoundTripsAndKeepsOtherKeys();
     void geometryFits_data();
     void geometryFits();
+    void leastSizeFits_data();
+    void leastSizeFits();
     void leftPaneClamped_data();
     void leftPaneClamped();
     void favouritePlaceApartFromTheMainOne();
@@ -100,25 +102,74 @@ void TestWindowPlace::saveRoundTripsAndKeepsOtherKeys()
 void TestWindowPlace::geometryFits_data()
 {
     QTest::addColumn<QRect>("kept");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QMargins>("frame");
     QTest::addColumn<QRect>("fitted");
-    // Two screens side by side, the primary first; the minimum is 900 × 600.
-    QTest::newRow("as kept") << QRect(100, 50, 1200, 800) << QRect(100, 50, 1200, 800);
-    QTest::newRow("on the second screen") << QRect(1700, 50, 1000, 700) << QRect(1700, 50, 1000, 700);
-    QTest::newRow("too small: the minimum") << QRect(100, 50, 10, -40) << QRect(100, 50, 900, 600);
-    QTest::newRow("too large: the screen") << QRect(0, 0, 99999, 99999) << QRect(0, 0, 1600, 1000);
-    QTest::newRow("over the edge: pulled on") << QRect(1200, 700, 1000, 700) << QRect(600, 300, 1000, 700);
-    QTest::newRow("on no screen: centred") << QRect(-9000, -9000, 1000, 700) << QRect(300, 150, 1000, 700);
-    QTest::newRow("mostly on the second") << QRect(1400, 100, 1000, 700) << QRect(1600, 68, 1000, 700);
+    // Two screens side by side, the primary first.
+    const QSize least(900, 600);
+    const QMargins none;
+    QTest::newRow("as kept") << QRect(100, 50, 1200, 800) << least << none << QRect(100, 50, 1200, 800);
+    QTest::newRow("on the second screen") << QRect(1700, 50, 1000, 700) << least << none << QRect(1700, 50, 1000, 700);
+    QTest::newRow("too small: the minimum") << QRect(100, 50, 10, -40) << least << none << QRect(100, 50, 900, 600);
+    QTest::newRow("too large: the screen") << QRect(0, 0, 99999, 99999) << least << none << QRect(0, 0, 1600, 1000);
+    QTest::newRow("over the edge: pulled on") << QRect(1200, 700, 1000, 700) << least << none << QRect(600, 300, 1000, 700);
+    QTest::newRow("on no screen: centred") << QRect(-9000, -9000, 1000, 700) << least << none << QRect(300, 150, 1000, 700);
+    QTest::newRow("mostly on the second") << QRect(1400, 100, 1000, 700) << least << none << QRect(1600, 68, 1000, 700);
+    // A least size larger than the screen (a layout at twice the scale):
+    // the screen wins, so the window can be reached and maximised.
+    QTest::newRow("minimum beyond the screen") << QRect(-424, -212, 2448, 1424) << QSize(1686, 1268) << none
+                                               << QRect(0, 0, 1600, 1000);
+    QTest::newRow("minimum beyond the second") << QRect(1700, 50, 1000, 700) << QSize(1500, 900) << none
+                                               << QRect(1600, 0, 1366, 768);
+    // With the desktop's frame around the inside: the title bar stays on.
+    const QMargins frame(4, 28, 4, 4);
+    QTest::newRow("framed: as kept") << QRect(100, 50, 1200, 800) << least << frame << QRect(100, 50, 1200, 800);
+    QTest::newRow("framed: at the top edge") << QRect(100, 0, 1000, 700) << least << frame << QRect(100, 28, 1000, 700);
+    QTest::newRow("framed: title bar above the screen") << QRect(100, -300, 1000, 700) << least << frame
+                                                        << QRect(100, 28, 1000, 700);
+    QTest::newRow("framed: over the left edge") << QRect(-2, 100, 1000, 700) << least << frame << QRect(4, 100, 1000, 700);
+    QTest::newRow("framed: too large") << QRect(0, 0, 99999, 99999) << least << frame << QRect(4, 28, 1592, 968);
+    QTest::newRow("framed: on no screen, centred") << QRect(-9000, -9000, 1000, 700) << least << frame
+                                                   << QRect(300, 162, 1000, 700);
+    QTest::newRow("framed: frame alone on the second") << QRect(1602, 100, 1000, 700) << least << frame
+                                                       << QRect(1604, 64, 1000, 700);
 }
 
 void TestWindowPlace::geometryFits()
 {
     QFETCH(QRect, kept);
+    QFETCH(QSize, minimum);
+    QFETCH(QMargins, frame);
     QFETCH(QRect, fitted);
     const QList<QRect> screens = {QRect(0, 0, 1600, 1000), QRect(1600, 0, 1366, 768)};
-    QCOMPARE(WindowFit::geometry(kept, QSize(900, 600), screens), std::optional<QRect>(fitted));
-    QCOMPARE(WindowFit::geometry(std::nullopt, QSize(900, 600), screens), std::nullopt);
-    QCOMPARE(WindowFit::geometry(kept, QSize(900, 600), {}), std::nullopt);
+    QCOMPARE(WindowFit::geometry(kept, minimum, screens, frame), std::optional<QRect>(fitted));
+    QCOMPARE(WindowFit::geometry(std::nullopt, minimum, screens, frame), std::nullopt);
+    QCOMPARE(WindowFit::geometry(kept, minimum, {}, frame), std::nullopt);
+}
+
+void TestWindowPlace::leastSizeFits_data()
+{
+    QTest::addColumn<QSize>("needed");
+    QTest::addColumn<QRect>("room");
+    QTest::addColumn<QSize>("least");
+    // The layout at twice the scale needs 1215 × 629; the desktop's frame is
+    // 4 pixels wide with a title bar of 28.
+    const QSize needed(1215, 629);
+    QTest::newRow("room enough: as the layout needs") << needed << QRect(0, 0, 1600, 1000) << needed;
+    QTest::newRow("twice the scale: the screen's room") << needed << QRect(0, 0, 800, 500) << QSize(792, 468);
+    QTest::newRow("narrow only") << QSize(1215, 400) << QRect(0, 0, 800, 500) << QSize(792, 400);
+    QTest::newRow("a panel takes part") << needed << QRect(0, 32, 800, 468) << QSize(792, 436);
+    QTest::newRow("a screen far to the left") << needed << QRect(-1366, 0, 1366, 768) << needed.boundedTo(QSize(1358, 736));
+    QTest::newRow("no screen") << needed << QRect() << needed;
+    QTest::newRow("smaller than the frame") << needed << QRect(0, 0, 6, 20) << QSize(0, 0);
+}
+
+void TestWindowPlace::leastSizeFits()
+{
+    QFETCH(QSize, needed);
+    QFETCH(QRect, room);
+    QFETCH(QSize, least);
+    QCOMPARE(WindowFit::leastSize(needed, room, QMargins(4, 28, 4, 4)), least);
 }
 
 void TestWindowPlace::leftPaneClamped_data()

@@ -734,5 +734,15 @@ void TestMainWindow::toolkitTextsFollowTheLocale()
     QTRY_COMPARE_WITH_TIMEOUT(model.type(model.index(0, 0, root)), folder, 10000);
 }
 
-POCOPLAY_GUI_TEST_MAIN(TestMainWindow)
+// A desktop's screen, which holds the window at its design size; the
+// window fits a smaller one (tst_place).
+int main(int argc, char** argv)
+{
+    prepareGuiTestEnvironment();
+    QTemporaryDir config;
+    useOffscreenScreens(config, {{u"desk"_s, QRect(0, 0, 1600, 1000)}});
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    return runGuiTest(argc, argv, &test);
+}
 #include "tst_mainwindow.moc"

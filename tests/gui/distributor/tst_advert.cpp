@@ -138,8 +138,19 @@ void TestAdvert::advertisement()
     QCOMPARE(control<ClickLabel>(*w, "ImgKokoku1")->isVisibleTo(w.get()), shown);
     const QPixmap shownPicture = control<ClickLabel>(*w, "ImgKokoku1")->pixmap();
     QCOMPARE(shownPicture.isNull() ? QSize() : shownPicture.size(), picture);
-    if (picture.isValid())
-        QCOMPARE(control<ClickLabel>(*w, "ImgKokoku1")->size(), picture);
+    if (picture.isValid()) {
+        auto* advert = control<ClickLabel>(*w, "ImgKokoku1");
+        QCOMPARE(advert->size(), picture);
+        // The window resized after it came: it keeps its picture's size, where
+        // the design puts it.
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto* bar = control<QWidget>(*w, "Panel1");
+        const int before = bar->width();
+        w->resize(before + 150, w->height() + 40);
+        QTRY_VERIFY(bar->width() > before);
+        QCOMPARE(advert->geometry(), QRect(QPoint(767, 5), picture));
+    }
     QCOMPARE(QDir(m_folder->file(u"etc"_s)).entryList({u"adimg*"_s}, QDir::Files), QStringList());
 }
 
