@@ -183,7 +183,7 @@ void TestDataSafetyWindow::saveOnAFullDisk()
                 "\n");
         f.close();
         m_main->playlist().openFileHook = [path](const FileOffer&) { return path; };
-        control<QTreeWidget>(*m_main, "lvItiran")->actions().at(0)->trigger();
+        control<QAction>(*m_main, "actListImport")->trigger();
         break;
     }
     }

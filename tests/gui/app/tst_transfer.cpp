@@ -357,7 +357,7 @@ void TestTransfer::importFreeTubeList()
                          {u"京都\tfsTrip00001\t旅\tUCfakesiteTravel00000004\t3723"_s});
     start();
     m_main->playlist().openFileHook = [](const FileOffer&) { return listFixture(u"freetube-playlists.db"_s); };
-    control<QTreeWidget>(*m_main, "lvItiran")->actions().at(0)->trigger();
+    control<QAction>(*m_main, "actListImport")->trigger();
     // Two lists: each in a category of its own name, made for it; the one
     // selected keeps what it had.
     QCOMPARE(lastNotice(), u"お気に入り (新しいカテゴリ): 3 件を追加しました. 0 件はすでにありました.\r"
@@ -722,7 +722,7 @@ void TestTransfer::addSitePlaylist()
     QFETCH(int, videoRequests);
     start();
     m_answers = {{true, answer}};
-    control<QTreeWidget>(*m_main, "lvItiran")->actions().at(1)->trigger();
+    control<QAction>(*m_main, "actListAddSite")->trigger();
     const QList<Messages::Request> shown = Messages::history();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.first().kind, Messages::Kind::Input);
@@ -799,7 +799,7 @@ void TestTransfer::exportCategory()
     start();
     const QString path = m_folder->file(name);
     m_main->playlist().saveFileHook = [&](const FileOffer&) { return path; };
-    control<QTreeWidget>(*m_main, "lvItiran")->actions().at(2)->trigger();
+    control<QAction>(*m_main, "actListExport")->trigger();
     QFile f(path);
     if (name.endsWith(u".json"_s)) {
         QVERIFY(!f.exists());

@@ -30,6 +30,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -434,11 +436,13 @@ void TestFavourites::firstOpeningChecksLaterOnesOnlyShow()
     m_main->favouriteWindow()->bFevChClick();
     QVERIFY(m_fav->isVisible());
     keepPicture(m_fav.get(), u"favourites-opened"_s, true);
-    // Beside the main window, where the screen has room for it (the test
-    // screen has).
+    // Beside the main window, where the screen has room for it on one side
+    // (the main window's own first place decides).
     const QRect screen = m_main->screen()->availableGeometry();
-    if (screen.width() >= m_main->frameGeometry().width() + m_fav->frameGeometry().width())
-        QVERIFY(!m_fav->frameGeometry().intersects(m_main->frameGeometry()));
+    const QRect main = m_main->frameGeometry();
+    const int room = std::max(main.left() - screen.left(), screen.right() - main.right());
+    if (room >= m_fav->frameGeometry().width())
+        QVERIFY(!m_fav->frameGeometry().intersects(main));
     QCOMPARE(m_main->favouriteWindow()->mintChUpdateCount(), 1);
     waitIdle();
     QCOMPARE(m_site->requestsTo(u"/feeds/videos.xml"_s).size(), 2);
