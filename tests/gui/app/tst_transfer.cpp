@@ -340,11 +340,16 @@ void TestTransfer::playlistMenuLocksWithPlayback()
     start();
     auto* view = control<QTreeWidget>(*m_main, "lvItiran");
     QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
-    QCOMPARE(texts(view->actions()), (QStringList{u"再生リストをインポート…"_s, u"YouTube の再生リストを追加…"_s,
-                                                  u"このカテゴリをエクスポート…"_s}));
+    // The row's own page first, apart; then what moves lists in and out.
+    QCOMPARE(texts(view->actions()), (QStringList{u"ブラウザで開く"_s, QString(), u"再生リストをインポート…"_s,
+                                                  u"YouTube の再生リストを追加…"_s, u"このカテゴリをエクスポート…"_s}));
+    QVERIFY(view->actions().at(1)->isSeparator());
+    const QList<QAction*> transfers = view->actions().mid(2);
+    // Opening the row elsewhere changes nothing here: it stays while a list plays.
     PlaylistAreaPeer::setLocked(m_main->playlist(), true);
-    for (const QAction* a : view->actions())
+    for (const QAction* a : transfers)
         QVERIFY(!a->isEnabled());
+    QVERIFY(view->actions().first()->isEnabled());
     PlaylistAreaPeer::setLocked(m_main->playlist(), false);
     for (const QAction* a : view->actions())
         QVERIFY(a->isEnabled());
