@@ -183,7 +183,7 @@ void TestDataSafetyWindow::saveOnAFullDisk()
                 "\n");
         f.close();
         m_main->playlist().openFileHook = [path](const FileOffer&) { return path; };
-        control<QAction>(*m_main, "actListImport")->trigger();
+        control<QTreeWidget>(*m_main, "lvItiran")->findChild<QAction*>(u"actListImport"_s)->trigger();
         break;
     }
     }

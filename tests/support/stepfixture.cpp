@@ -51,7 +51,12 @@ void StepFixture::openWindow(const QString& extraIni, bool inBackground)
     connect(m_window->navigator().WebBrowser1(), &BrowserPane::navigationRequested, this,
             [this](const QString& url) { m_navigations.append(url); });
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // Answers taken aside may bring the start's boxes before the window is
+    // first on the screen, and a test may close it from one of them.
+    TfrmMain* window = m_window.get();
+    QTRY_VERIFY_WITH_TIMEOUT((window->windowHandle() && window->windowHandle()->isExposed()) ||
+                                 window->context().gate.closing(),
+                             5000);
 }
 
 void StepFixture::closeWindow()

@@ -203,6 +203,18 @@ PrivateProfile PrivateProfile::load(const QString& path)
     return PrivateProfile(TextFile::readBytes(path));
 }
 
+namespace {
+
+QString valueOf(const QByteArray& bytes, const Codec& codec, const Entry& e)
+{
+    QString v = codec.decode(bytes, e.valueBegin, e.valueEnd);
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    return v;
+}
+
+} // namespace
+
 std::optional<QString> PrivateProfile::value(QStringView section, QStringView key) const
 {
     const Codec codec(m_bytes);
@@ -214,13 +226,28 @@ std::optional<QString> PrivateProfile::value(QStringView section, QStringView ke
                 return std::nullopt;
             inSection = sameName(e.name, section);
         } else if (inSection && e.kind == Entry::Key && sameName(e.name, key)) {
-            QString v = codec.decode(m_bytes, e.valueBegin, e.valueEnd);
-            if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-                v = v.sliced(1, v.size() - 2);
-            return v;
+            return valueOf(m_bytes, codec, e);
         }
     }
     return std::nullopt;
+}
+
+QList<std::pair<QString, QString>> PrivateProfile::entries(QStringView section) const
+{
+    const Codec codec(m_bytes);
+    QList<std::pair<QString, QString>> found;
+    bool inSection = false;
+    for (const Line& line : splitLines(m_bytes, codec)) {
+        const Entry e = entryOf(m_bytes, codec, line);
+        if (e.kind == Entry::Section) {
+            if (inSection)
+                break;
+            inSection = sameName(e.name, section);
+        } else if (inSection && e.kind == Entry::Key) {
+            found.append({e.name, valueOf(m_bytes, codec, e)});
+        }
+    }
+    return found;
 }
 
 void PrivateProfile::setValue(QStringView section, QStringView key, QStringView value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -33,6 +34,10 @@ public:
     // of matching double or single quotes around it. None when the section or
     // the key is missing.
     std::optional<QString> value(QStringView section, QStringView key) const;
+
+    // Every key of the section with its value, in the file's order, as
+    // value() reads them; a key written twice comes twice.
+    QList<std::pair<QString, QString>> entries(QStringView section) const;
 
     // Replaces the value in the key's line, or adds the key after the last
     // line of the section that is not blank, or adds the section with the key

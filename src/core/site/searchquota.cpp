@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace PacificTime {
@@ -94,28 +96,19 @@ SearchQuota SearchQuota::read(const QString& path)
     } catch (const AppError&) {
         return quota;
     }
-    // The section's lines, read as the profile reads them.
-    const QStringList lines = QString::fromLatin1(ini.bytes()).split(u'\n');
-    bool inSection = false;
-    for (QString line : lines) {
-        line = line.trimmed();
-        if (line.startsWith(u'[')) {
-            inSection = line.compare(u"[search]"_s, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!inSection || eq <= 0 || line.startsWith(u';'))
-            continue;
-        const QString id = line.left(eq).trimmed().toLower();
-        const QStringList parts = line.mid(eq + 1).trimmed().split(u',');
+    // Read as every other profile is: a file an editor saved with a mark,
+    // in UTF-16 or with other line ends is the same ledger.
+    for (const auto& [name, value] : ini.entries(kSection)) {
+        const QString id = name.toLower();
+        const QStringList parts = value.split(u',');
         Entry e;
-        e.day = QDate::fromString(parts.value(0), Qt::ISODate);
+        e.day = QDate::fromString(parts.value(0).trimmed(), Qt::ISODate);
         bool ok = false;
-        e.count = parts.value(1).toInt(&ok);
-        if (!e.day.isValid() || !ok || e.count < 0)
+        e.count = parts.value(1).trimmed().toInt(&ok);
+        if (id.isEmpty() || !e.day.isValid() || !ok || e.count < 0)
             continue;
         if (parts.size() > 2)
-            e.spentUntil = QDateTime::fromString(parts.at(2), Qt::ISODate).toUTC();
+            e.spentUntil = QDateTime::fromString(parts.at(2).trimmed(), Qt::ISODate).toUTC();
         if (!quota.m_entries.contains(id))
             quota.m_entries.insert(id, e);
     }
@@ -144,7 +137,9 @@ void SearchQuota::count(const QString& key, const QDateTime& now)
         e.day = today;
         e.count = 0;
     }
-    ++e.count;
+    // A count edited in by hand may stand at the top already.
+    if (e.count < std::numeric_limits<int>::max())
+        ++e.count;
 }
 
 void SearchQuota::setSpent(const QString& key, const QDateTime& now)
@@ -159,8 +154,11 @@ void SearchQuota::setSpent(const QString& key, const QDateTime& now)
 
 bool SearchQuota::spent(const QString& key, const QDateTime& now) const
 {
+    // The API's day never ends later than the next midnight there: a later
+    // end was written by hand or by a clock that ran ahead, and would hold
+    // the key back for good.
     const QDateTime until = spentUntil(key);
-    return until.isValid() && now.toUTC() < until;
+    return until.isValid() && now.toUTC() < until && until <= PacificTime::nextMidnight(now);
 }
 
 QDateTime SearchQuota::spentUntil(const QString& key) const

@@ -19,6 +19,8 @@ class TestPrivateProfile : public QObject
 private Q_SLOTS:
     void value_data();
     void value();
+    void entries_data();
+    void entries();
     void setValue_data();
     void setValue();
     void setValueOnLine_data();
@@ -81,6 +83,29 @@ void TestPrivateProfile::value()
     QCOMPARE(got.has_value(), !value.isNull());
     if (got)
         QCOMPARE(*got, value);
+}
+
+// Each entry as "name=value".
+void TestPrivateProfile::entries_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("the first copy of the section, comments and other lines left out")
+        << "[b]\r\nx=0\r\n[A]\r\n;c=1\r\nk = 1 \r\nno key\r\nj='2'\r\nk=3\r\n[a]\r\nm=4\r\n"_ba
+        << QStringList{u"k=1"_s, u"j=2"_s, u"k=3"_s};
+    QTest::newRow("UTF-8 with a mark, lone CRs") << "\xEF\xBB\xBF[a]\rk=\xE5\x80\xA4\r"_ba << QStringList{u"k=値"_s};
+    QTest::newRow("UTF-16 LE") << utf16le(u"[a]\r\nk=値\r\n"_s) << QStringList{u"k=値"_s};
+    QTest::newRow("no such section") << "[b]\r\nk=1\r\n"_ba << QStringList();
+}
+
+void TestPrivateProfile::entries()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, entries);
+    QStringList got;
+    for (const auto& [name, value] : PrivateProfile(bytes).entries(u"a"))
+        got.append(name + u'=' + value);
+    QCOMPARE(got, entries);
 }
 
 void TestPrivateProfile::setValue_data()

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void pacificDay_data();
     void pacificDay();
     void keptByHashAcrossARead();
+    void aLedgerEditedByHand_data();
+    void aLedgerEditedByHand();
     void roundGoesThroughTheKeysOnce();
 };
 
@@ -96,6 +100,59 @@ void TestSearchQuota::keptByHashAcrossARead()
     file.write("abc=not,a,count\r\n");
     file.close();
     QCOMPARE(SearchQuota::read(path).countToday(u"AIzaKeyOne"_s, now), 12);
+}
+
+void TestSearchQuota::aLedgerEditedByHand_data()
+{
+    // The key's line as the program writes it, in a file saved otherwise.
+    const QString id = SearchQuota::idOf(u"AIzaKeyOne"_s);
+    const QString line = id + u"=2026-06-02,12,2026-06-03T07:00:00Z"_s;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("spent");
+    QTest::newRow("as written") << (u"[search]\r\n"_s + line + u"\r\n"_s).toLatin1() << 12 << true;
+    QTest::newRow("a UTF-8 mark") << "\xEF\xBB\xBF" + (u"[search]\r\n"_s + line + u"\r\n"_s).toLatin1() << 12
+                                  << true;
+    QString utf16 = u"[search]\r\n"_s + line + u"\r\n"_s;
+    QByteArray le("\xFF\xFE");
+    for (const QChar c : utf16)
+        le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    QTest::newRow("UTF-16") << le << 12 << true;
+    QTest::newRow("lone CRs") << (u"[search]\r"_s + line + u"\r"_s).toLatin1() << 12 << true;
+    QTest::newRow("blanks in the header and the value")
+        << (u"[ search ]\r\n"_s + id + u" = 2026-06-02 , 12 , 2026-06-03T07:00:00Z\r\n"_s).toLatin1() << 12 << true;
+    // A key set aside by a clock that ran years ahead has searches today.
+    QTest::newRow("spent until far ahead")
+        << (u"[search]\r\n"_s + id + u"=2026-06-02,12,2099-01-01T08:00:00Z\r\n"_s).toLatin1() << 12 << false;
+    QTest::newRow("a day far ahead") << (u"[search]\r\n"_s + id + u"=9999-12-31,12\r\n"_s).toLatin1() << 0 << false;
+    QTest::newRow("negative") << (u"[search]\r\n"_s + id + u"=2026-06-02,-5\r\n"_s).toLatin1() << 0 << false;
+    QTest::newRow("beyond a number") << (u"[search]\r\n"_s + id + u"=2026-06-02,99999999999999\r\n"_s).toLatin1()
+                                     << 0 << false;
+    QTest::newRow("at the top") << (u"[search]\r\n"_s + id + u"=2026-06-02,2147483647\r\n"_s).toLatin1()
+                                << 2147483647 << false;
+}
+
+void TestSearchQuota::aLedgerEditedByHand()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, count);
+    QFETCH(bool, spent);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"searchquota.ini"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QDateTime now = utc("2026-06-03T03:00:00Z");
+    SearchQuota quota = SearchQuota::read(path);
+    QCOMPARE(quota.countToday(u"AIzaKeyOne"_s, now), count);
+    QCOMPARE(quota.spent(u"AIzaKeyOne"_s, now), spent);
+    // The next search counts on from there, and so does the file.
+    quota.count(u"AIzaKeyOne"_s, now);
+    const int next = count == std::numeric_limits<int>::max() ? count : count + 1;
+    QCOMPARE(quota.countToday(u"AIzaKeyOne"_s, now), next);
+    quota.write(path);
+    QCOMPARE(SearchQuota::read(path).countToday(u"AIzaKeyOne"_s, now), next);
 }
 
 void TestSearchQuota::roundGoesThroughTheKeysOnce()

@@ -48,9 +48,20 @@ QString listFixture(const QString& name)
 QStringList texts(const QList<QAction*>& actions)
 {
     QStringList out;
-    for (const QAction* a : actions)
-        out << a->text();
+    for (const QAction* a : actions) {
+        if (!a->isSeparator())
+            out << a->text();
+    }
     return out;
+}
+
+// One of the play list's menu entries, by its name.
+QAction* listAction(const QWidget& window, const char* name)
+{
+    QAction* a = control<QTreeWidget>(window, "lvItiran")->findChild<QAction*>(QLatin1String(name));
+    if (!a)
+        qFatal("no action %s", name);
+    return a;
 }
 
 // A named pipe nothing writes to: an import that opened it as a file would
@@ -340,18 +351,17 @@ void TestTransfer::playlistMenuLocksWithPlayback()
     start();
     auto* view = control<QTreeWidget>(*m_main, "lvItiran");
     QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
-    // The row's own page first, apart; then what moves lists in and out.
-    QCOMPARE(texts(view->actions()), (QStringList{u"ブラウザで開く"_s, QString(), u"再生リストをインポート…"_s,
+    QCOMPARE(texts(view->actions()), (QStringList{u"ブラウザで開く"_s, u"再生リストをインポート…"_s,
                                                   u"YouTube の再生リストを追加…"_s, u"このカテゴリをエクスポート…"_s}));
-    QVERIFY(view->actions().at(1)->isSeparator());
-    const QList<QAction*> transfers = view->actions().mid(2);
-    // Opening the row elsewhere changes nothing here: it stays while a list plays.
+    // The row's page in the desktop's browser touches no list: it stays.
+    const QList<QAction*> transfers{listAction(*m_main, "actListImport"), listAction(*m_main, "actListAddSite"),
+                                    listAction(*m_main, "actListExport")};
     PlaylistAreaPeer::setLocked(m_main->playlist(), true);
     for (const QAction* a : transfers)
         QVERIFY(!a->isEnabled());
-    QVERIFY(view->actions().first()->isEnabled());
+    QVERIFY(listAction(*m_main, "actRowOutside")->isEnabled());
     PlaylistAreaPeer::setLocked(m_main->playlist(), false);
-    for (const QAction* a : view->actions())
+    for (const QAction* a : transfers)
         QVERIFY(a->isEnabled());
 }
 
@@ -362,7 +372,7 @@ void TestTransfer::importFreeTubeList()
                          {u"京都\tfsTrip00001\t旅\tUCfakesiteTravel00000004\t3723"_s});
     start();
     m_main->playlist().openFileHook = [](const FileOffer&) { return listFixture(u"freetube-playlists.db"_s); };
-    control<QAction>(*m_main, "actListImport")->trigger();
+    listAction(*m_main, "actListImport")->trigger();
     // Two lists: each in a category of its own name, made for it; the one
     // selected keeps what it had.
     QCOMPARE(lastNotice(), u"お気に入り (新しいカテゴリ): 3 件を追加しました. 0 件はすでにありました.\r"
@@ -727,7 +737,7 @@ void TestTransfer::addSitePlaylist()
     QFETCH(int, videoRequests);
     start();
     m_answers = {{true, answer}};
-    control<QAction>(*m_main, "actListAddSite")->trigger();
+    listAction(*m_main, "actListAddSite")->trigger();
     const QList<Messages::Request> shown = Messages::history();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.first().kind, Messages::Kind::Input);
@@ -804,7 +814,7 @@ void TestTransfer::exportCategory()
     start();
     const QString path = m_folder->file(name);
     m_main->playlist().saveFileHook = [&](const FileOffer&) { return path; };
-    control<QAction>(*m_main, "actListExport")->trigger();
+    listAction(*m_main, "actListExport")->trigger();
     QFile f(path);
     if (name.endsWith(u".json"_s)) {
         QVERIFY(!f.exists());

@@ -118,6 +118,7 @@ private Q_SLOTS:
     void pageOutsideTheSiteGoesToTheDesktop_data();
     void pageOutsideTheSiteGoesToTheDesktop();
     void aPageAskingAgainAndAgainHandsOutOne();
+    void noBoxOverTheAddressAPageAskedFor();
     void framesOfOtherHostsLoadInThePage();
     void consentChoiceKeptAcrossStarts();
     void shownPageOpensInTheDesktop_data();
@@ -652,6 +653,45 @@ void TestBrowser::aPageAskingAgainAndAgainHandsOutOne()
     QTRY_VERIFY_WITH_TIMEOUT(refused.count() >= 10, 60000);
     QCOMPARE(desktop.opened().size(), 1);
     nav.WaitNavigate(m_site->httpsBase() + u"/"_s);
+}
+
+// Without a browser the address a page asked for is shown to copy; the
+// page asking on while the user reads it piles no box over that one.
+void TestBrowser::noBoxOverTheAddressAPageAskedFor()
+{
+    const NoWebBrowser none;
+    Navigator& nav = m_window->navigator();
+    nav.handOutPaceMs = 200;
+    NavigatorPeer::forgetHandOuts(nav);
+    QSignalSpy refused(nav.WebBrowser1()->browserPage(), &BrowserPage::leftReach);
+    int open = 0;
+    int most = 0;
+    bool again = false; // a box after the first has gone
+    Messages::setResponder([&](const Messages::Request& r) {
+        if (r.address.isEmpty())
+            return Messages::Reply{};
+        again = again || (open == 0 && most > 0);
+        most = std::max(most, ++open);
+        // Read for as long as the page asks ten times more; one over it
+        // is counted and goes at once.
+        if (open == 1) {
+            const qsizetype until = refused.count() + 10;
+            waitUntil([&] { return refused.count() >= until; }, 30000);
+        }
+        --open;
+        return Messages::Reply{};
+    });
+    FakeBehaviour page;
+    page.body = u"<html><body><script>var n = 0; setInterval(function () {"
+                u" location.href = 'https://localhost:%1/pages/outside?n=' + (n++); }, 50);"
+                u"</script></body></html>"_s.arg(m_site->port()).toUtf8();
+    m_site->setBehaviour(u"/pages/pushy"_s, page);
+    nav.Navigate(m_site->httpsBase() + u"/pages/pushy"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(again, 60000);
+    nav.WaitNavigate(m_site->httpsBase() + u"/"_s);
+    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+    QCOMPARE(most, 1);
+    QVERIFY(m_site->requestsTo(u"/pages/outside"_s).isEmpty());
 }
 
 // The pane holds only what it shows to the reach: a page's frames from
