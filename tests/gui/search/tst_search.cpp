@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "browser/browserpane.h"
+#include "browser/navigator.h"
 #include "fakesite.h"
 #include "guitest.h"
 #include "base/httpclient.h"
@@ -17,6 +18,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -853,12 +855,14 @@ void TestSearch::firstPageListedBeforeTheSecondIsAsked()
     hold.firstRequests = 2;
     m_site->setBehaviour(u"/youtube/v3/search"_s, hold);
     auto* box = control<QComboBox>(*m_window, "cboMv");
-    const QString shown = control<KeyEdit>(*m_window, "eURL")->text();
+    // What the pane was asked to open: an earlier page still arriving may
+    // change its address, but no new one may be asked for meanwhile.
+    QSignalSpy opened(m_window->navigator().WebBrowser1(), &BrowserPane::navigationRequested);
     struct
     {
         int rows = -1;
         bool withLengths = false;
-        QString url;
+        int opened = -1;
         QStringList before; // the paths asked before the second page
     } inside;
     QTimer poll;
@@ -868,7 +872,7 @@ void TestSearch::firstPageListedBeforeTheSecondIsAsked()
             return;
         inside.rows = box->count();
         inside.withLengths = box->count() > 0 && box->itemData(0, ResultDelegate::SecondsRole).isValid();
-        inside.url = control<KeyEdit>(*m_window, "eURL")->text();
+        inside.opened = opened.count();
         for (const FakeRequest& r : apiRequests(*m_site))
             inside.before << r.path;
         m_site->release(u"/youtube/v3/search"_s);
@@ -882,7 +886,7 @@ void TestSearch::firstPageListedBeforeTheSecondIsAsked()
     QCOMPARE(inside.before,
              (QStringList{u"/youtube/v3/search"_s, u"/youtube/v3/videos"_s, u"/youtube/v3/search"_s}));
     // Nothing opened until the search has ended; then the first.
-    QCOMPARE(inside.url, shown);
+    QCOMPARE(inside.opened, 0);
     QCOMPARE(box->count(), 200);
     QCOMPARE(box->currentIndex(), 0);
     QCOMPARE(control<KeyEdit>(*m_window, "eURL")->text(),
