@@ -42,7 +42,7 @@ private Q_SLOTS:
     void deletionAgainAfterAFailedSave();
 
 private:
-    enum Action { MoveRowDown, AddCategory, ImportList };
+    enum Action { MoveRowDown, AddCategory, DeleteCategory, ImportList };
     enum FavouriteAction {
         ImportChannel,
         RegisterChannel,
@@ -142,17 +142,22 @@ void TestDataSafetyWindow::saveOnAFullDisk_data()
 {
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("file");
-    QTest::newRow("row moved down")
-        << int(MoveRowDown) << PlaylistFile::listPathOf(SavedLists::category());
-    QTest::newRow("category added") << int(AddCategory) << QString::fromLatin1(kCategoryListPath);
-    QTest::newRow("list imported")
-        << int(ImportList) << PlaylistFile::listPathOf(SavedLists::category());
+    QTest::addColumn<QString>("category"); // shown before and after
+    const QString music = SavedLists::category();
+    QTest::newRow("row moved down") << int(MoveRowDown) << PlaylistFile::listPathOf(music) << music;
+    QTest::newRow("category added") << int(AddCategory) << QString::fromLatin1(kCategoryListPath) << music;
+    // One without a list file, so the deletion frees no room for
+    // category.lst: the category stays, in the file and in the box.
+    QTest::newRow("category deleted") << int(DeleteCategory) << QString::fromLatin1(kCategoryListPath)
+                                      << u"ゲーム実況"_s;
+    QTest::newRow("list imported") << int(ImportList) << PlaylistFile::listPathOf(music) << music;
 }
 
 void TestDataSafetyWindow::saveOnAFullDisk()
 {
     QFETCH(int, action);
     QFETCH(QString, file);
+    QFETCH(QString, category);
 
     if (const QString problem = startOnSmallDisk(); !problem.isEmpty())
         QSKIP(qPrintable(problem));
@@ -174,6 +179,13 @@ void TestDataSafetyWindow::saveOnAFullDisk()
     case AddCategory:
         control<QPushButton>(*m_main, "bCateAdd")->click();
         break;
+    case DeleteCategory: {
+        auto* categories = control<QComboBox>(*m_main, "cboCate");
+        categories->setCurrentIndex(categories->findText(category));
+        m_main->playlist().Read_MovieList();
+        control<QPushButton>(*m_main, "bCateDel")->click();
+        break;
+    }
     case ImportList: {
         const QString path = m_folder->file(u"import.db"_s);
         QFile f(path);
@@ -193,6 +205,13 @@ void TestDataSafetyWindow::saveOnAFullDisk()
     QCOMPARE(shown[0].icon, Messages::Icon::Error);
     QVERIFY2(shown[0].text.contains(file), qPrintable(shown[0].text));
     QCOMPARE(m_folder->read(file), before);
+    // The category box names what category.lst holds, and shows the same one.
+    const auto* categories = control<QComboBox>(*m_main, "cboCate");
+    QStringList names;
+    for (int i = 0; i < categories->count(); ++i)
+        names << categories->itemText(i);
+    QCOMPARE(names, TextFile::readLines(m_folder->file(QString::fromLatin1(kCategoryListPath))));
+    QCOMPARE(categories->currentText(), category);
     if (action == ImportList) {
         // The view shows what the file holds, and the summary adds nothing.
         QVERIFY2(shown[0].text.contains(u"\r0 件を追加しました."_s), qPrintable(shown[0].text));

@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
-#include <QScopedValueRollback>
 #include <QUrl>
 #include <QWebEngineProfile>
 
@@ -84,18 +83,13 @@ void Navigator::onLeftReach(const QUrl& url, bool typed)
     // A page may ask again and again (a script clicks its links as well as
     // a user); only one of those reaches the desktop's browser in a few
     // seconds. An address typed or sent by the program always does.
-    // Without a browser the address waits in a box, whose loop lets the
-    // page ask on: nothing comes over it, and the pace runs from its end.
-    const bool paced = m_handingOut || (m_lastHandOut.isValid() && m_lastHandOut.elapsed() < handOutPaceMs);
+    const bool paced = m_lastHandOut.isValid() && m_lastHandOut.elapsed() < handOutPaceMs;
     if (!PaneReach::handedOut(url) || (!typed && paced)) {
         Q_EMIT statusChanged(QStringLiteral("このページは開けません: ") + shown);
         return;
     }
-    {
-        const QScopedValueRollback handing(m_handingOut, true);
-        openOutside(url.toString());
-    }
     m_lastHandOut.start();
+    openOutside(url.toString());
 }
 
 void Navigator::openOutside(const QString& address)

@@ -150,7 +150,6 @@ private:
     int m_pageWaits = 0;
     bool m_closing = false;
     QElapsedTimer m_lastHandOut;
-    bool m_handingOut = false; // a page's address is with the desktop (or in its box)
 
     friend class NavigatorPeer;
 };

@@ -440,7 +440,13 @@ void PlaylistArea::bCateAddClick()
         return;
     }
     m_cboCate->addItem(answer.text);
-    Save_CategoryList();
+    try {
+        Save_CategoryList();
+    } catch (const AppError&) {
+        // Not made: the box names only what category.lst holds.
+        m_cboCate->removeItem(m_cboCate->count() - 1);
+        throw;
+    }
     // Made to be filled: it is shown at once, with what a list file left
     // under its name holds.
     m_cboCate->setCurrentIndex(m_cboCate->count() - 1);
@@ -466,17 +472,27 @@ void PlaylistArea::bCateDelClick()
     bool shared = false;
     for (int i = 0; i < m_cboCate->count() && !shared; ++i)
         shared = i != index && PlaylistFile::listPathOf(m_cboCate->itemText(i)) == path;
-    // category.lst is no category's list: it is rewritten whole below.
+    // category.lst is no category's list: it is rewritten whole below. The
+    // rows go first, so a full disk has their room for it.
     if (!shared && !PlaylistFile::collidesWithCategoryList(name) && QFileInfo::exists(path))
         QFile::remove(path);
     const int next = PlaylistFile::indexAfterRemoval(index, m_cboCate->count());
     m_undo.forget();
     m_cboCate->removeItem(index);
-    // Nothing selected until the list is saved: a failed save leaves no
-    // category showing rows that are not its own.
+    // Nothing selected until the list is saved: no category shows rows that
+    // are not its own meanwhile.
     m_cboCate->setCurrentIndex(-1);
     m_lvItiran->clear();
-    Save_CategoryList();
+    try {
+        Save_CategoryList();
+    } catch (const AppError&) {
+        // category.lst still names it: it stays in the box, with what its
+        // file holds now.
+        m_cboCate->insertItem(index, name);
+        m_cboCate->setCurrentIndex(index);
+        Read_MovieList();
+        throw;
+    }
     // The category that took its place is shown.
     m_cboCate->setCurrentIndex(next);
     Read_MovieList();

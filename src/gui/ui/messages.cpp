@@ -34,17 +34,40 @@ State& state()
     return s;
 }
 
+// The box that shows an address, while it is up.
+QPointer<QDialog>& addressBox()
+{
+    static QPointer<QDialog> box;
+    return box;
+}
+
 // The address in a read-only box, selected: Ctrl+C copies it at once, and so
-// does the button; the mouse selects a part.
+// does the button; the mouse selects a part. It runs no loop of its own, so
+// what runs goes on behind it (a list that plays, a search), and a second
+// address takes the place of the first rather than piling a box on it.
 void showAddressBox(const Request& request)
 {
-    QDialog box(state().parent);
-    box.setObjectName(QStringLiteral("addressBox"));
-    box.setWindowTitle(request.caption);
+    if (QDialog* shown = addressBox()) {
+        shown->findChild<QLabel*>(QStringLiteral("lblAddressText"))->setText(request.text);
+        auto* address = shown->findChild<QLineEdit*>(QStringLiteral("eAddress"));
+        address->setText(request.address);
+        address->setFocus();
+        address->selectAll();
+        shown->raise();
+        shown->activateWindow();
+        return;
+    }
+    // Over the modal window that asked (the settings), else the main window.
+    QWidget* parent = QApplication::activeModalWidget();
+    auto* box = new QDialog(parent ? parent : state().parent.data());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("addressBox"));
+    box->setWindowTitle(request.caption);
     auto* icon = new QLabel;
-    const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
-    icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, &box).pixmap(side, side));
+    const int side = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+    icon->setPixmap(box->style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, box).pixmap(side, side));
     auto* text = new QLabel(request.text);
+    text->setObjectName(QStringLiteral("lblAddressText"));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     auto* address = new QLineEdit(request.address);
@@ -57,8 +80,8 @@ void showAddressBox(const Request& request)
     copy->setObjectName(QStringLiteral("bCopyAddress"));
     copy->setAutoDefault(false);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
-    QObject::connect(copy, &QPushButton::clicked, &box, [address] {
+    QObject::connect(buttons, &QDialogButtonBox::accepted, box, &QDialog::accept);
+    QObject::connect(copy, &QPushButton::clicked, box, [address] {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->setText(address->text());
         // X11's middle-button paste reads the selection, not the clipboard.
@@ -68,7 +91,7 @@ void showAddressBox(const Request& request)
         address->selectAll();
     });
 
-    auto* grid = new QGridLayout(&box);
+    auto* grid = new QGridLayout(box);
     grid->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
     grid->addWidget(text, 0, 1, 1, 2);
     grid->addWidget(address, 1, 1);
@@ -76,14 +99,15 @@ void showAddressBox(const Request& request)
     grid->addWidget(buttons, 2, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     // Never wider than the screen: the address scrolls in its box instead.
-    if (const QScreen* screen = box.screen()) {
-        const int over = box.sizeHint().width() - screen->availableGeometry().width() * 9 / 10;
+    if (const QScreen* screen = box->screen()) {
+        const int over = box->sizeHint().width() - screen->availableGeometry().width() * 9 / 10;
         if (over > 0)
             address->setMinimumWidth(std::max(address->minimumWidth() - over, 0));
     }
     address->setFocus();
     address->selectAll();
-    box.exec();
+    addressBox() = box;
+    box->open();
 }
 
 QMessageBox::Icon boxIcon(Icon icon)

@@ -45,7 +45,9 @@ Reply inputText(const QString& title, const QString& prompt, const QString& defa
                 int widthInCharacters = 0);
 
 // A notice with an address beside its text, to select or copy with a
-// button: one that the program could not open itself.
+// button: one that the program could not open itself. It returns at once
+// and the box stays up over the window that asked; one box at a time, the
+// latest address in it.
 void showAddress(const QString& text, const QString& address);
 
 // The program closes while a step waits on a box (a question, a file

@@ -17,11 +17,15 @@
 #include "settings/settingswindow.h"
 #include "ui/messages.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -59,6 +63,8 @@ private Q_SLOTS:
     void aCloseDuringAnUpdateCheckWaitsOnlyForItsEnd();
     void aCloseTakesDownTheBoxItFinds_data();
     void aCloseTakesDownTheBoxItFinds();
+    void aListPlaysOnBehindAnAddressToCopy_data();
+    void aListPlaysOnBehindAnAddressToCopy();
 
 private:
     // Each row's date by channel ID, as the favourite list holds it.
@@ -372,6 +378,74 @@ void TestInterleavings::aCloseTakesDownTheBoxItFinds()
     // Taken down as its Escape would: nothing was done.
     QCOMPARE(control<QTreeWidget>(*m_window, "lvItiran")->topLevelItemCount(), 2);
     QCOMPARE(TextFile::readLines(m_folder->file(u"etc/list/category.lst"_s)), QStringList{u"未分類"_s});
+}
+
+void TestInterleavings::aListPlaysOnBehindAnAddressToCopy_data()
+{
+    QTest::addColumn<QString>("how");
+    // Both open a watch page in the desktop's browser while a list plays.
+    QTest::newRow("the row's menu") << u"row"_s;
+    QTest::newRow("the button over the pane") << u"pane"_s;
+}
+
+// A desktop without a browser gets the address to copy; the list that
+// plays goes on behind its box, row after row.
+void TestInterleavings::aListPlaysOnBehindAnAddressToCopy()
+{
+    QFETCH(QString, how);
+    openWindow(u"[api]\nkeys=testkey"_s);
+    loadRows(3);
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(true);
+    const NoWebBrowser none;
+    Messages::setResponder({});
+    PlayerArea& player = m_window->player();
+    int rows = 0;
+    connect(&player, &PlayerArea::rowStarted, this, [&] { ++rows; });
+    bool asked = false;
+    int rowsAtBox = -1;
+    int rowsBehindBox = -1;
+    QDeadlineTimer giveUp;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!player.mblnMoveing() || rowsBehindBox >= 0)
+            return;
+        // Once the row's player page is what the pane shows.
+        if (!asked && !m_window->navigator().WebBrowser1()->showsPlayerPage())
+            return;
+        if (!std::exchange(asked, true)) {
+            giveUp = QDeadlineTimer(30000);
+            // From a handler of its own, as the user's click comes.
+            QTimer::singleShot(0, this, [&] {
+                if (how == u"row"_s)
+                    control<QAction>(*m_window, "actRowOutside")->trigger();
+                else
+                    control<QToolButton>(*m_window, "bOutside")->click();
+            });
+            return;
+        }
+        QWidget* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->objectName() == u"addressBox"_s)
+                box = w;
+        }
+        if (box && rowsAtBox < 0) {
+            rowsAtBox = rows;
+            giveUp = QDeadlineTimer(30000);
+        }
+        if ((!box || rows < rowsAtBox + 2) && !giveUp.hasExpired())
+            return;
+        rowsBehindBox = box ? rows - rowsAtBox : 0;
+        if (box)
+            static_cast<QDialog*>(box)->reject();
+        player.b2Click();
+    });
+    poll.start();
+    player.b1Click();
+    poll.stop();
+    QVERIFY(rowsAtBox >= 0);
+    QVERIFY2(rowsBehindBox >= 2, qPrintable(QString::number(rowsBehindBox)));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestInterleavings)

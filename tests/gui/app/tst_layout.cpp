@@ -543,9 +543,10 @@ void TestLayout::browserlessBoxShowsTheWholeAddress()
     poll.start(20);
     const NoWebBrowser none;
     QVERIFY(!openInWebBrowser(address));
+    // The box stays up after the call: what runs goes on behind it.
+    QTRY_VERIFY_WITH_TIMEOUT(seen && !QApplication::activeModalWidget(), 20000);
     poll.stop();
     Messages::setParentWindow(nullptr);
-    QVERIFY(seen);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(u"; "_s)));
 }
 

@@ -237,7 +237,14 @@ void TestSteps::anOfferWaitsForTheListsEnd()
     QVERIFY(offered);
     QVERIFY(!offeredWhilePlaying);
     QVERIFY(!pageButtonWhilePlaying);
-    QTRY_VERIFY_WITH_TIMEOUT(asked(offerOf(other.name)), 30000);
+    // Should it not come, what still held it says why.
+    const StepGate& gate = m_window->context().gate;
+    QTRY_VERIFY2_WITH_TIMEOUT(asked(offerOf(other.name)),
+                              qPrintable(u"waiting %1, a step %2, the check %3, playing %4"_s.arg(gate.waitingActions())
+                                             .arg(gate.windowStepRuns())
+                                             .arg(gate.running(StepGate::Step::UpdateCheck))
+                                             .arg(m_window->player().mblnMoveing())),
+                              30000);
     QTRY_VERIFY(m_fav->bChVeiw->isEnabled());
 }
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -664,32 +665,41 @@ void TestBrowser::noBoxOverTheAddressAPageAskedFor()
     nav.handOutPaceMs = 200;
     NavigatorPeer::forgetHandOuts(nav);
     QSignalSpy refused(nav.WebBrowser1()->browserPage(), &BrowserPage::leftReach);
-    int open = 0;
-    int most = 0;
-    bool again = false; // a box after the first has gone
-    Messages::setResponder([&](const Messages::Request& r) {
-        if (r.address.isEmpty())
-            return Messages::Reply{};
-        again = again || (open == 0 && most > 0);
-        most = std::max(most, ++open);
-        // Read for as long as the page asks ten times more; one over it
-        // is counted and goes at once.
-        if (open == 1) {
-            const qsizetype until = refused.count() + 10;
-            waitUntil([&] { return refused.count() >= until; }, 30000);
+    Messages::setResponder(nullptr);
+    const auto restore = qScopeGuard([] { Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; }); });
+    auto addressBoxes = [] {
+        QList<QDialog*> boxes;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->objectName() == u"addressBox"_s)
+                boxes.append(static_cast<QDialog*>(w));
         }
-        --open;
-        return Messages::Reply{};
+        return boxes;
+    };
+    // The user reads the box while the page asks thirty times, then closes it.
+    qsizetype most = 0;
+    bool read = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        const QList<QDialog*> boxes = addressBoxes();
+        most = std::max(most, boxes.size());
+        read = read || refused.count() >= 30;
+        if (read) {
+            for (QDialog* box : boxes)
+                box->reject();
+        }
     });
+    poll.start();
     FakeBehaviour page;
     page.body = u"<html><body><script>var n = 0; setInterval(function () {"
                 u" location.href = 'https://localhost:%1/pages/outside?n=' + (n++); }, 50);"
                 u"</script></body></html>"_s.arg(m_site->port()).toUtf8();
     m_site->setBehaviour(u"/pages/pushy"_s, page);
     nav.Navigate(m_site->httpsBase() + u"/pages/pushy"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(again, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(read && addressBoxes().isEmpty(), 60000);
     nav.WaitNavigate(m_site->httpsBase() + u"/"_s);
-    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+    QTRY_VERIFY(addressBoxes().isEmpty());
+    poll.stop();
     QCOMPARE(most, 1);
     QVERIFY(m_site->requestsTo(u"/pages/outside"_s).isEmpty());
 }
