@@ -940,6 +940,9 @@ void TestSettings::searchPagesSaved_data()
     QTest::newRow("missing: four") << QByteArray() << 4 << 1 << 1;
     QTest::newRow("two, by hand") << "[pocoplay]\r\nSEARCHPAGES=2\r\n"_ba << 2 << 3 << 3;
     QTest::newRow("never past four") << "[pocoplay]\r\nSEARCHPAGES=9\r\n"_ba << 4 << 2 << 2;
+    QTest::newRow("never none") << "[pocoplay]\r\nSEARCHPAGES=0\r\n"_ba << 1 << 2 << 2;
+    QTest::newRow("below none") << "[pocoplay]\r\nSEARCHPAGES=-3\r\n"_ba << 1 << 3 << 3;
+    QTest::newRow("not a number: four") << "[pocoplay]\r\nSEARCHPAGES=abc\r\n"_ba << 4 << 1 << 1;
 }
 
 void TestSettings::searchPagesSaved()
