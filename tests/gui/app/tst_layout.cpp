@@ -43,6 +43,19 @@ std::unique_ptr<TfrmMain> makeWindow(const ProgramFolder& folder)
     return std::make_unique<TfrmMain>(o);
 }
 
+// The window in the font of `pixels`, shown, and the parent of the boxes the
+// program opens; none where it never came on the screen.
+std::unique_ptr<TfrmMain> boxParentAt(const ProgramFolder& folder, int pixels)
+{
+    QApplication::setFont(fontOf(pixels));
+    auto w = makeWindow(folder);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get(), 20000))
+        return nullptr;
+    Messages::setParentWindow(w.get());
+    return w;
+}
+
 QString captionOf(const QWidget* w)
 {
     if (auto* b = qobject_cast<const QAbstractButton*>(w))
@@ -467,11 +480,8 @@ void TestLayout::messageBoxShowsItsWholeText_data()
 void TestLayout::messageBoxShowsItsWholeText()
 {
     QFETCH(int, pixels);
-    QApplication::setFont(fontOf(pixels));
-    auto w = makeWindow(*m_folder);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get(), 20000));
-    Messages::setParentWindow(w.get());
+    const auto w = boxParentAt(*m_folder, pixels);
+    QVERIFY(w);
     // A channel name with emoji, as the favourites' notices carry them.
     const QString text = u"お気に入りチャンネルに登録しますか？\n\n🎵 ポコポコ音楽チャンネル 🎶✨"_s;
     bool seen = false;
@@ -509,11 +519,8 @@ void TestLayout::browserlessBoxShowsTheWholeAddress_data()
 void TestLayout::browserlessBoxShowsTheWholeAddress()
 {
     QFETCH(int, pixels);
-    QApplication::setFont(fontOf(pixels));
-    auto w = makeWindow(*m_folder);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get(), 20000));
-    Messages::setParentWindow(w.get());
+    const auto w = boxParentAt(*m_folder, pixels);
+    QVERIFY(w);
     const QString address = u"https://console.cloud.google.com/apis/library/youtube.googleapis.com"_s;
     bool seen = false;
     QStringList found;
@@ -556,16 +563,7 @@ int main(int argc, char** argv)
 {
     prepareGuiTestEnvironment();
     QTemporaryDir config;
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        const QString file = config.filePath(u"screens.json"_s);
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly))
-            return 1;
-        f.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1600, "height": 1000,
-                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        f.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(file));
-    }
+    useOffscreenScreens(config, {{u"desk"_s, QRect(0, 0, 1600, 1000)}});
     QApplication app(argc, argv);
     TestLayout test;
     return runGuiTest(argc, argv, &test);

@@ -85,6 +85,12 @@ private:
     std::atomic<bool> m_waitedOn{false};
     std::thread m_release;
 };
+// The desktop's browser got `page` alone, and the status bar says so.
+void handedToTheDesktop(const StandInBrowser& desktop, const QLabel& status, const QString& page)
+{
+    QCOMPARE(desktop.opened(), QStringList{QUrl(page).toString()});
+    QVERIFY(status.text().startsWith(u"ブラウザで開きました: "_s));
+}
 } // namespace
 
 class TestBrowser : public QObject
@@ -625,8 +631,7 @@ void TestBrowser::pageOutsideTheSiteGoesToTheDesktop()
 
     QTRY_VERIFY_WITH_TIMEOUT(!status->text().isEmpty(), 30000);
     if (handedOut) {
-        QCOMPARE(desktop.opened(), QStringList{QUrl(outside).toString()});
-        QVERIFY(status->text().startsWith(u"ブラウザで開きました: "_s));
+        handedToTheDesktop(desktop, *status, outside);
     } else {
         QVERIFY(desktop.opened().isEmpty());
         QVERIFY(status->text().startsWith(u"このページは開けません: "_s));
@@ -785,8 +790,7 @@ void TestBrowser::shownPageOpensInTheDesktop()
         QVERIFY(desktop.opened().isEmpty());
         QCOMPARE(status->text(), u"ブラウザで開くページがありません"_s);
     } else {
-        QCOMPARE(desktop.opened(), QStringList{QUrl(expected).toString()});
-        QVERIFY(status->text().startsWith(u"ブラウザで開きました: "_s));
+        handedToTheDesktop(desktop, *status, expected);
     }
 }
 

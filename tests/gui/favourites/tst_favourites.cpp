@@ -1263,16 +1263,7 @@ int main(int argc, char** argv)
 {
     prepareGuiTestEnvironment();
     QTemporaryDir config;
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        const QString file = config.filePath(u"screens.json"_s);
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly))
-            return 1;
-        f.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 2560, "height": 1200,
-                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        f.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(file));
-    }
+    useOffscreenScreens(config, {{u"desk"_s, QRect(0, 0, 2560, 1200)}});
     QApplication app(argc, argv);
     TestFavourites test;
     return runGuiTest(argc, argv, &test);

@@ -30,6 +30,34 @@ constexpr int kTickMs = 250;
 // ended by what the player said.
 const QString kLongLength = u"60"_s;
 constexpr qint64 kSlotMs = (60 + 3) * kTickMs;
+
+// A pause held for twenty ticks, five seconds of a page that would play on:
+// where the time bar stood when it began and where it stands after.
+struct PauseHold
+{
+    int heldAt = -1;
+    int heldTick = 0;
+    int afterHold = -1;
+
+    bool begun() const { return heldAt >= 0; }
+    void begin(const PlayerArea& player)
+    {
+        heldAt = player.timeBarPosition();
+        heldTick = player.ticksPlayed();
+    }
+    // True once the twenty ticks have passed, with the time bar read then.
+    bool over(const PlayerArea& player)
+    {
+        if (player.ticksPlayed() < heldTick + 20)
+            return false;
+        afterHold = player.timeBarPosition();
+        return true;
+    }
+    // The page's time stood still once the pause reached it (a busy machine
+    // may pass it a second late); unpaused it would have run on five seconds.
+    bool stoodStill() const { return afterHold - heldAt <= 2; }
+    QString said() const { return QStringLiteral("%1 %2").arg(heldAt).arg(afterHold); }
+};
 } // namespace
 
 class TestFollowPlayer : public QObject
@@ -486,7 +514,8 @@ void TestFollowPlayer::keysPauseAndGoOn()
         QTest::keyClick(key == Qt::Key_Space ? target : static_cast<QWidget*>(m_window.get()),
                         Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     };
-    int step = 0, heldTick = 0, heldAt = -1, afterHold = -1;
+    int step = 0;
+    PauseHold hold;
     play([&] {
         switch (step) {
         case 0: // the followed player's own time
@@ -496,20 +525,17 @@ void TestFollowPlayer::keysPauseAndGoOn()
             QVERIFY(player.paused());
             step = 1;
             return;
-        case 1: // twenty ticks: five seconds of a page that would play on
-            if (heldAt < 0) {
-                heldAt = player.timeBarPosition();
-                heldTick = player.ticksPlayed();
-            }
-            if (player.ticksPlayed() < heldTick + 20)
+        case 1:
+            if (!hold.begun())
+                hold.begin(player);
+            if (!hold.over(player))
                 return;
-            afterHold = player.timeBarPosition();
             press();
             QVERIFY(!player.paused());
             step = 2;
             return;
         case 2:
-            if (player.timeBarPosition() <= afterHold)
+            if (player.timeBarPosition() <= hold.afterHold)
                 return;
             step = 3;
             player.b2Click();
@@ -517,9 +543,7 @@ void TestFollowPlayer::keysPauseAndGoOn()
         }
     });
     QCOMPARE(step, 3);
-    // The page's time stood still once the key reached it (a busy machine may
-    // pass it a second late); unpaused it would have run on five seconds.
-    QVERIFY2(afterHold - heldAt <= 2, qPrintable(u"%1 %2"_s.arg(heldAt).arg(afterHold)));
+    QVERIFY2(hold.stoodStill(), qPrintable(hold.said()));
     QCOMPARE(embedRequests(), QStringList{u"fsMusic0001"_s});
 }
 
@@ -555,7 +579,8 @@ void TestFollowPlayer::pauseButtonFollowsThePause()
         failed = why;
         player.b2Click();
     };
-    int step = 0, heldTick = 0, heldAt = -1, afterHold = -1;
+    int step = 0;
+    PauseHold hold;
     play([&] {
         switch (step) {
         case 0: // the followed player's own time, or its own pause
@@ -571,16 +596,14 @@ void TestFollowPlayer::pauseButtonFollowsThePause()
                 m_window->media().pause();
             step = 1;
             return;
-        case 1: // twenty ticks: five seconds of a page that would play on
-            if (heldAt < 0) {
+        case 1:
+            if (!hold.begun()) {
                 if (!player.paused() || button->text() != u"再開"_s)
                     return fail(u"paused %1, shows %2"_s.arg(player.paused()).arg(button->text()));
-                heldAt = player.timeBarPosition();
-                heldTick = player.ticksPlayed();
+                hold.begin(player);
             }
-            if (player.ticksPlayed() < heldTick + 20)
+            if (!hold.over(player))
                 return;
-            afterHold = player.timeBarPosition();
             if (button->text() != u"再開"_s)
                 return fail(u"shows %1 while paused"_s.arg(button->text()));
             QTest::mouseClick(button, Qt::LeftButton);
@@ -589,7 +612,7 @@ void TestFollowPlayer::pauseButtonFollowsThePause()
             step = 2;
             return;
         case 2:
-            if (player.timeBarPosition() <= afterHold)
+            if (player.timeBarPosition() <= hold.afterHold)
                 return;
             step = 3;
             player.b2Click();
@@ -597,8 +620,7 @@ void TestFollowPlayer::pauseButtonFollowsThePause()
         }
     });
     QVERIFY2(step == 3, qPrintable(failed));
-    // The page's time stood still once the pause reached it.
-    QVERIFY2(afterHold - heldAt <= 2, qPrintable(u"%1 %2"_s.arg(heldAt).arg(afterHold)));
+    QVERIFY2(hold.stoodStill(), qPrintable(hold.said()));
     QVERIFY(!button->isEnabled());
     QCOMPARE(button->text(), u"一時停止"_s);
     QCOMPARE(embedRequests(), QStringList{video});
