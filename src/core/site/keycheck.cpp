@@ -31,10 +31,12 @@ Verdict ofFailure(int status, const QString& body)
     case ApiRefusal::QuotaExceeded:
         return Verdict::QuotaExceeded;
     case ApiRefusal::RateLimited:
+        return Verdict::RateLimited;
     case ApiRefusal::None:
         break;
     }
-    return Verdict::Unknown;
+    // A 429 with a body of no known shape is still the API's "too many".
+    return status == 429 ? Verdict::RateLimited : Verdict::Unknown;
 }
 
 QString text(Verdict verdict, int status)
@@ -50,6 +52,8 @@ QString text(Verdict verdict, int status)
         return u"拒否されました: キーの利用制限に当たります"_s;
     case Verdict::QuotaExceeded:
         return u"本日の上限に達しています"_s;
+    case Verdict::RateLimited:
+        return u"確認できませんでした: 混み合っています. しばらくしてからお試しください"_s;
     case Verdict::Unanswered:
         return u"確認できませんでした: 通信エラー"_s;
     case Verdict::Unknown:

@@ -14,6 +14,7 @@ enum class Verdict {
     ApiNotEnabled,
     KeyRestricted,
     QuotaExceeded,
+    RateLimited, // too many requests of late: the key itself may be fine
     Unanswered, // no reply: no connection, a time-out, a TLS failure
     Unknown,    // a reply that says neither yes nor why not
 };

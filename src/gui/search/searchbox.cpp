@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QWheelEvent>
 
 namespace {
 constexpr qsizetype kIdsPerRequest = 50;
@@ -79,6 +80,20 @@ SearchBox::SearchBox(WindowContext& context, Navigator& navigator, QObject* pare
         if (!isMoreRow(row))
             m_shownRow = row;
     });
+    m_cboMv->installEventFilter(this);
+}
+
+bool SearchBox::eventFilter(QObject* watched, QEvent* event)
+{
+    // A wheel turned over the closed box steps through the rows: past the
+    // last result it stops rather than spend one of the day's searches on
+    // a page nobody asked for. The list, Enter and the arrow keys still ask.
+    if (watched == m_cboMv && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->angleDelta().y() < 0 && isMoreRow(m_cboMv->currentIndex() + 1))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QWidget* SearchBox::Label1() const { return m_Label1; }
@@ -246,6 +261,7 @@ void SearchBox::GetMv()
     QStringList tokens;
     const int wanted = std::clamp(m_context.settings.searchPages, 1, 4);
     bool complete = true;
+    bool pageFailed = false;
     for (int page = 1;; ++page) {
         processMessages();
         if (m_context.CancelF || stopped()) {
@@ -270,8 +286,13 @@ void SearchBox::GetMv()
         tokens.append(token);
         const std::optional<QString> next = askPage(round, token, nullptr);
         if (!next) {
+            // What was found so far is listed, and the page that failed
+            // can be asked for again from the box's last row.
             complete = false;
-            break; // what was found so far is listed
+            pageFailed = !stopped();
+            if (pageFailed)
+                m_nextToken = token;
+            break;
         }
         reply = *next;
     }
@@ -289,7 +310,7 @@ void SearchBox::GetMv()
     }
     m_shown.complete = complete;
     remember();
-    endListed(typed, QString());
+    endListed(typed, pageFailed ? QStringLiteral("続きを読み込めませんでした") : QString());
 }
 
 void SearchBox::loadMore()

@@ -70,6 +70,9 @@ Q_SIGNALS:
     // that failed (a box says why).
     void statusChanged(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The lengths of one page's results, from one videos request with the
     // key that found them; a failure leaves them out and nothing else.

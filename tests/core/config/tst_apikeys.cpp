@@ -319,6 +319,16 @@ void TestApiKeys::verdicts_data()
                                 << u"拒否されました: キーの利用制限に当たります"_s;
     QTest::newRow("over quota") << 403 << refusal(403, "quotaExceeded") << V::QuotaExceeded
                                 << u"本日の上限に達しています"_s;
+    const QString busy = u"確認できませんでした: 混み合っています. しばらくしてからお試しください"_s;
+    QTest::newRow("rate limited, of the minute")
+        << 429 << refusal(429, "rateLimitExceeded") << V::RateLimited << busy;
+    QTest::newRow("429 with a body of no known shape") << 429 << u"Too Many Requests"_s << V::RateLimited << busy;
+    QTest::newRow("rate limited for the day's searches")
+        << 429
+        << u"{\"error\": {\"code\": 429, \"message\": \"Quota exceeded for quota metric 'Search Queries' and limit "
+           u"'Search Queries per day'\", \"errors\": [{\"reason\": \"rateLimitExceeded\"}], \"status\": "
+           u"\"RESOURCE_EXHAUSTED\"}}"_s
+        << V::QuotaExceeded << u"本日の上限に達しています"_s;
     QTest::newRow("server error") << 500 << u"oops"_s << V::Unknown
                                   << u"確認できませんでした: HTTP 500"_s;
     QTest::newRow("no reply") << 0 << QString() << V::Unanswered

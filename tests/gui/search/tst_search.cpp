@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void fourPagesEndAt200AndTheFirstOpens();
     void lastPageEndsTheSearchEarly();
     void failedSecondPageKeepsWhatWasFound();
+    void wheelStopsAtTheLastResult();
     void failedFirstRequest_data();
     void failedFirstRequest();
     void repliesTheScanDoesNotExpect_data();
@@ -209,10 +211,53 @@ void TestSearch::failedSecondPageKeepsWhatWasFound()
     m_site->setBehaviour(u"/youtube/v3/search"_s, fail);
     search(FakeSite::pagingWord());
     QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 2);
-    QCOMPARE(control<QComboBox>(*m_window, "cboMv")->count(), 50);
+    auto* box = control<QComboBox>(*m_window, "cboMv");
     QCOMPARE(m_window->searchBox().mlstVideoList().size(), 50);
     QVERIFY(Messages::history().isEmpty());
     QVERIFY(control<KeyEdit>(*m_window, "eURL")->text().contains(GetTabItem(m_window->searchBox().mlstVideoList().first(), 2)));
+    QCOMPARE(control<QLabel>(*m_window, "StatusPanel1")->text(), u"50 件（続きを読み込めませんでした）"_s);
+    // The page that failed is there to ask for again, and comes.
+    QCOMPARE(box->count(), 51);
+    QVERIFY(m_window->searchBox().isMoreRow(50));
+    const QString failedToken = m_site->requestsTo(u"/youtube/v3/search"_s).last().query.queryItemValue(u"pageToken"_s);
+    m_site->clearBehaviours();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    box->setFocus();
+    box->setCurrentIndex(49);
+    QTest::keyClick(box, Qt::Key_Down);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->searchBox().mlstVideoList().size(), 100, 60000);
+    box->hidePopup();
+    const auto asked = m_site->requestsTo(u"/youtube/v3/search"_s);
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(asked.last().query.queryItemValue(u"pageToken"_s), failedToken);
+    QVERIFY(Messages::history().isEmpty());
+}
+
+// The wheel over the closed box steps through the results and stops at the
+// last: a page is one of the day's searches, asked for only on purpose.
+void TestSearch::wheelStopsAtTheLastResult()
+{
+    m_window->context().settings.searchPages = 1;
+    auto* box = control<QComboBox>(*m_window, "cboMv");
+    search(FakeSite::pagingWord());
+    QCOMPARE(box->count(), 51);
+    box->setCurrentIndex(48);
+    auto turn = [box](int delta) {
+        const QPoint at = box->rect().center();
+        QWheelEvent wheel(at, box->mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+    };
+    turn(-120);
+    QCOMPARE(box->currentIndex(), 49);
+    for (int i = 0; i < 3; ++i)
+        turn(-120);
+    QCOMPARE(box->currentIndex(), 49);
+    turn(120);
+    QCOMPARE(box->currentIndex(), 48);
+    QCOMPARE(m_site->requestsTo(u"/youtube/v3/search"_s).size(), 1);
+    QCOMPARE(m_window->searchBox().mlstVideoList().size(), 50);
 }
 
 void TestSearch::failedFirstRequest_data()
