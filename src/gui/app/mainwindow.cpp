@@ -14,6 +14,7 @@
 #include "desktop/notifier.h"
 #include "distributor/bannerbar.h"
 #include "favourites/fevchannel.h"
+#include "ui/accessible.h"
 #include "ui/anchors.h"
 #include "ui/screenfit.h"
 #include "base/apperror.h"
@@ -243,9 +244,18 @@ void TfrmMain::buildWindow()
     m_searchStatus->setTextFormat(Qt::PlainText); // it shows the keyword as typed
     m_searchStatus->setMaximumWidth(360);
     m_statusBar->addPermanentWidget(m_searchStatus);
+    nameControl(m_statusBar, QStringLiteral("ステータスバー"));
+    // Each message is told to a screen reader as it comes.
+    m_announcer = new Announcer(m_statusBar);
 
     // A large font spreads the window out no further than the screen.
     m_screenFit->placeFirst(QSize(scaledLength(kClientSize.width(), k), scaledLength(kClientSize.height(), k)));
+}
+
+void TfrmMain::showStatus(const QString& text)
+{
+    m_statusPanel->setText(text);
+    m_announcer->say(text);
 }
 
 QList<QWidget*> TfrmMain::tabOrder() const
@@ -400,10 +410,13 @@ void TfrmMain::connectAreas()
         if (m_favouriteWindow && m_favouriteWindow->isVisible())
             m_favouriteWindow->hide();
     });
-    connect(m_player.get(), &PlayerArea::statusChanged, m_statusPanel, &QLabel::setText);
-    connect(m_navigator.get(), &Navigator::statusChanged, m_statusPanel, &QLabel::setText);
-    connect(m_search.get(), &SearchBox::statusChanged, m_searchStatus, &QLabel::setText);
-    connect(m_playlist.get(), &PlaylistArea::statusChanged, m_statusPanel, &QLabel::setText);
+    connect(m_player.get(), &PlayerArea::statusChanged, this, &TfrmMain::showStatus);
+    connect(m_navigator.get(), &Navigator::statusChanged, this, &TfrmMain::showStatus);
+    connect(m_search.get(), &SearchBox::statusChanged, this, [this](const QString& text) {
+        m_searchStatus->setText(text);
+        m_announcer->say(text);
+    });
+    connect(m_playlist.get(), &PlaylistArea::statusChanged, this, &TfrmMain::showStatus);
     connect(m_playlist.get(), &PlaylistArea::videoAdded, this, [this](const QString& name, const QString& id) {
         guarded([&] {
             if (TfrmFevChannel* favourites = wantFavouriteWindow())
@@ -446,7 +459,7 @@ void TfrmMain::setFavouriteWindow(TfrmFevChannel* window)
     window->setWindowIcon(windowIcon());
     // The window stays usable while the favourites are checked; a close waits for the check.
     connect(this, &TfrmMain::closeHeld, window, &TfrmFevChannel::cancelUpdateCheck);
-    connect(window, &TfrmFevChannel::statusChanged, this, [this](const QString& text) { m_statusPanel->setText(text); });
+    connect(window, &TfrmFevChannel::statusChanged, this, &TfrmMain::showStatus);
     connect(window, &TfrmFevChannel::newUploads, this, [this](const QStringList& names) {
         if (m_notifier && m_context->settings.notify)
             m_notifier->announceNewUploads(names);

@@ -11,6 +11,7 @@
 #include <random>
 
 class AnchorPanel;
+class Announcer;
 class DesktopNotifier;
 class MediaControl;
 class MprisService;
@@ -116,6 +117,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // The main status panel's message, told to a screen reader too.
+    void showStatus(const QString& text);
     void buildWindow();
     void buildTopBar(QWidget* parent);
     void buildLeftPane();
@@ -168,6 +171,7 @@ private:
     QStatusBar* m_statusBar = nullptr;  // StatusBar1
     QLabel* m_statusPanel = nullptr;    // StatusPanel0
     QLabel* m_searchStatus = nullptr;   // StatusPanel1: what the last search found
+    Announcer* m_announcer = nullptr;
 
     bool m_created = false;
     bool m_firstStart = false; // config.ini showed no earlier start

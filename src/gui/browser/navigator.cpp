@@ -3,6 +3,7 @@
 
 #include "browser/browserpane.h"
 #include "context/windowcontext.h"
+#include "ui/accessible.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
 #include "ui/keyedit.h"
@@ -35,6 +36,9 @@ Navigator::Navigator(WindowContext& context, QObject* parent)
       m_timerTimeout(new QTimer(this))
 {
     m_eURL->setObjectName(QStringLiteral("eURL"));
+    nameControl(m_eURL, QStringLiteral("アドレス"), QStringLiteral("Enter で表示します"));
+    // The stop button's tip reads "中止" beside the page; alone it needs more.
+    m_bStop->setAccessibleName(QStringLiteral("読み込み中止"));
     m_eURL->setReadOnly(true);
     m_eURL->setFrame(false);
     m_pane->setObjectName(QStringLiteral("WebBrowser1"));

@@ -5,6 +5,7 @@
 #include "context/windowcontext.h"
 #include "rules/distributorrules.h"
 #include "base/apperror.h"
+#include "ui/accessible.h"
 #include "ui/clicklabel.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
@@ -42,6 +43,11 @@ BannerBar::BannerBar(WindowContext& context, Navigator& navigator, const QString
             label->setPictureFile(picture);
     }
     m_ImgKokoku1->hide();
+    // Pictures that open a page: a screen reader says what each opens.
+    const QString opens = QStringLiteral("ブラウザで開きます");
+    nameControl(m_ImgAd2, QStringLiteral("おすすめ動画サービス (広告)"), opens);
+    nameControl(m_imgLPLink, QStringLiteral("配布元のページ"), opens);
+    nameControl(m_ImgKokoku1, QStringLiteral("広告"), opens);
     m_lblVer->setObjectName(QStringLiteral("lblVer"));
     m_lblVer->setText(QStringLiteral("Ver1.00"));
     m_lblVer->setCursor(Qt::PointingHandCursor);

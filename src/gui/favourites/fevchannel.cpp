@@ -8,6 +8,7 @@
 #include "rules/newuploads.h"
 #include "rules/updatecheck.h"
 #include "site/feedscan.h"
+#include "ui/accessible.h"
 #include "ui/anchors.h"
 #include "ui/controls.h"
 #include "base/apperror.h"
@@ -88,6 +89,7 @@ TfrmFevChannel::TfrmFevChannel(WindowContext& context, Navigator& navigator)
 
     lvItiran = new QTreeWidget;
     lvItiran->setObjectName(QStringLiteral("lvItiran"));
+    nameControl(lvItiran, QStringLiteral("お気に入りチャンネル一覧"), Label2->text());
     lvItiran->setColumnCount(3);
     lvItiran->setHeaderLabels({QStringLiteral("更新日付"), QStringLiteral("チャンネル名"), QStringLiteral("チャンネルID")});
     lvItiran->setColumnWidth(0, scaledLength(100, k));

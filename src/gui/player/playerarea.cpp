@@ -2,6 +2,7 @@
 // trying the shown video in that player.
 #include "player/playerarea.h"
 
+#include "ui/accessible.h"
 #include "ui/anchors.h"
 
 #include "browser/browserpane.h"
@@ -69,11 +70,14 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
     // On the groove's line: the ticks take the bar's lower half.
     m_lblTime->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_lblTime->setText(PlaybackPlan::timeBarText(0, 0));
+    m_TrackBar1->setValueText(m_lblTime->text());
     m_bMvCeck->setObjectName(QStringLiteral("bMvCeck"));
     m_bMvCeck->setIcon(QIcon(QStringLiteral(":/images/binoculars.png")));
     m_bMvCeck->setIconSize(QSize(24, 24));
     m_bMvCeck->setFocusPolicy(Qt::TabFocus);
     m_bMvCeck->setToolTip(QStringLiteral("プレイヤーモード再生可能な動画かチェックします"));
+    nameControl(m_bMvCeck, QStringLiteral("プレイヤーモード再生可能か確認"), m_bMvCeck->toolTip());
+    nameControl(m_TrackBar1, QStringLiteral("再生位置"));
     m_NkTransparent1->setObjectName(QStringLiteral("NkTransparent1"));
     m_NkTransparent1->hide();
 
@@ -221,7 +225,9 @@ void PlayerArea::showTime()
     const int maximum = m_TrackBar1->maximum();
     const bool followed = m_schedule && m_schedule->following();
     const int total = followed ? maximum : PlaybackPlan::shownTotal(m_rowLength, maximum);
-    m_lblTime->setText(PlaybackPlan::timeBarText(m_TrackBar1->value(), total));
+    const QString time = PlaybackPlan::timeBarText(m_TrackBar1->value(), total);
+    m_lblTime->setText(time);
+    m_TrackBar1->setValueText(time);
     // The knob stands where the label's time says.
     m_TrackBar1->setKnobEnd(total);
 }
@@ -395,6 +401,7 @@ void PlayerArea::startPlayback(PlaybackPlan::Mode mode)
     m_stoppedRow = m_context.CancelF && m_stopRow >= 0 ? std::optional<int>(m_stopRow) : std::nullopt;
     m_rowIndex = -1;
     m_stopRow = -1;
+    m_playlist.clearPlaying();
     m_schedule.reset();
     m_pauseNext = false;
     // A stop ends this playback and nothing after it: left set, it would
@@ -461,6 +468,7 @@ void PlayerArea::main_proc2()
                 break;
             const VideoRow row = m_playlist.row(i);
             m_playlist.showPlaying(i);
+            m_playlist.markPlaying(i);
 
             const int slot = PlaybackPlan::slotTicks(row.duration);
             m_rowLength = row.duration;

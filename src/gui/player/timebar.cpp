@@ -1,12 +1,31 @@
 #include "player/timebar.h"
 
+#include "ui/accessible.h"
+
+#include <QAccessible>
+
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
 
 #include <algorithm>
 
-TimeBar::TimeBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+TimeBar::TimeBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+{
+    installAccessibleViews();
+}
+
+void TimeBar::setValueText(const QString& text)
+{
+    if (text == m_valueText)
+        return;
+    m_valueText = text;
+    // Told only when a reader listens, and only when the time it reads moved.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
 
 void TimeBar::setKnobEnd(int value)
 {

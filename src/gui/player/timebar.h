@@ -23,6 +23,9 @@ public:
     // The value the knob's end stands for; none (0, or one outside the
     // range) for the maximum.
     void setKnobEnd(int value);
+    // Where it stands as the label beside it says it, for a screen reader.
+    void setValueText(const QString& text);
+    QString valueText() const { return m_valueText; }
 
 protected:
     void initStyleOption(QStyleOptionSlider* option) const override;
@@ -39,6 +42,7 @@ private:
     int valueAt(const QPoint& pos) const;
 
     int m_knobEnd = 0;
+    QString m_valueText;
     // While the user drags the knob: where on it the pointer holds it.
     bool m_dragging = false;
     Qt::MouseButton m_dragButton = Qt::NoButton;

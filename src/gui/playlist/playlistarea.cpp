@@ -4,6 +4,7 @@
 
 #include "browser/navigator.h"
 #include "context/windowcontext.h"
+#include "ui/accessible.h"
 #include "ui/anchors.h"
 #include "base/apperror.h"
 #include "ui/controls.h"
@@ -25,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace {
@@ -69,6 +71,8 @@ PlaylistArea::PlaylistArea(WindowContext& context, Navigator& navigator, QObject
 {
     m_cboCate->setObjectName(QStringLiteral("cboCate"));
     m_lvItiran->setObjectName(QStringLiteral("lvItiran"));
+    tieCaption(m_Label3, m_cboCate);
+    tieCaption(m_Label4, m_lvItiran);
     m_lvItiran->setColumnCount(kColumns);
     m_lvItiran->setHeaderLabels({QStringLiteral("タイトル"), QStringLiteral("動画ID"), QStringLiteral("チャンネル名"),
                                  QStringLiteral("チャンネルID"), QStringLiteral("再生時間")});
@@ -226,6 +230,27 @@ void PlaylistArea::showPlaying(int index)
     m_lvItiran->setCurrentItem(item);
     m_lvItiran->scrollToItem(item, QAbstractItemView::EnsureVisible);
     m_lvItiran->setFocus();
+}
+
+void PlaylistArea::markPlaying(int index)
+{
+    QTreeWidgetItem* item = m_lvItiran->topLevelItem(index);
+    if (index == m_playingRow || !item)
+        return;
+    clearPlaying();
+    m_playingRow = index;
+    // Not by the selection's colour alone: a row the user selects meanwhile
+    // is still not the one that plays.
+    item->setIcon(0, m_lvItiran->style()->standardIcon(QStyle::SP_MediaPlay));
+    item->setData(0, Qt::AccessibleTextRole, QStringLiteral("再生中: ") + item->text(0));
+}
+
+void PlaylistArea::clearPlaying()
+{
+    if (QTreeWidgetItem* item = m_lvItiran->topLevelItem(std::exchange(m_playingRow, -1))) {
+        item->setIcon(0, QIcon());
+        item->setData(0, Qt::AccessibleTextRole, QVariant());
+    }
 }
 
 void PlaylistArea::setRowToolTip(int index, const QString& text)

@@ -76,8 +76,12 @@ public:
     VideoRow row(int index) const;
     // The first selected row, or -1.
     int selectedRow() const;
-    // Marks the row that plays: selected, current, in view, focused.
+    // Shows the row that plays: selected, current, in view, focused.
     void showPlaying(int index);
+    // Marks the row that plays by a picture and, for a screen reader, in
+    // words; clearPlaying once none plays.
+    void markPlaying(int index);
+    void clearPlaying();
     // A note on a row, shown as its tool tip (why it could not play).
     void setRowToolTip(int index, const QString& text);
 
@@ -151,6 +155,8 @@ private:
     QAction* m_actExportList = nullptr;
     QAction* m_actRowOutside = nullptr;
     ListUndo m_undo;
+    // The row marked as playing, or -1.
+    int m_playingRow = -1;
 
     friend class PlaylistAreaPeer;
 };

@@ -6,6 +6,7 @@
 #include "browser/navigator.h"
 #include "context/windowcontext.h"
 #include "base/apperror.h"
+#include "ui/accessible.h"
 #include "ui/controls.h"
 #include "ui/guard.h"
 #include "base/httpclient.h"
@@ -56,6 +57,10 @@ SearchBox::SearchBox(WindowContext& context, Navigator& navigator, QObject* pare
     m_cboLength->setObjectName(QStringLiteral("cboLength"));
     m_cboLength->addItems({QStringLiteral("全て"), QStringLiteral("短い（4 分以内）"), QStringLiteral("長い（20 分以上）")});
     m_cboMv->setObjectName(QStringLiteral("cboMv"));
+    tieCaption(m_Label1, m_eKwd);
+    tieCaption(m_Label6, m_cboOrder);
+    tieCaption(m_Label7, m_cboLength);
+    tieCaption(m_Label2, m_cboMv);
     // Two videos of one title told apart in the drop-down by their channel,
     // length and date; the box itself keeps the title alone.
     m_cboMv->setItemDelegate(new ResultDelegate(m_cboMv));

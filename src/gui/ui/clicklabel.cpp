@@ -1,5 +1,7 @@
 #include "ui/clicklabel.h"
 
+#include "ui/accessible.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -8,6 +10,7 @@
 
 ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent)
 {
+    installAccessibleViews();
     // As the buttons: the keyboard reaches it, a click leaves the focus be.
     setFocusPolicy(Qt::TabFocus);
 }
@@ -18,6 +21,11 @@ void ClickLabel::setPictureFile(const QString& path)
     setPixmap(pixmap);
     if (!pixmap.isNull())
         resize(pixmap.deviceIndependentSize().toSize());
+}
+
+void ClickLabel::click()
+{
+    Q_EMIT clicked();
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event)

@@ -12,6 +12,8 @@ public:
     explicit ClickLabel(QWidget* parent = nullptr);
     // Shows the picture and takes its size.
     void setPictureFile(const QString& path);
+    // As a click of the user's (a screen reader's press).
+    void click();
 
 Q_SIGNALS:
     void clicked();

@@ -22,6 +22,8 @@ QToolButton* makePictureButton(const QString& picture, const QString& tip, const
     b->setIconSize(QSize(16, 16));
     b->setAutoRaise(true);
     b->setToolTip(plainToolTip(tip));
+    // A picture says nothing to a screen reader: its tip is its name.
+    b->setAccessibleName(tip);
     b->setFocusPolicy(Qt::TabFocus);
     return b;
 }

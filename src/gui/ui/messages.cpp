@@ -1,5 +1,7 @@
 #include "ui/messages.h"
 
+#include "ui/accessible.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -72,6 +74,7 @@ void showAddressBox(const Request& request)
     text->setWordWrap(true);
     auto* address = new QLineEdit(request.address);
     address->setObjectName(QStringLiteral("eAddress"));
+    nameControl(address, QStringLiteral("アドレス"), request.text);
     address->setReadOnly(true);
     // Room for the whole of a usual address, measured at the box's font.
     const int characters = int(std::clamp<qsizetype>(request.address.size(), 40, 80)) + 1;

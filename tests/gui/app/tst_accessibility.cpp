@@ -1,0 +1,319 @@
+// The windows as a screen reader reads them: every control it can reach or
+// press has a name to say, the time bar says its time, the playing row is
+// marked in words, and the status bar's messages are told as they come.
+#include "app/mainwindow.h"
+#include "base/textfile.h"
+#include "config/playlistfile.h"
+#include "distributor/bannerbar.h"
+#include "fakesite.h"
+#include "favourites/fevchannel.h"
+#include "guitest.h"
+#include "player/playerarea.h"
+#include "playlist/playlistarea.h"
+#include "settings/settingswindow.h"
+#include "ui/messages.h"
+#include "windowparts.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kTickMs = 250;
+
+bool interactive(const QAccessibleInterface* iface)
+{
+    switch (iface->role()) {
+    case QAccessible::Cell:
+    case QAccessible::TreeItem:
+    case QAccessible::ListItem:
+    case QAccessible::Row:
+    case QAccessible::ColumnHeader:
+    case QAccessible::RowHeader:
+    case QAccessible::ScrollBar:
+        return false; // a list's content, or the toolkit's own parts
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::List:
+    case QAccessible::Tree:
+    case QAccessible::Table:
+    case QAccessible::PageTab:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::Link:
+        return true;
+    default:
+        return iface->state().focusable;
+    }
+}
+
+QString describe(const QAccessibleInterface* iface)
+{
+    const QObject* o = iface->object();
+    const QString name = o && !o->objectName().isEmpty() ? o->objectName()
+                         : o                               ? QString::fromLatin1(o->metaObject()->className())
+                                                           : u"?"_s;
+    return u"%1 (role %2)"_s.arg(name).arg(int(iface->role()), 0, 16);
+}
+
+// Each control of the window a reader reaches or presses that has no name.
+// The page's own content belongs to the site, and a drop-down's list to its box.
+void walk(QAccessibleInterface* iface, QStringList& nameless, int depth = 0)
+{
+    if (!iface || depth > 60 || iface->state().invisible)
+        return;
+    if (interactive(iface) && iface->text(QAccessible::Name).trimmed().isEmpty())
+        nameless << describe(iface);
+    if (qobject_cast<QWebEngineView*>(iface->object()) || iface->role() == QAccessible::ComboBox)
+        return;
+    for (int i = 0; i < iface->childCount(); ++i)
+        walk(iface->child(i), nameless, depth + 1);
+}
+
+QStringList namelessIn(QWidget* window)
+{
+    QStringList nameless;
+    walk(QAccessible::queryAccessibleInterface(window), nameless);
+    return nameless;
+}
+
+QAccessibleInterface* viewOf(QObject* o)
+{
+    return QAccessible::queryAccessibleInterface(o);
+}
+
+} // namespace
+
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void everyControlHasAName_data();
+    void everyControlHasAName();
+    void picturesThatActArePressedAsButtons();
+    void playbackSpeaks();
+
+private:
+    void loadRows(const QList<std::pair<QString, QString>>& idAndLength);
+
+    std::unique_ptr<FakeSite> m_site;
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<TfrmMain> m_window;
+    QString m_savedCwd;
+};
+
+void TestAccessibility::initTestCase()
+{
+    QAccessible::setActive(true);
+    m_site = std::make_unique<FakeSite>();
+    m_savedCwd = QDir::currentPath();
+    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+    m_folder = std::make_unique<ProgramFolder>();
+    m_folder->pointAt(*m_site);
+    m_window = startWindow(*m_folder);
+    m_window->player().playbackTickMs = kTickMs;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestAccessibility::cleanupTestCase()
+{
+    m_window.reset();
+    QDir::setCurrent(m_savedCwd);
+}
+
+void TestAccessibility::init()
+{
+    Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; });
+    Messages::clearHistory();
+}
+
+void TestAccessibility::loadRows(const QList<std::pair<QString, QString>>& idAndLength)
+{
+    QStringList lines;
+    for (int i = 0; i < idAndLength.size(); ++i)
+        lines << u"動画%1\t%2\tch\tUC\t%3"_s.arg(i + 1).arg(idAndLength[i].first, idAndLength[i].second);
+    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), lines);
+    m_window->playlist().Read_MovieList();
+}
+
+void TestAccessibility::everyControlHasAName_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("the main window") << u"main"_s;
+    QTest::newRow("the favourite window") << u"favourites"_s;
+    QTest::newRow("the settings window") << u"settings"_s;
+    QTest::newRow("a question") << u"question"_s;
+    QTest::newRow("a name asked for") << u"input"_s;
+    QTest::newRow("an address to copy") << u"address"_s;
+}
+
+void TestAccessibility::everyControlHasAName()
+{
+    QFETCH(QString, window);
+    QStringList nameless;
+    if (window == u"main"_s) {
+        // The distributor's pictures too, as a copy that has them shows them.
+        for (QWidget* picture : {m_window->banner().ImgKokoku1(), m_window->banner().ImgAd2(),
+                                 m_window->banner().imgLPLink(), m_window->banner().lblVer()})
+            picture->show();
+        nameless = namelessIn(m_window.get());
+    } else if (window == u"favourites"_s) {
+        TfrmFevChannel favourites(m_window->context(), m_window->navigator());
+        favourites.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&favourites));
+        nameless = namelessIn(&favourites);
+    } else if (window == u"settings"_s) {
+        SettingsWindow& settings = m_window->settingsWindow();
+        settings.run(SettingsWindow::Section::All);
+        settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        nameless = namelessIn(&settings);
+        settings.hide();
+    } else {
+        // The program's own boxes, read while they are up and then closed.
+        Messages::setResponder(nullptr);
+        Messages::setParentWindow(m_window.get());
+        bool seen = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !box->isVisible() || seen)
+                return;
+            seen = true;
+            nameless = namelessIn(box);
+            QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+        });
+        poll.start(20);
+        if (window == u"question"_s) {
+            Messages::askYesNo(u"削除しますか？"_s, Messages::Icon::Question);
+        } else if (window == u"input"_s) {
+            Messages::inputText(u"カテゴリ追加"_s, u"カテゴリ名"_s, QString());
+        } else {
+            Messages::showAddress(u"ブラウザを開けませんでした"_s, u"https://example.com/"_s);
+            QTRY_VERIFY(seen);
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == u"addressBox"_s && w->isVisible()) {
+                    nameless = namelessIn(w);
+                    w->close();
+                }
+            }
+        }
+        QTRY_VERIFY(seen);
+        poll.stop();
+        Messages::setParentWindow(nullptr);
+    }
+    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(u"; "_s)));
+}
+
+// The distributor's pictures read as buttons, and a reader's press acts as
+// a click does.
+void TestAccessibility::picturesThatActArePressedAsButtons()
+{
+    QWidget* version = m_window->banner().lblVer();
+    version->show();
+    QAccessibleInterface* view = viewOf(version);
+    QVERIFY(view);
+    QCOMPARE(view->role(), QAccessible::Button);
+    QVERIFY(!view->text(QAccessible::Name).isEmpty());
+    QAccessibleActionInterface* actions = view->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QSignalSpy clicked(version, SIGNAL(clicked()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicked.count(), 1);
+}
+
+// While a list plays the time bar says the time its label shows, the row
+// that plays is marked in words and by a picture, and each row's title in
+// the status bar is told to the reader; at the end no row is marked.
+void TestAccessibility::playbackSpeaks()
+{
+    m_window->context().settings = AppSettings{};
+    control<QRadioButton>(*m_window, "rdo1")->setChecked(true);
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(false);
+    loadRows({{u"fsMusic0001"_s, u"8"_s}, {u"fsMusic0002"_s, u"60"_s}});
+    PlayerArea& player = m_window->player();
+    auto* list = control<QTreeWidget>(*m_window, "lvItiran");
+    QAccessibleInterface* bar = viewOf(control<QWidget>(*m_window, "TrackBar1"));
+    QVERIFY(bar && bar->valueInterface());
+    // Told to a reader as each came up in the status bar (the toolkit hands
+    // its events on to a reader's bus only, so the notice is read here).
+    auto* announcer = m_window->findChild<QWidget*>(u"announcer"_s);
+    QVERIFY(announcer);
+    QStringList told;
+    connect(&player, &PlayerArea::statusChanged, this, [&](const QString& text) {
+        QAccessibleInterface* notice = viewOf(announcer);
+        if (notice && notice->role() == QAccessible::Notification && announcer->isVisible() &&
+            notice->text(QAccessible::Name) == text)
+            told << text;
+    });
+    QString timeRead, labelRead, markRead, otherRead, failed;
+    bool iconShown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!player.mblnMoveing() || list->currentItem() != list->topLevelItem(1))
+            return;
+        if (player.timeBarPosition() < 2)
+            return;
+        timeRead = bar->text(QAccessible::Value);
+        labelRead = control<QLabel>(*m_window, "lblTime")->text();
+        if (bar->text(QAccessible::Description) != timeRead)
+            failed = u"description %1"_s.arg(bar->text(QAccessible::Description));
+        if (bar->valueInterface()->currentValue().toInt() != player.timeBarPosition())
+            failed = u"value %1"_s.arg(bar->valueInterface()->currentValue().toInt());
+        markRead = list->topLevelItem(1)->data(0, Qt::AccessibleTextRole).toString();
+        otherRead = list->topLevelItem(0)->data(0, Qt::AccessibleTextRole).toString();
+        iconShown = !list->topLevelItem(1)->icon(0).isNull() && list->topLevelItem(0)->icon(0).isNull();
+        player.b2Click();
+    });
+    poll.start();
+    player.b1Click();
+    poll.stop();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QVERIFY(!timeRead.isEmpty());
+    QCOMPARE(timeRead, labelRead);
+    QVERIFY2(QRegularExpression(u"^\\d+:\\d\\d / \\d+:\\d\\d$"_s).match(timeRead).hasMatch(), qPrintable(timeRead));
+    QCOMPARE(markRead, u"再生中: 動画2"_s);
+    QVERIFY(otherRead.isEmpty());
+    QVERIFY(iconShown);
+    QVERIFY2(told.contains(u"動画1"_s) && told.contains(u"動画2"_s), qPrintable(told.join(u" | "_s)));
+    QVERIFY(!announcer->hasFocus());
+    // Ended: no row says it plays.
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QVERIFY(list->topLevelItem(i)->data(0, Qt::AccessibleTextRole).isNull());
+        QVERIFY(list->topLevelItem(i)->icon(0).isNull());
+    }
+}
+
+int main(int argc, char** argv)
+{
+    prepareGuiTestEnvironment();
+    QApplication app(argc, argv);
+    TestAccessibility test;
+    return runGuiTest(argc, argv, &test);
+}
+#include "tst_accessibility.moc"
