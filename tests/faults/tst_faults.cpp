@@ -663,13 +663,18 @@ void TestFaults::checkFailurePath(Site site, Fault fault)
         QVERIFY(m_main->searchBox().mlstVideoList().isEmpty());
         QVERIFY(!m_paneLoads->wait(300)); // nothing opened
         break;
-    case Site::LaterPage:
-        // Silently: what the first page found is listed and the first opened.
+    case Site::LaterPage: {
+        // Silently: what the first page found is listed and the first
+        // opened. A page that failed can be asked for again from the box's
+        // last row; one that came with nothing in it ends the list.
+        const bool answered = fault == Fault::Empty || fault == Fault::Huge || fault == Fault::BadUtf8;
         QCOMPARE(m_site->requestsTo(kSearchPath).size(), 2);
-        QCOMPARE(control<QComboBox>(*m_main, "cboMv")->count(), 50);
+        QCOMPARE(control<QComboBox>(*m_main, "cboMv")->count(), answered ? 50 : 51);
+        QCOMPARE(m_main->searchBox().isMoreRow(50), !answered);
         QCOMPARE(m_main->searchBox().mlstVideoList().size(), 50);
         QVERIFY(m_paneLoads->count() > 0 || m_paneLoads->wait(15000));
         break;
+    }
     case Site::Details:
         QCOMPARE(control<QTreeWidget>(*m_main, "lvItiran")->topLevelItemCount(), 0);
         QVERIFY(m_site->requestsTo(kFeedPath).isEmpty()); // no channel offered

@@ -1,8 +1,7 @@
 #include "player/timebar.h"
 
-#include "ui/accessible.h"
-
 #include <QAccessible>
+#include <QAccessibleWidget>
 
 #include <QMouseEvent>
 #include <QStyle>
@@ -10,9 +9,57 @@
 
 #include <algorithm>
 
+namespace {
+
+// The time bar reads as the label beside it does ("0:19 / 0:40"); its
+// numbers are seconds, and a screen reader that sets one seeks there.
+class TimeBarView final : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit TimeBarView(TimeBar* bar) : QAccessibleWidget(bar, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        // Readers on the desktop's bus take the description; the value text
+        // is the toolkit's own word for it.
+        if (t == QAccessible::Value || (t == QAccessible::Description && widget()->accessibleDescription().isEmpty()))
+            return bar()->valueText();
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return bar()->value(); }
+    void setCurrentValue(const QVariant& value) override
+    {
+        if (bar()->isEnabled())
+            bar()->setValue(value.toInt());
+    }
+    QVariant maximumValue() const override { return bar()->maximum(); }
+    QVariant minimumValue() const override { return bar()->minimum(); }
+    QVariant minimumStepSize() const override { return bar()->singleStep(); }
+
+private:
+    TimeBar* bar() const { return static_cast<TimeBar*>(widget()); }
+};
+
+QAccessibleInterface* makeView(const QString& className, QObject* object)
+{
+    return className == QLatin1String("TimeBar") ? new TimeBarView(static_cast<TimeBar*>(object)) : nullptr;
+}
+
+} // namespace
+
 TimeBar::TimeBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
-    installAccessibleViews();
+    static const bool viewed = [] {
+        QAccessible::installFactory(&makeView);
+        return true;
+    }();
+    Q_UNUSED(viewed);
 }
 
 void TimeBar::setValueText(const QString& text)

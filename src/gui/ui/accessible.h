@@ -15,11 +15,6 @@ void nameControl(QWidget* control, const QString& name, const QString& descripti
 // the field, and the caption's Alt key (when it has one) moves to it.
 void tieCaption(QLabel* caption, QWidget* field);
 
-// The views the toolkit does not know: the pictures that act as buttons
-// (ClickLabel) and the time bar, whose value is a time. Installed once,
-// before the first of them is asked for.
-void installAccessibleViews();
-
 // Says a message to the reader as it comes, without taking the focus: a
 // notification the reader speaks when it is shown. It takes no room and
 // draws nothing; a new text shows it again.

@@ -1,6 +1,7 @@
 #include "ui/clicklabel.h"
 
-#include "ui/accessible.h"
+#include <QAccessible>
+#include <QAccessibleWidget>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -8,9 +9,46 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
+namespace {
+
+// A picture that acts on a click is a button to a screen reader, pressed
+// as one.
+class ClickLabelView final : public QAccessibleWidget
+{
+public:
+    explicit ClickLabelView(ClickLabel* label) : QAccessibleWidget(label, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty())
+            s = static_cast<QLabel*>(widget())->text();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && widget()->isEnabled())
+            static_cast<ClickLabel*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface* makeView(const QString& className, QObject* object)
+{
+    return className == QLatin1String("ClickLabel") ? new ClickLabelView(static_cast<ClickLabel*>(object)) : nullptr;
+}
+
+} // namespace
+
 ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent)
 {
-    installAccessibleViews();
+    static const bool viewed = [] {
+        QAccessible::installFactory(&makeView);
+        return true;
+    }();
+    Q_UNUSED(viewed);
     // As the buttons: the keyboard reaches it, a click leaves the focus be.
     setFocusPolicy(Qt::TabFocus);
 }
