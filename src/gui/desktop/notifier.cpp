@@ -12,7 +12,9 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-constexpr uchar kLowUrgency = 0;
+// Normal: at low urgency GNOME shows no banner and Plasma keeps no history,
+// so the notice and its click would pass unseen.
+constexpr uchar kNormalUrgency = 1;
 } // namespace
 
 DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, QObject* parent)
@@ -68,7 +70,7 @@ void DesktopNotifier::send(const QString& summary, const QStringList& names, boo
         actions ? QStringList{QStringLiteral("default"), QStringLiteral("お気に入りチャンネルを開く")} : QStringList();
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("pocoplay"));
-    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kLowUrgency));
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kNormalUrgency));
     QDBusMessage notify =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     notify << QString::fromUtf16(kProductTitle) << uint(0) << QStringLiteral("pocoplay") << summary

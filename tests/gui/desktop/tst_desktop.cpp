@@ -1548,7 +1548,8 @@ void TestDesktop::newUploadsAreAnnouncedOnce()
     QVERIFY(n.actions.isEmpty());
     QCOMPARE(n.hints.value(u"desktop-entry"_s).toString(), u"pocoplay"_s);
     QCOMPARE(n.hints.value(u"urgency"_s).metaType(), QMetaType::fromType<uchar>());
-    QCOMPARE(n.hints.value(u"urgency"_s).value<uchar>(), uchar(0));
+    // Normal urgency: at low urgency the shells show no banner and keep no history.
+    QCOMPARE(n.hints.value(u"urgency"_s).value<uchar>(), uchar(1));
     QCOMPARE(n.timeout, -1);
     QVERIFY(Messages::history().isEmpty());
 }
