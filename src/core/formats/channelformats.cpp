@@ -64,6 +64,24 @@ QString attribute(const QXmlStreamAttributes& attributes, QLatin1String name)
     return {};
 }
 
+// The channel of a feed's address: the site's own
+// ("…/feeds/videos.xml?channel_id=UC…"), or an Invidious instance's, whatever
+// its host ("https://<instance>/feed/channel/UC…"), as FreeTube reads them.
+// Other sites' feeds have such paths too ("/feed/channel/politics"): only a
+// channel ID makes one an instance's.
+std::optional<QString> channelOfFeed(const QString& address)
+{
+    const QUrl url(address.trimmed());
+    const QUrlQuery query(url);
+    if (url.path().endsWith(u"/feeds/videos.xml") && query.hasQueryItem(QStringLiteral("channel_id")))
+        return query.queryItemValue(QStringLiteral("channel_id"), QUrl::FullyDecoded);
+    const QStringList path = url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
+    const qsizetype n = path.size();
+    if (n >= 3 && path.at(n - 3) == u"feed" && path.at(n - 2) == u"channel" && isChannelId(path.at(n - 1)))
+        return path.at(n - 1);
+    return std::nullopt;
+}
+
 ChannelFile readOpml(const QByteArray& bytes)
 {
     ChannelFile f;
@@ -123,16 +141,15 @@ ChannelFile readOpml(const QByteArray& bytes)
             break;
         }
         const QString where = ImportSummary::line(int(xml.lineNumber()));
-        const QUrl url(feed.trimmed());
-        const QUrlQuery query(url);
-        if (!url.path().endsWith(u"/feeds/videos.xml") || !query.hasQueryItem(QStringLiteral("channel_id"))) {
+        const std::optional<QString> channel = channelOfFeed(feed);
+        if (!channel) {
             f.problems.add(where, kNotYouTube);
             continue;
         }
         QString name = attribute(a, QLatin1String("title"));
         if (name.trimmed().isEmpty())
             name = attribute(a, QLatin1String("text"));
-        take(f, where, query.queryItemValue(QStringLiteral("channel_id"), QUrl::FullyDecoded), name);
+        take(f, where, *channel, name);
     }
     if (xml.hasError())
         return failed(QStringLiteral("XML の書式が正しくありません (%1 行目).").arg(xml.lineNumber()));

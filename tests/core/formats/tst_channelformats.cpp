@@ -50,6 +50,8 @@ class TestChannelFormats : public QObject
 private Q_SLOTS:
     void readsEachFormat_data();
     void readsEachFormat();
+    void feedAddresses_data();
+    void feedAddresses();
     void unreadableFiles_data();
     void unreadableFiles();
     void mergeAddsEachChannelOnce();
@@ -82,6 +84,9 @@ void TestChannelFormats::readsEachFormat_data()
     QTest::newRow("reader OPML, indented, raw UTF-8, folders, a blog")
         << "reader.opml" << Format::Opml << QStringList{C + u"|ゲーム実況"_s, A + u"|旅🚃"_s} << 2
         << u"9 行目: YouTube のチャンネルではありません"_s;
+    QTest::newRow("Invidious OPML, the instance's own feeds, sorted by name")
+        << "invidious.opml" << Format::Opml
+        << QStringList{B + u"|Cooking & more"_s, C + u"|ゲーム実況"_s, A + u"|李先生"_s} << 0 << "";
     QTest::newRow("NewPipe, another service and a user address")
         << "newpipe.json" << Format::NewPipe << QStringList{A + u"|ポコポコ"_s, B + u"|Tab here"_s} << 2
         << u"2 件目: YouTube のチャンネルではありません"_s;
@@ -138,6 +143,39 @@ void TestChannelFormats::readsEachFormat()
     QCOMPARE(shown(read.channels), channels);
     QCOMPARE(read.problems.count, problems);
     QCOMPARE(read.problems.first, firstProblem);
+}
+
+void TestChannelFormats::feedAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("read"); // the channel, or the problem
+    QTest::newRow("the site's feed") << u"https://www.youtube.com/feeds/videos.xml?channel_id="_s + A << A;
+    QTest::newRow("an instance's feed") << u"https://yewtu.be/feed/channel/"_s + A << A;
+    QTest::newRow("an instance on plain http, a port and a folder")
+        << u" http://192.168.1.5:3000/invidious/feed/channel/"_s + A + u" "_s << A;
+    QTest::newRow("an instance's feed, the ID cut short")
+        << u"https://yewtu.be/feed/channel/UCaaaa"_s << u"1 行目: YouTube のチャンネルではありません"_s;
+    QTest::newRow("another site's channel feed")
+        << u"https://news.example/feed/channel/politics/"_s << u"1 行目: YouTube のチャンネルではありません"_s;
+    QTest::newRow("an instance's channel page, no feed")
+        << u"https://yewtu.be/channel/"_s + A << u"1 行目: YouTube のチャンネルではありません"_s;
+}
+
+// Invidious's own OPML names each channel by its feed on the instance.
+void TestChannelFormats::feedAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, read);
+    const ChannelFile file = ChannelFormats::read(
+        u"<opml version=\"1.1\"><body><outline text=\"x\" type=\"rss\" xmlUrl=\"%1\"/></body></opml>"_s.arg(address)
+            .toUtf8());
+    QCOMPARE(file.error, QString());
+    QStringList got;
+    for (const ChannelEntry& c : file.channels)
+        got << c.id;
+    if (!file.problems.first.isEmpty())
+        got << file.problems.first;
+    QCOMPARE(got, QStringList{read});
 }
 
 void TestChannelFormats::unreadableFiles_data()
