@@ -176,6 +176,17 @@ ChannelFile readNewPipe(const QJsonArray& subscriptions)
     return f;
 }
 
+// Bare IDs: Invidious's export names no channel, so each shows by its ID,
+// as one of any file without a name does.
+ChannelFile readInvidious(const QJsonArray& subscriptions)
+{
+    ChannelFile f;
+    f.format = ChannelFile::Format::Invidious;
+    for (qsizetype i = 0; i < subscriptions.size(); ++i)
+        take(f, ImportSummary::item(int(i + 1)), subscriptions.at(i).toString(), QString());
+    return f;
+}
+
 ChannelFile readTakeoutJson(const QJsonArray& array)
 {
     ChannelFile f;
@@ -252,6 +263,8 @@ ChannelFile readJson(const ImportText::Text& text)
     if (doc.isObject()) {
         const QJsonObject o = doc.object();
         const QJsonArray subscriptions = o.value(u"subscriptions").toArray();
+        if (ImportText::isInvidiousExport(o))
+            return readInvidious(subscriptions);
         // NewPipe's entries carry an address; a FreeTube profile's an ID.
         const bool newPipe = o.contains(u"app_version") || o.contains(u"app_version_int") ||
                              (!subscriptions.isEmpty() && subscriptions.first().toObject().contains(u"url"));

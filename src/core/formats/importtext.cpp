@@ -3,6 +3,7 @@
 #include "base/textfile.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
 
@@ -260,6 +261,14 @@ JsonLines readJsonLines(const Text& text, const std::function<bool(const QJsonOb
     }
     result.records = kept;
     return result;
+}
+
+bool isInvidiousExport(const QJsonObject& o)
+{
+    const QJsonValue subscriptions = o.value(u"subscriptions");
+    if (!subscriptions.isArray())
+        return false;
+    return o.contains(u"watch_history") || o.contains(u"preferences") || subscriptions.toArray().at(0).isString();
 }
 
 } // namespace ImportText

@@ -130,4 +130,9 @@ struct JsonLines
 };
 JsonLines readJsonLines(const Text& text, const std::function<bool(const QJsonObject&)>& ofTheFormat);
 
+// Invidious's "Export data as JSON": its channels as bare IDs under
+// "subscriptions", beside "watch_history", "preferences" and its play lists
+// under "playlists". A FreeTube profile's channels are objects.
+bool isInvidiousExport(const QJsonObject& o);
+
 } // namespace ImportText

@@ -119,6 +119,9 @@ void TestChannelFormats::readsEachFormat_data()
     QTest::newRow("older takeout JSON") << "takeout-old.json" << Format::TakeoutJson
                                         << QStringList{D + u"|料理 & くらし"_s} << 1
                                         << u"2 件目: チャンネル ID がありません"_s;
+    // Its channels are bare IDs, beside the account's history, settings and lists.
+    QTest::newRow("Invidious's JSON export") << "invidious.json" << Format::Invidious
+                                            << QStringList{A + u'|', D + u'|', B + u'|'} << 0 << "";
     QTest::newRow("FreeTube profiles, an edited one, no last line break")
         << "freetube-profiles.db" << Format::FreeTubeProfiles
         << QStringList{A + u"|A"_s, C + u"|C"_s, B + u"|B"_s} << 1 << u"3 行目: チャンネル ID がありません"_s;
@@ -232,6 +235,8 @@ void TestChannelFormats::repeatsInOneFileCountOnce_data()
         << 0;
     QTest::newRow("FreeTube sub-profile, its channel there before")
         << "freetube-subprofile.db" << QStringList{B} << QStringList{A + u"|Alpha"_s, C + u"|Gamma"_s} << 1;
+    QTest::newRow("Invidious, no names: each shown by its ID")
+        << "invidious.json" << QStringList{D} << QStringList{A + u'|' + A, B + u'|' + B} << 1;
     QTest::newRow("takeout CSV naming one channel twice, there before")
         << "takeout-old.csv" << QStringList{C} << QStringList{} << 1;
     QTest::newRow("takeout CSV naming one channel twice, new")
