@@ -427,10 +427,12 @@ ChannelFile readZip(const QByteArray& bytes)
 
 // ---- writing ---------------------------------------------------------------
 
+// As the list holds it, blanks at either end too, as the play-list export
+// keeps its channels' names; only what a format cannot hold goes.
 QString nameOf(const ChannelEntry& c)
 {
-    const QString name = ImportText::clean(c.name);
-    return name.isEmpty() ? c.id : name;
+    const QString name = ImportText::writable(c.name);
+    return name.trimmed().isEmpty() ? c.id : name;
 }
 
 } // namespace

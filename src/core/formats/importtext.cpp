@@ -27,6 +27,11 @@ QByteArray withoutMark(const QByteArray& bytes)
 
 QString clean(const QString& text)
 {
+    return writable(text).trimmed();
+}
+
+QString writable(const QString& text)
+{
     // A byte-order mark inside a text is a leftover of files put together
     // (a second export appended to a first), never part of a name; the
     // readers of some formats drop it and others would not.
@@ -52,7 +57,7 @@ QString clean(const QString& text)
             c.category() == QChar::Separator_Paragraph)
             c = u' ';
     }
-    return out.trimmed();
+    return out;
 }
 
 QString name(const QString& text)

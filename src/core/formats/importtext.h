@@ -26,6 +26,9 @@ QByteArray withoutMark(const QByteArray& bytes);
 // byte-order mark and non-characters go, half a surrogate pair becomes
 // U+FFFD, then trimmed.
 QString clean(const QString& text);
+// As clean(), the blanks at either end kept: a name as the user's list holds
+// it, written into a format that cannot hold every character.
+QString writable(const QString& text);
 // The first character that is not blank, or a null one.
 QChar firstSignificant(const QString& text);
 // A name or title as an import keeps it: cleaned, and no longer than

@@ -269,13 +269,19 @@ void TestChannelFormats::exportReadsBack_data()
 void TestChannelFormats::exportReadsBack()
 {
     QFETCH(ChannelFormats::ExportFormat, format);
-    const QList<ChannelEntry> channels{{A, u"李先生 & <友達> \"x\""_s}, {B, u"🎮 ゲーム"_s}, {C, u""_s}};
-    const QStringList expected{A + u"|李先生 & <友達> \"x\""_s, B + u"|🎮 ゲーム"_s, C + u'|' + C};
+    // A name goes out as the list holds it, blanks at either end too; our
+    // own import trims them.
+    const QList<ChannelEntry> channels{
+        {A, u"李先生 & <友達> \"x\""_s}, {B, u"🎮 ゲーム"_s}, {C, u""_s}, {D, u" \u3000前後に空白  "_s}};
+    const QStringList expected{A + u"|李先生 & <友達> \"x\""_s, B + u"|🎮 ゲーム"_s, C + u'|' + C,
+                               D + u"| \u3000前後に空白  "_s};
     const QByteArray bytes = ChannelFormats::write(format, channels, kSite);
 
     const ChannelFile back = ChannelFormats::read(bytes);
     QCOMPARE(back.error, QString());
-    QCOMPARE(shown(back.channels), expected);
+    QStringList trimmed = expected;
+    trimmed.last() = D + u"|前後に空白"_s;
+    QCOMPARE(shown(back.channels), trimmed);
     QCOMPARE(back.problems.count, 0);
 
     // What other apps read, checked with plain parsers.
