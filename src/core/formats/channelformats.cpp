@@ -64,6 +64,24 @@ QString attribute(const QXmlStreamAttributes& attributes, QLatin1String name)
     return {};
 }
 
+// The channel of a feed's address: the site's own
+// ("…/feeds/videos.xml?channel_id=UC…"), or an Invidious instance's, whatever
+// its host ("https://<instance>/feed/channel/UC…"), as FreeTube reads them.
+// Other sites' feeds have such paths too ("/feed/channel/politics"): only a
+// channel ID makes one an instance's.
+std::optional<QString> channelOfFeed(const QString& address)
+{
+    const QUrl url(address.trimmed());
+    const QUrlQuery query(url);
+    if (url.path().endsWith(u"/feeds/videos.xml") && query.hasQueryItem(QStringLiteral("channel_id")))
+        return query.queryItemValue(QStringLiteral("channel_id"), QUrl::FullyDecoded);
+    const QStringList path = url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
+    const qsizetype n = path.size();
+    if (n >= 3 && path.at(n - 3) == u"feed" && path.at(n - 2) == u"channel" && isChannelId(path.at(n - 1)))
+        return path.at(n - 1);
+    return std::nullopt;
+}
+
 ChannelFile readOpml(const QByteArray& bytes)
 {
     ChannelFile f;
@@ -123,16 +141,15 @@ ChannelFile readOpml(const QByteArray& bytes)
             break;
         }
         const QString where = ImportSummary::line(int(xml.lineNumber()));
-        const QUrl url(feed.trimmed());
-        const QUrlQuery query(url);
-        if (!url.path().endsWith(u"/feeds/videos.xml") || !query.hasQueryItem(QStringLiteral("channel_id"))) {
+        const std::optional<QString> channel = channelOfFeed(feed);
+        if (!channel) {
             f.problems.add(where, kNotYouTube);
             continue;
         }
         QString name = attribute(a, QLatin1String("title"));
         if (name.trimmed().isEmpty())
             name = attribute(a, QLatin1String("text"));
-        take(f, where, query.queryItemValue(QStringLiteral("channel_id"), QUrl::FullyDecoded), name);
+        take(f, where, *channel, name);
     }
     if (xml.hasError())
         return failed(QStringLiteral("XML の書式が正しくありません (%1 行目).").arg(xml.lineNumber()));
@@ -156,6 +173,17 @@ ChannelFile readNewPipe(const QJsonArray& subscriptions)
         }
         take(f, where, channelOfAddress(o.value(u"url").toString()), o.value(u"name").toString());
     }
+    return f;
+}
+
+// Bare IDs: Invidious's export names no channel, so each shows by its ID,
+// as one of any file without a name does.
+ChannelFile readInvidious(const QJsonArray& subscriptions)
+{
+    ChannelFile f;
+    f.format = ChannelFile::Format::Invidious;
+    for (qsizetype i = 0; i < subscriptions.size(); ++i)
+        take(f, ImportSummary::item(int(i + 1)), subscriptions.at(i).toString(), QString());
     return f;
 }
 
@@ -235,6 +263,8 @@ ChannelFile readJson(const ImportText::Text& text)
     if (doc.isObject()) {
         const QJsonObject o = doc.object();
         const QJsonArray subscriptions = o.value(u"subscriptions").toArray();
+        if (ImportText::isInvidiousExport(o))
+            return readInvidious(subscriptions);
         // NewPipe's entries carry an address; a FreeTube profile's an ID.
         const bool newPipe = o.contains(u"app_version") || o.contains(u"app_version_int") ||
                              (!subscriptions.isEmpty() && subscriptions.first().toObject().contains(u"url"));
@@ -397,10 +427,12 @@ ChannelFile readZip(const QByteArray& bytes)
 
 // ---- writing ---------------------------------------------------------------
 
+// As the list holds it, blanks at either end too, as the play-list export
+// keeps its channels' names; only what a format cannot hold goes.
 QString nameOf(const ChannelEntry& c)
 {
-    const QString name = ImportText::clean(c.name);
-    return name.isEmpty() ? c.id : name;
+    const QString name = ImportText::writable(c.name);
+    return name.trimmed().isEmpty() ? c.id : name;
 }
 
 } // namespace

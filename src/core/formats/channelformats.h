@@ -12,8 +12,8 @@
 class SiteAddress;
 
 // Favourite channels to and from the files of the apps users come from: the
-// site's OPML and takeout (CSV, its zip, the older JSON), NewPipe's JSON and
-// FreeTube's databases, and RSS readers' OPML.
+// site's OPML and takeout (CSV, its zip, the older JSON), NewPipe's JSON,
+// FreeTube's databases, Invidious's JSON and OPML, and RSS readers' OPML.
 struct ChannelEntry
 {
     QString id;
@@ -24,7 +24,17 @@ struct ChannelEntry
 
 struct ChannelFile
 {
-    enum class Format { None, Opml, NewPipe, TakeoutCsv, TakeoutZip, TakeoutJson, FreeTubeProfiles, FreeTubeChannels };
+    enum class Format {
+        None,
+        Opml,
+        NewPipe,
+        TakeoutCsv,
+        TakeoutZip,
+        TakeoutJson,
+        FreeTubeProfiles,
+        FreeTubeChannels,
+        Invidious
+    };
     Format format = Format::None;
     QString error;                // not empty: nothing could be read, and why
     QList<ChannelEntry> channels; // in file order, repeats included

@@ -3,6 +3,7 @@
 #include "base/textfile.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
 
@@ -25,6 +26,11 @@ QByteArray withoutMark(const QByteArray& bytes)
 }
 
 QString clean(const QString& text)
+{
+    return writable(text).trimmed();
+}
+
+QString writable(const QString& text)
 {
     // A byte-order mark inside a text is a leftover of files put together
     // (a second export appended to a first), never part of a name; the
@@ -51,7 +57,7 @@ QString clean(const QString& text)
             c.category() == QChar::Separator_Paragraph)
             c = u' ';
     }
-    return out.trimmed();
+    return out;
 }
 
 QString name(const QString& text)
@@ -260,6 +266,14 @@ JsonLines readJsonLines(const Text& text, const std::function<bool(const QJsonOb
     }
     result.records = kept;
     return result;
+}
+
+bool isInvidiousExport(const QJsonObject& o)
+{
+    const QJsonValue subscriptions = o.value(u"subscriptions");
+    if (!subscriptions.isArray())
+        return false;
+    return o.contains(u"watch_history") || o.contains(u"preferences") || subscriptions.toArray().at(0).isString();
 }
 
 } // namespace ImportText

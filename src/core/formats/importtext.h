@@ -26,6 +26,9 @@ QByteArray withoutMark(const QByteArray& bytes);
 // byte-order mark and non-characters go, half a surrogate pair becomes
 // U+FFFD, then trimmed.
 QString clean(const QString& text);
+// As clean(), the blanks at either end kept: a name as the user's list holds
+// it, written into a format that cannot hold every character.
+QString writable(const QString& text);
 // The first character that is not blank, or a null one.
 QChar firstSignificant(const QString& text);
 // A name or title as an import keeps it: cleaned, and no longer than
@@ -129,5 +132,10 @@ struct JsonLines
     bool gaveUp = false;
 };
 JsonLines readJsonLines(const Text& text, const std::function<bool(const QJsonObject&)>& ofTheFormat);
+
+// Invidious's "Export data as JSON": its channels as bare IDs under
+// "subscriptions", beside "watch_history", "preferences" and its play lists
+// under "playlists". A FreeTube profile's channels are objects.
+bool isInvidiousExport(const QJsonObject& o);
 
 } // namespace ImportText

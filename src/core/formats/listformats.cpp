@@ -28,6 +28,7 @@ const QString kNoId = QStringLiteral("動画 ID がありません");
 const QString kBadId = QStringLiteral("動画 ID が正しくありません");
 const QString kUnknownFormat = QStringLiteral("対応していない形式です.");
 const QString kOpenQuote = QStringLiteral("引用符が閉じていません");
+const QString kNotAList = QStringLiteral("再生リストではありません");
 const QString kTooMuchJson = QStringLiteral("JSON の項目が多すぎます.");
 const QString kTooLongJson = QStringLiteral("JSON に長すぎる項目があります.");
 
@@ -54,6 +55,23 @@ bool take(ListFile& f, const QString& where, const QString& rawId, VideoRow row)
     return true;
 }
 
+// Where a list of a file of lists told by their place is.
+QString nthList(qsizetype n)
+{
+    return QStringLiteral("%1 件目の再生リスト").arg(n);
+}
+
+// A list's name as kept, added to the file's names when it is new there.
+QString nameList(ListFile& f, QSet<QString>& named, const QString& rawName)
+{
+    const QString list = ImportText::name(rawName);
+    if (!named.contains(list)) {
+        named.insert(list);
+        f.lists.append(list);
+    }
+    return list;
+}
+
 // Lines of a database, or (`inArray`) the lists of FreeTube's older export,
 // one JSON array, where a list is told by its place.
 ListFile readFreeTube(const ImportText::JsonLines& lines, bool inArray = false)
@@ -68,17 +86,13 @@ ListFile readFreeTube(const ImportText::JsonLines& lines, bool inArray = false)
     bool lists = false;
     QSet<QString> named;
     for (const ImportText::JsonLine& l : lines.records) {
-        const QString where = inArray ? QStringLiteral("%1 件目の再生リスト").arg(l.line) : ImportSummary::line(l.line);
+        const QString where = inArray ? nthList(l.line) : ImportSummary::line(l.line);
         if (!l.object.value(u"videos").isArray()) {
-            f.problems.add(where, QStringLiteral("再生リストではありません"));
+            f.problems.add(where, kNotAList);
             continue;
         }
         lists = true;
-        const QString list = ImportText::name(l.object.value(u"playlistName").toString());
-        if (!named.contains(list)) {
-            named.insert(list);
-            f.lists.append(list);
-        }
+        const QString list = nameList(f, named, l.object.value(u"playlistName").toString());
         for (const QJsonValue& v : l.object.value(u"videos").toArray()) {
             const QJsonObject o = v.toObject();
             VideoRow row;
@@ -100,7 +114,7 @@ ListFile readFreeTubeArray(const QJsonArray& array)
     ImportText::JsonLines lines;
     for (qsizetype i = 0; i < array.size(); ++i) {
         if (!array.at(i).isObject()) {
-            lines.problems.add(QStringLiteral("%1 件目の再生リスト").arg(i + 1), QStringLiteral("再生リストではありません"));
+            lines.problems.add(nthList(i + 1), kNotAList);
             continue;
         }
         ++lines.objects;
@@ -109,6 +123,33 @@ ListFile readFreeTubeArray(const QJsonArray& array)
     if (lines.objects == 0)
         return failed(kUnknownFormat);
     return readFreeTube(lines, true);
+}
+
+// Invidious's "Export data as JSON": its lists by title, their videos as
+// bare IDs, whose titles, channels and lengths come from the videos request.
+ListFile readInvidious(const QJsonObject& data)
+{
+    const QJsonArray playlists = data.value(u"playlists").toArray();
+    if (playlists.isEmpty())
+        return failed(QStringLiteral("再生リストがありません."));
+    ListFile f;
+    f.format = ListFile::Format::Invidious;
+    f.needsDetails = true;
+    QSet<QString> named;
+    for (qsizetype i = 0; i < playlists.size(); ++i) {
+        const QString where = nthList(i + 1);
+        const QJsonObject p = playlists.at(i).toObject();
+        if (!p.value(u"videos").isArray()) {
+            f.problems.add(where, kNotAList);
+            continue;
+        }
+        const QString list = nameList(f, named, p.value(u"title").toString());
+        for (const QJsonValue& v : p.value(u"videos").toArray()) {
+            if (take(f, where, v.toString(), {}))
+                f.entries.last().list = list;
+        }
+    }
+    return f;
 }
 
 // Each line of a text, its number and its bytes without the line end; CR,
@@ -389,6 +430,8 @@ ListFile read(const QByteArray& bytes)
             QJsonParseError error;
             doc = QJsonDocument::fromJson(QByteArray::fromRawData(text.bytes().data(), text.bytes().size()), &error);
         }
+        if (doc.isObject() && ImportText::isInvidiousExport(doc.object()))
+            return readInvidious(doc.object());
         // One record, however it is laid out, is read as one line.
         if (doc.isObject())
             return readFreeTube(ImportText::JsonLines{{{1, doc.object()}}, {}, 1});

@@ -14,9 +14,9 @@
 class SiteAddress;
 
 // Play lists to and from other apps' files: FreeTube's play-list database
-// (and its older single array), the site's takeout CSV, a list of watch
-// addresses and our own older titled CSV in; FreeTube's database, the
-// takeout's CSV and a list of addresses out.
+// (and its older single array), Invidious's JSON, the site's takeout CSV, a
+// list of watch addresses and our own older titled CSV in; FreeTube's
+// database, the takeout's CSV and a list of addresses out.
 struct ListEntry
 {
     VideoRow row;  // only the video ID when the file names no more
@@ -26,7 +26,7 @@ struct ListEntry
 
 struct ListFile
 {
-    enum class Format { None, FreeTube, TakeoutCsv, AddressList, OwnCsv };
+    enum class Format { None, FreeTube, TakeoutCsv, AddressList, OwnCsv, Invidious };
     Format format = Format::None;
     QString error;             // not empty: nothing could be read, and why
     QList<ListEntry> entries;  // in file order, repeats included
@@ -38,7 +38,7 @@ struct ListFile
     // before is in `entries`.
     QString stopped = {};
     // The names of the file's lists, each once, in file order (FreeTube's
-    // alone names them); empty lists included.
+    // and Invidious's name them); empty lists included.
     QStringList lists = {};
 };
 

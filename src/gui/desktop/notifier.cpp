@@ -3,6 +3,7 @@
 #include "config/apptitle.h"
 #include "rules/newuploads.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -12,7 +13,17 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-constexpr uchar kLowUrgency = 0;
+// Normal: at low urgency GNOME shows no banner and Plasma keeps no history,
+// so the notice and its click would pass unseen.
+constexpr uchar kNormalUrgency = 1;
+// The notice's number makes a click on it count; a slow server's answer is
+// awaited well past the bus's 25 s.
+constexpr int kNumberWaitMs = 10 * 60 * 1000;
+
+bool isLate(const QDBusError& error)
+{
+    return error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout;
+}
 } // namespace
 
 DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, QObject* parent)
@@ -47,15 +58,20 @@ void DesktopNotifier::announceNewUploads(const QStringList& channelNames)
     // are escaped exactly then.
     const QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                             QStringLiteral("GetCapabilities"));
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, capabilitiesWaitMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, channelNames](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
                 const QDBusPendingReply<QStringList> capabilities = *w;
-                if (capabilities.isError())
+                const QString summary = QStringLiteral("新しい動画があります");
+                if (capabilities.isError()) {
+                    // A server that is there but late gets what every server
+                    // takes: plain text. One without actions ignores them.
+                    if (isLate(capabilities.error()))
+                        send(summary, channelNames, false, true);
                     return;
-                send(QStringLiteral("新しい動画があります"), channelNames,
-                     capabilities.value().contains(QStringLiteral("body-markup")),
+                }
+                send(summary, channelNames, capabilities.value().contains(QStringLiteral("body-markup")),
                      capabilities.value().contains(QStringLiteral("actions")));
             });
 }
@@ -68,7 +84,7 @@ void DesktopNotifier::send(const QString& summary, const QStringList& names, boo
         actions ? QStringList{QStringLiteral("default"), QStringLiteral("お気に入りチャンネルを開く")} : QStringList();
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("pocoplay"));
-    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kLowUrgency));
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(kNormalUrgency));
     QDBusMessage notify =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     notify << QString::fromUtf16(kProductTitle) << uint(0) << QStringLiteral("pocoplay") << summary
@@ -79,7 +95,7 @@ void DesktopNotifier::send(const QString& summary, const QStringList& names, boo
         m_bus.send(notify);
         return;
     }
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(notify), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(notify, kNumberWaitMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<uint> id = *w;

@@ -7,7 +7,7 @@
 
 // Desktop notifications (org.freedesktop.Notifications) on the session bus.
 // Nothing waits for the server: without one, nothing is shown and nothing
-// fails.
+// fails; one slow to answer still gets the notice.
 class DesktopNotifier final : public QObject
 {
     Q_OBJECT
@@ -17,6 +17,11 @@ public:
     // One notice naming the channels that uploaded; none for no channels.
     // Where the server takes actions, a click on it opens the favourites.
     void announceNewUploads(const QStringList& channelNames);
+
+    // How long the server's capabilities are awaited before the notice goes
+    // with those every server has: a server that answers after the bus's
+    // own 25 s would otherwise get none. Tests shorten it.
+    int capabilitiesWaitMs = 10000;
 
 Q_SIGNALS:
     // The user clicked a notice of new uploads.

@@ -50,6 +50,8 @@ class TestChannelFormats : public QObject
 private Q_SLOTS:
     void readsEachFormat_data();
     void readsEachFormat();
+    void feedAddresses_data();
+    void feedAddresses();
     void unreadableFiles_data();
     void unreadableFiles();
     void mergeAddsEachChannelOnce();
@@ -82,6 +84,9 @@ void TestChannelFormats::readsEachFormat_data()
     QTest::newRow("reader OPML, indented, raw UTF-8, folders, a blog")
         << "reader.opml" << Format::Opml << QStringList{C + u"|ゲーム実況"_s, A + u"|旅🚃"_s} << 2
         << u"9 行目: YouTube のチャンネルではありません"_s;
+    QTest::newRow("Invidious OPML, the instance's own feeds, sorted by name")
+        << "invidious.opml" << Format::Opml
+        << QStringList{B + u"|Cooking & more"_s, C + u"|ゲーム実況"_s, A + u"|李先生"_s} << 0 << "";
     QTest::newRow("NewPipe, another service and a user address")
         << "newpipe.json" << Format::NewPipe << QStringList{A + u"|ポコポコ"_s, B + u"|Tab here"_s} << 2
         << u"2 件目: YouTube のチャンネルではありません"_s;
@@ -114,6 +119,9 @@ void TestChannelFormats::readsEachFormat_data()
     QTest::newRow("older takeout JSON") << "takeout-old.json" << Format::TakeoutJson
                                         << QStringList{D + u"|料理 & くらし"_s} << 1
                                         << u"2 件目: チャンネル ID がありません"_s;
+    // Its channels are bare IDs, beside the account's history, settings and lists.
+    QTest::newRow("Invidious's JSON export") << "invidious.json" << Format::Invidious
+                                            << QStringList{A + u'|', D + u'|', B + u'|'} << 0 << "";
     QTest::newRow("FreeTube profiles, an edited one, no last line break")
         << "freetube-profiles.db" << Format::FreeTubeProfiles
         << QStringList{A + u"|A"_s, C + u"|C"_s, B + u"|B"_s} << 1 << u"3 行目: チャンネル ID がありません"_s;
@@ -138,6 +146,39 @@ void TestChannelFormats::readsEachFormat()
     QCOMPARE(shown(read.channels), channels);
     QCOMPARE(read.problems.count, problems);
     QCOMPARE(read.problems.first, firstProblem);
+}
+
+void TestChannelFormats::feedAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("read"); // the channel, or the problem
+    QTest::newRow("the site's feed") << u"https://www.youtube.com/feeds/videos.xml?channel_id="_s + A << A;
+    QTest::newRow("an instance's feed") << u"https://yewtu.be/feed/channel/"_s + A << A;
+    QTest::newRow("an instance on plain http, a port and a folder")
+        << u" http://192.168.1.5:3000/invidious/feed/channel/"_s + A + u" "_s << A;
+    QTest::newRow("an instance's feed, the ID cut short")
+        << u"https://yewtu.be/feed/channel/UCaaaa"_s << u"1 行目: YouTube のチャンネルではありません"_s;
+    QTest::newRow("another site's channel feed")
+        << u"https://news.example/feed/channel/politics/"_s << u"1 行目: YouTube のチャンネルではありません"_s;
+    QTest::newRow("an instance's channel page, no feed")
+        << u"https://yewtu.be/channel/"_s + A << u"1 行目: YouTube のチャンネルではありません"_s;
+}
+
+// Invidious's own OPML names each channel by its feed on the instance.
+void TestChannelFormats::feedAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, read);
+    const ChannelFile file = ChannelFormats::read(
+        u"<opml version=\"1.1\"><body><outline text=\"x\" type=\"rss\" xmlUrl=\"%1\"/></body></opml>"_s.arg(address)
+            .toUtf8());
+    QCOMPARE(file.error, QString());
+    QStringList got;
+    for (const ChannelEntry& c : file.channels)
+        got << c.id;
+    if (!file.problems.first.isEmpty())
+        got << file.problems.first;
+    QCOMPARE(got, QStringList{read});
 }
 
 void TestChannelFormats::unreadableFiles_data()
@@ -194,6 +235,8 @@ void TestChannelFormats::repeatsInOneFileCountOnce_data()
         << 0;
     QTest::newRow("FreeTube sub-profile, its channel there before")
         << "freetube-subprofile.db" << QStringList{B} << QStringList{A + u"|Alpha"_s, C + u"|Gamma"_s} << 1;
+    QTest::newRow("Invidious, no names: each shown by its ID")
+        << "invidious.json" << QStringList{D} << QStringList{A + u'|' + A, B + u'|' + B} << 1;
     QTest::newRow("takeout CSV naming one channel twice, there before")
         << "takeout-old.csv" << QStringList{C} << QStringList{} << 1;
     QTest::newRow("takeout CSV naming one channel twice, new")
@@ -226,13 +269,19 @@ void TestChannelFormats::exportReadsBack_data()
 void TestChannelFormats::exportReadsBack()
 {
     QFETCH(ChannelFormats::ExportFormat, format);
-    const QList<ChannelEntry> channels{{A, u"李先生 & <友達> \"x\""_s}, {B, u"🎮 ゲーム"_s}, {C, u""_s}};
-    const QStringList expected{A + u"|李先生 & <友達> \"x\""_s, B + u"|🎮 ゲーム"_s, C + u'|' + C};
+    // A name goes out as the list holds it, blanks at either end too; our
+    // own import trims them.
+    const QList<ChannelEntry> channels{
+        {A, u"李先生 & <友達> \"x\""_s}, {B, u"🎮 ゲーム"_s}, {C, u""_s}, {D, u" \u3000前後に空白  "_s}};
+    const QStringList expected{A + u"|李先生 & <友達> \"x\""_s, B + u"|🎮 ゲーム"_s, C + u'|' + C,
+                               D + u"| \u3000前後に空白  "_s};
     const QByteArray bytes = ChannelFormats::write(format, channels, kSite);
 
     const ChannelFile back = ChannelFormats::read(bytes);
     QCOMPARE(back.error, QString());
-    QCOMPARE(shown(back.channels), expected);
+    QStringList trimmed = expected;
+    trimmed.last() = D + u"|前後に空白"_s;
+    QCOMPARE(shown(back.channels), trimmed);
     QCOMPARE(back.problems.count, 0);
 
     // What other apps read, checked with plain parsers.

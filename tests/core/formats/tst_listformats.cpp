@@ -219,6 +219,13 @@ void TestListFormats::readsEachFormat_data()
                        u"月光|fsMusic0004|ポコポコ|UCfakesiteMusic000000001|902"_s,
                        u"カレー|fsCook00001|料理|UCfakesiteCooking0000003|750"_s}
         << 1 << u"3 行目: 動画 ID が正しくありません"_s;
+    // Its lists by title, their videos as bare IDs; the account's channels,
+    // history and settings beside them are no list.
+    QTest::newRow("Invidious's JSON export")
+        << "invidious.json" << Format::Invidious
+        << QStringList{u"|fsMusic0003|||"_s, u"|fsMusic0004|||"_s, u"|fsTrip00001|||"_s, u"|fsCook00001|||"_s,
+                       u"|fsTrip00002|||"_s}
+        << 0 << "";
     QTest::newRow("FreeTube's list of URLs")
         << "freetube-urls.txt" << Format::AddressList
         << QStringList{u"|fsMusic0002|||"_s, u"|fsGames0002|||"_s, u"|fsCook00003|||"_s} << 0 << "";
@@ -250,7 +257,8 @@ void TestListFormats::readsEachFormat()
     const ListFile read = ListFormats::read(fixture(file));
     QCOMPARE(read.error, QString());
     QCOMPARE(read.format, format);
-    QCOMPARE(read.needsDetails, format == Format::TakeoutCsv || format == Format::AddressList);
+    QCOMPARE(read.needsDetails,
+             format == Format::TakeoutCsv || format == Format::AddressList || format == Format::Invidious);
     QCOMPARE(shown(read.entries), rows);
     QCOMPARE(read.problems.count, problems);
     QCOMPARE(read.problems.first, firstProblem);
@@ -266,6 +274,9 @@ void TestListFormats::unreadableFiles_data()
     QTest::newRow("JSON of channels") << "{\"name\":\"All Channels\",\"subscriptions\":[]}"_ba
                                       << u"対応していない形式です."_s;
     QTest::newRow("JSON cut short") << "{\"videos\": ["_ba << u"JSON の書式が正しくありません."_s;
+    QTest::newRow("Invidious's export before it kept play lists")
+        << "{\"subscriptions\":[\"UCfakesiteMusic000000001\"],\"watch_history\":[],\"preferences\":{}}"_ba
+        << u"再生リストがありません."_s;
     QTest::newRow("binary bytes that split into lines")
         << QByteArray("PK\x03\x04\x14\x00\x08\x00\nfsCook00001\n", 21) << u"対応していない形式です."_s;
     // Nothing of the format in the first 1,000 lines: the rest is not read.
@@ -535,6 +546,10 @@ void TestListFormats::severalListsGoToTheirCategories_data()
         << QByteArray() << u"Favorites"_s << QStringList{u"未分類"_s, u"Favorites"_s}
         << QStringList{u"Favorites|there|fsMusic0001 fsTrip00002"_s, u"Watch Later|new|"_s,
                        u"作業用|new|fsMusic0003 fsMusic0004"_s, u"未分類|there|fsCook00001"_s};
+    QTest::newRow("Invidious's lists by their titles")
+        << fixture(u"invidious.json"_s) << u"未分類"_s << QStringList{u"未分類"_s, u"作業用"_s}
+        << QStringList{u"作業用|there|fsMusic0003 fsMusic0004"_s, u"旅 & 食|new|fsTrip00001 fsCook00001 fsTrip00002"_s,
+                       u"あとで見る|new|"_s};
     // A name whose list would be category.lst, a blank one, one too long
     // for a file name: the category selected takes them.
     const QByteArray lines = "{\"playlistName\":\"Category\",\"videos\":[{\"videoId\":\"fsMusic0001\"}]}\n"

@@ -6,6 +6,7 @@
 #include "browser/browserpane.h"
 #include "desktop/mediacontrol.h"
 #include "desktop/mprisservice.h"
+#include "desktop/notifier.h"
 #include "rules/mpristrack.h"
 #include "fakesite.h"
 #include "favourites/fevchannel.h"
@@ -23,6 +24,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -179,7 +181,7 @@ public Q_SLOTS:
 };
 
 // A stand-in for the desktop's notice server.
-class FakeNotifications : public QObject
+class FakeNotifications : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -198,12 +200,12 @@ public:
     QList<Notice> received;
     bool markup = false;
     bool actions = false;
+    // A server slow to start: the questions for its capabilities are kept
+    // unanswered until the test answers them.
+    bool holdCapabilities = false;
+    QList<QDBusMessage> heldCapabilities;
 
-Q_SIGNALS:
-    void ActionInvoked(uint id, const QString& action_key);
-
-public Q_SLOTS:
-    QStringList GetCapabilities()
+    QStringList capabilities() const
     {
         QStringList c{u"body"_s};
         if (markup)
@@ -211,6 +213,20 @@ public Q_SLOTS:
         if (actions)
             c << u"actions"_s;
         return c;
+    }
+
+Q_SIGNALS:
+    void ActionInvoked(uint id, const QString& action_key);
+
+public Q_SLOTS:
+    QStringList GetCapabilities()
+    {
+        if (holdCapabilities) {
+            setDelayedReply(true);
+            heldCapabilities << message();
+            return {};
+        }
+        return capabilities();
     }
     uint Notify(const QString& appName, uint replacesId, const QString& icon,
                 const QString& summary, const QString& body, const QStringList& actions,
@@ -260,6 +276,7 @@ private Q_SLOTS:
     void aClickOnTheNoticeBehindAModalWindow();
     void noticesOff();
     void noNoticeServerNothingFails();
+    void aSlowNoticeServerStillGetsTheNotice();
     void shortcutsMoveTheFocus_data();
     void shortcutsMoveTheFocus();
     void pageKeysActAsTheirButtons();
@@ -331,6 +348,8 @@ void TestDesktop::init()
     m_notices.received.clear();
     m_notices.markup = false;
     m_notices.actions = false;
+    m_notices.holdCapabilities = false;
+    m_notices.heldCapabilities.clear();
     Messages::clearHistory();
 }
 
@@ -1548,7 +1567,8 @@ void TestDesktop::newUploadsAreAnnouncedOnce()
     QVERIFY(n.actions.isEmpty());
     QCOMPARE(n.hints.value(u"desktop-entry"_s).toString(), u"pocoplay"_s);
     QCOMPARE(n.hints.value(u"urgency"_s).metaType(), QMetaType::fromType<uchar>());
-    QCOMPARE(n.hints.value(u"urgency"_s).value<uchar>(), uchar(0));
+    // Normal urgency: at low urgency the shells show no banner and keep no history.
+    QCOMPARE(n.hints.value(u"urgency"_s).value<uchar>(), uchar(1));
     QCOMPARE(n.timeout, -1);
     QVERIFY(Messages::history().isEmpty());
 }
@@ -1659,6 +1679,40 @@ void TestDesktop::noNoticeServerNothingFails()
     QVERIFY(m_window->isEnabled());
     QCOMPARE(m_fav->lvItiran->topLevelItem(0)->text(0), u"2030/01/01"_s);
     QVERIFY(m_noticeBus.registerService(u"org.freedesktop.Notifications"_s));
+}
+
+// A server that says what it takes only after the wait (one still starting)
+// gets the notice all the same: plain text, which every server shows, and
+// the click, which one without actions ignores. Its late answer sends no
+// second notice, and nothing waits for it meanwhile.
+void TestDesktop::aSlowNoticeServerStillGetsTheNotice()
+{
+    m_notices.markup = true;
+    m_notices.actions = true;
+    m_notices.holdCapabilities = true;
+    DesktopNotifier notifier(QDBusConnection::sessionBus());
+    notifier.capabilitiesWaitMs = 100;
+    QSignalSpy clicks(&notifier, &DesktopNotifier::favouritesRequested);
+    notifier.announceNewUploads({u"Tom & <i>Jerry</i>"_s});
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices.received.size(), 1, 60000);
+    const FakeNotifications::Notice n = m_notices.received.first();
+    QCOMPARE(n.summary, u"新しい動画があります"_s);
+    QCOMPARE(n.body, u"Tom & <i>Jerry</i>"_s);
+    QCOMPARE(n.actions, (QStringList{u"default"_s, u"お気に入りチャンネルを開く"_s}));
+    QCOMPARE(n.hints.value(u"urgency"_s).value<uchar>(), uchar(1));
+    QCOMPARE(m_notices.heldCapabilities.size(), 1);
+
+    // The answer comes at last; the next notice's answer comes after it on
+    // the same connection, so by that notice the late one has been heard.
+    QVERIFY(m_noticeBus.send(m_notices.heldCapabilities.takeFirst().createReply(m_notices.capabilities())));
+    m_notices.holdCapabilities = false;
+    notifier.announceNewUploads({u"B & C"_s});
+    QTRY_COMPARE_WITH_TIMEOUT(m_notices.received.size(), 2, 60000);
+    QCOMPARE(m_notices.received.last().body, u"B &amp; C"_s);
+
+    // A click on the first opens the favourites as on any other.
+    Q_EMIT m_notices.ActionInvoked(1, u"default"_s); // the stand-in numbers its notices from 1
+    QTRY_COMPARE_WITH_TIMEOUT(clicks.size(), 1, 60000);
 }
 
 void TestDesktop::shortcutsMoveTheFocus_data()
