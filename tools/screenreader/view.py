@@ -152,7 +152,13 @@ def main():
         if not app:
             print("the program never came on the accessibility bus")
             return 2
-        main_window = wait_for(lambda: next((w for w in windows(app) if w.getRoleName() == "frame"), None))
+        # The engine keeps windows of its own (one named "Offscreen"); the
+        # main window is the frame with the program's title.
+        main_window = wait_for(lambda: next((w for w in windows(app) if w.getRoleName() == "frame"
+                                             and "ポコポコ" in (w.name or "")), None))
+        if not main_window:
+            print("no main window:", [(w.name, w.getRoleName()) for w in windows(app)])
+            return 2
         time.sleep(3)  # its first page
         nameless += report("main window", main_window)
 
