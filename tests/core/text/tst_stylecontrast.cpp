@@ -1,3 +1,4 @@
+#include "text/drawncolours.h"
 #include "text/stylecontrast.h"
 
 #include <QFile>
@@ -44,6 +45,12 @@ QTreeView::item:selected { color: #ffffff; background-color: #0000ff; }
 QTreeView::branch:hover { background-color: #000000; }
 )"_s;
 
+QString readRealSheet()
+{
+    QFile file(QStringLiteral(STYLE_SHEET));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 const Pair* find(const QList<Pair>& pairs, const QString& selector, const QString& kind,
                  const QString& ground)
 {
@@ -60,6 +67,18 @@ QString listed(const QList<Pair>& pairs)
     for (const Pair& p : pairs)
         lines << p.describe();
     return lines.join(u'\n');
+}
+
+// Every pair said, the failing ones kept for the verdict.
+QStringList failing(const Reading& reading)
+{
+    QStringList failures;
+    for (const Pair& p : reading.pairs) {
+        qInfo().noquote() << (p.passes() ? u"ok  "_s : u"FAIL "_s) + p.describe();
+        if (!p.passes())
+            failures << p.describe();
+    }
+    return failures;
 }
 
 } // namespace
@@ -79,6 +98,10 @@ private Q_SLOTS:
     void unreadColoursAreSaid();
     void drawnColour_data();
     void drawnColour();
+
+    void sheetIsReadable();
+    void coloursDrawnInCodeAreReadable_data();
+    void coloursDrawnInCodeAreReadable();
 };
 
 void TestStyleContrast::parseColour_data()
@@ -275,6 +298,50 @@ void TestStyleContrast::drawnColour()
         read << u"%1 | %2 | %3"_s.arg(p.selector, p.ground, QString::number(p.ratio, 'f', 2));
     }
     QCOMPARE(read, expected);
+}
+
+void TestStyleContrast::sheetIsReadable()
+{
+    const QString sheet = readRealSheet();
+    QVERIFY2(!sheet.isEmpty(), STYLE_SHEET);
+    const Reading reading = readSheet(sheet);
+    QVERIFY2(reading.unread.isEmpty(), qPrintable(reading.unread.join(u'\n')));
+    // The main rules are read at all: a reader gone blind would pass.
+    for (const QString& selector :
+         {u"QMainWindow"_s, u"QPushButton:hover"_s, u"QLabel#lblVer"_s, u"QLineEdit:focus"_s,
+          u"QComboBox QAbstractItemView::item:selected"_s})
+        QVERIFY2(std::any_of(reading.pairs.cbegin(), reading.pairs.cend(),
+                             [&](const Pair& p) { return p.selector == selector; }),
+                 qPrintable(selector));
+    const QStringList failures = failing(reading);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+}
+
+void TestStyleContrast::coloursDrawnInCodeAreReadable_data()
+{
+    QTest::addColumn<QString>("selector"); // what the colour is drawn on
+    QTest::addColumn<QString>("colour");   // empty: the element's own text colour
+    QTest::addColumn<double>("opacity");
+    // The favourites window is no dialog: its labels may lie on any surface.
+    QTest::newRow("favourites: count of failed checks")
+        << u"QLabel"_s << QString::fromLatin1(DrawnColours::kFailureText) << 1.0;
+    QTest::newRow("favourites: rows not checked")
+        << u"QTreeView::item"_s << QString::fromLatin1(DrawnColours::kUncheckedRow) << 1.0;
+    QTest::newRow("search results: second line")
+        << u"QComboBox QAbstractItemView::item"_s << QString() << DrawnColours::kQuietTextOpacity;
+}
+
+void TestStyleContrast::coloursDrawnInCodeAreReadable()
+{
+    QFETCH(QString, selector);
+    QFETCH(QString, colour);
+    QFETCH(double, opacity);
+    const Reading reading = readDrawnColour(
+        readRealSheet(), QString::fromUtf8(QTest::currentDataTag()), selector, colour, opacity);
+    QVERIFY(reading.unread.isEmpty());
+    QVERIFY(!reading.pairs.isEmpty());
+    const QStringList failures = failing(reading);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestStyleContrast)
