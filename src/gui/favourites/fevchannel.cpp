@@ -18,6 +18,7 @@
 #include "ui/messages.h"
 #include "ui/taborder.h"
 #include "base/textfile.h"
+#include "text/drawncolours.h"
 #include "text/toolstd.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@
 namespace {
 const QString kRefreshCaption = QStringLiteral("チャンネル更新状況更新");
 const QString kCancelCaption = QStringLiteral("-更新中断-");
-const QString kFailureColour = QStringLiteral("color: #d00000;");
+const QString kFailureColour = QStringLiteral("color: %1;").arg(QLatin1String(DrawnColours::kFailureText));
 
 QList<NewUploads::Channel> channelsOf(const QTreeWidget* list)
 {
@@ -619,7 +620,7 @@ void TfrmFevChannel::markRow(QTreeWidgetItem* row) const
     const QString tip = it == m_notChecked.cend() ? QString() : QStringLiteral("更新を確認できませんでした: ") + *it;
     for (int c = 0; c < row->columnCount(); ++c) {
         row->setToolTip(c, tip);
-        row->setForeground(c, tip.isEmpty() ? QBrush() : QBrush(QColor(0x80, 0x80, 0x80)));
+        row->setForeground(c, tip.isEmpty() ? QBrush() : QBrush(QColor(QLatin1String(DrawnColours::kUncheckedRow))));
     }
 }
 

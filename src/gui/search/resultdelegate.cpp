@@ -1,6 +1,7 @@
 #include "search/resultdelegate.h"
 
 #include "site/resultline.h"
+#include "text/drawncolours.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -63,7 +64,7 @@ void ResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const QColor text =
         opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     QColor quiet = text;
-    quiet.setAlphaF(0.7);
+    quiet.setAlphaF(DrawnColours::kQuietTextOpacity);
 
     const QFontMetrics titleMetrics(opt.font);
     const QFont small = smallFont(opt.font);

@@ -10,6 +10,7 @@
 #include "ui/messages.h"
 #include "base/textfile.h"
 #include "config/playlistfile.h"
+#include "text/drawncolours.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -775,7 +776,7 @@ void TestFavourites::feedOutage()
     } else {
         QCOMPARE(shownRows(), old); // every row keeps its date
         QCOMPARE(m_fav->lblCount->text(), u"14 チャンネルの更新を確認できませんでした"_s);
-        QCOMPARE(m_fav->lvItiran->topLevelItem(0)->foreground(0).color(), QColor(0x80, 0x80, 0x80));
+        QCOMPARE(m_fav->lvItiran->topLevelItem(0)->foreground(0).color(), QColor(QLatin1String(DrawnColours::kUncheckedRow)));
     }
     // The quota's first refusal stops the asking: at most those under way then.
     if (key.startsWith(u"quota"_s))
@@ -1226,7 +1227,7 @@ void TestFavourites::checkEndsWithAWord()
     m_site->setBehaviour(u"/feeds/videos.xml"_s, slow);
     auto* lblResult = control<QLabel>(*m_fav, "lblResult");
     const QColor normal = m_fav->Label2->palette().color(QPalette::WindowText);
-    const QColor red(0xd0, 0x00, 0x00);
+    const QColor red(QLatin1String(DrawnColours::kFailureText));
     // Where the count shows, and how many times.
     auto shown = [this](const QString& text) {
         int times = 0;
