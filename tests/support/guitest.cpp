@@ -5,6 +5,9 @@
 #include "browser/browserpane.h"
 #include "fakesite.h"
 #include "base/pendinganswer.h"
+#include "base/textfile.h"
+#include "config/playlistfile.h"
+#include "playlist/playlistarea.h"
 #include "settings/settingswindow.h"
 
 #include <QApplication>
@@ -58,6 +61,16 @@ QByteArray ProgramFolder::read(const QString& relative) const
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+void showPlayRows(TfrmMain& window, const ProgramFolder& folder,
+                  const QList<std::pair<QString, QString>>& idAndLength)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < idAndLength.size(); ++i)
+        lines << QStringLiteral("動画%1\t%2\tch\tUC\t%3").arg(i + 1).arg(idAndLength[i].first, idAndLength[i].second);
+    TextFile::writeLines(folder.file(PlaylistFile::listPathOf(QStringLiteral("未分類"))), lines);
+    window.playlist().Read_MovieList();
 }
 
 std::unique_ptr<TfrmMain> startWindow(const ProgramFolder& folder, const QString& executableFolder)

@@ -113,6 +113,11 @@ private:
 // Pumps events until `condition` holds or `ms` pass; the result of the last check.
 template <typename F> bool waitUntil(F condition, int ms);
 
+// The category 未分類 of `folder` holds one row a pair (video ID, length),
+// titled 動画1, 動画2, …, and the window shows it.
+void showPlayRows(TfrmMain& window, const ProgramFolder& folder,
+                  const QList<std::pair<QString, QString>>& idAndLength);
+
 // The first-start mark the distributor's support keeps in the user's
 // settings: set to `value`, or removed for an invalid one.
 void setFirstMark(const QVariant& value);

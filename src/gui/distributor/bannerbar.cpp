@@ -46,7 +46,7 @@ BannerBar::BannerBar(WindowContext& context, Navigator& navigator, const QString
     // Pictures that open a page: a screen reader says what each opens.
     const QString opens = QStringLiteral("ブラウザで開きます");
     nameControl(m_ImgAd2, QStringLiteral("おすすめ動画サービス (広告)"), opens);
-    nameControl(m_imgLPLink, QStringLiteral("配布元のページ"), opens);
+    nameControl(m_imgLPLink, QStringLiteral("配布者のページ"), opens);
     nameControl(m_ImgKokoku1, QStringLiteral("広告"), opens);
     m_lblVer->setObjectName(QStringLiteral("lblVer"));
     m_lblVer->setText(QStringLiteral("Ver1.00"));

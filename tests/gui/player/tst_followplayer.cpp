@@ -141,11 +141,7 @@ void TestFollowPlayer::init()
 
 void TestFollowPlayer::loadRows(const QList<std::pair<QString, QString>>& idAndLength)
 {
-    QStringList lines;
-    for (int i = 0; i < idAndLength.size(); ++i)
-        lines << u"動画%1\t%2\tch\tUC\t%3"_s.arg(i + 1).arg(idAndLength[i].first, idAndLength[i].second);
-    TextFile::writeLines(m_folder->file(PlaylistFile::listPathOf(u"未分類"_s)), lines);
-    m_window->playlist().Read_MovieList();
+    showPlayRows(*m_window, *m_folder, idAndLength);
 }
 
 qint64 TestFollowPlayer::play(const std::function<void()>& during)
