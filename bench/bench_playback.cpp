@@ -16,6 +16,7 @@
 #include "browser/browserpane.h"
 #include "browser/navigator.h"
 #include "config/playlistfile.h"
+#include "ui/painttrace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -177,6 +178,8 @@ int main(int argc, char** argv)
     if (together)
         startBare();
 
+    // What the window draws while the list plays.
+    PaintTrace drawn;
     const double threadBefore = cpuSeconds(RUSAGE_THREAD);
     TreeWatch program(int(getpid()), {int(site.processId()), int(bare.processId())});
     std::optional<TreeWatch> reference;
@@ -192,12 +195,16 @@ int main(int argc, char** argv)
     double minutes = 0;
     double threadAfter = 0;
     double bareThreadAfter = 0;
+    QString drawnSummary;
+    int drawnFlushes = 0;
     QTimer::singleShot(seconds * 1000, window.get(), [&] {
         program.finish();
         if (reference)
             reference->finish();
         minutes = static_cast<double>(clock.elapsed()) / 60000.0;
         threadAfter = cpuSeconds(RUSAGE_THREAD);
+        drawnSummary = drawn.summary();
+        drawnFlushes = drawn.flushes();
         if (together)
             bareThreadAfter = threadCpuSeconds(int(bare.processId()), int(bare.processId()));
         window->player().b2Click();
@@ -238,6 +245,8 @@ int main(int argc, char** argv)
                 minutes * 60.0, together ? "at once" : "apart", programCpu, bareCpu, ratio(programCpu, bareCpu),
                 programThread, bareThread, ratio(programThread, bareThread), programRenderers, bareRenderers,
                 ratio(programRenderers, bareRenderers));
+    std::printf("  the window drew %.1f flushes a minute; paints over the run: %s\n", drawnFlushes / minutes,
+                qPrintable(drawnSummary.section(u';', 1).trimmed()));
     program.print("pocoplay", minutes);
     reference->print("bare player", bareMinutes);
     site.kill();

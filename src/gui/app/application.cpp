@@ -7,6 +7,7 @@
 #include "base/startuptrace.h"
 #include "ui/guard.h"
 #include "ui/messages.h"
+#include "ui/painttrace.h"
 #include "ui/singleinstance.h"
 #include "ui/style.h"
 
@@ -170,6 +171,7 @@ int runApplication(int argc, char** argv)
     // reported, and start-up goes on or ends cleanly.
     std::unique_ptr<TfrmMain> main;
     StartupTrace::mark("app");
+    PaintTrace::startIfAsked();
     guarded([&] {
         TfrmMain::Options options;
         options.requestsInBackground = true;
