@@ -135,9 +135,10 @@ int main(int argc, char** argv)
     program.waitForFinished();
     bare.waitForFinished();
 
-    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    // Below a few clock ticks a minute a ratio says nothing.
+    auto ratio = [](double a, double b) { return b >= 0.05 ? a / b : (a < 0.05 ? 1.0 : 0.0); };
     std::printf("idle %.1f s after %d s (%s); CPU per minute over the whole process tree:\n"
-                "  pocoplay %.3f s, bare engine %.3f s: %.2f x (aim <= 1.10 x)\n"
+                "  pocoplay %.3f s, bare engine %.3f s: %.2f x (aim <= 1.10 x; 1.00 when both are under 0.05 s)\n"
                 "  the window's own thread %.3f s, the bare engine's main thread %.3f s: %.2f x\n"
                 "  drawn per minute: %.1f flushes;",
                 minutes * 60.0, settle, qPrintable(QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"))),
