@@ -60,14 +60,14 @@ QString loopStatus(int mode, bool repeat)
     return mode == 3 ? QStringLiteral("Track") : QStringLiteral("Playlist");
 }
 
-std::optional<LoopChoice> loopChoice(const QString& loopStatus, LoopChoice now)
+std::optional<LoopChoice> loopChoice(const QString& loopStatus, int ownMode)
 {
     if (loopStatus == u"None")
-        return LoopChoice{now.mode, false};
+        return LoopChoice{ownMode, false};
     if (loopStatus == u"Track")
         return LoopChoice{3, true};
     if (loopStatus == u"Playlist")
-        return LoopChoice{now.mode == 3 ? 2 : now.mode, true};
+        return LoopChoice{ownMode == 3 ? 2 : ownMode, true};
     return std::nullopt;
 }
 

@@ -49,12 +49,14 @@ struct LoopChoice
     bool repeat = false;
     bool operator==(const LoopChoice&) const = default;
 };
-// What a write of LoopStatus sets, from the choices it finds; none for a
-// text that is no loop status. None turns repeat off and keeps the mode;
-// Track turns it on in "選択動画のみ再生"; Playlist turns it on and, from
-// "選択動画のみ再生", moves to "選択動画から再生", which starts at the same
-// selected row and then repeats the whole list.
-std::optional<LoopChoice> loopChoice(const QString& loopStatus, LoopChoice now);
+// What a write of LoopStatus sets, given the mode the user chose
+// (`ownMode`: a write may have borrowed another since); none for a text
+// that is no loop status. None turns repeat off in the user's
+// own mode; Track turns it on in "選択動画のみ再生"; Playlist turns it on in
+// the user's own mode, or, where that is "選択動画のみ再生", in
+// "選択動画から再生", which starts at the same selected row and then repeats
+// the whole list. So None after either leaves the user's choice as it was.
+std::optional<LoopChoice> loopChoice(const QString& loopStatus, int ownMode);
 
 // Volume: the site player's level 0 to 100 as 0.0 to 1.0, and back, rounded
 // and held to the player's range (a negative volume is silence); none for

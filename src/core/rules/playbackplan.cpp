@@ -147,6 +147,13 @@ std::optional<int> rowAfter(Mode mode, int row, int lastRow, bool repeat)
     return repeat ? std::optional<int>(0) : std::nullopt;
 }
 
+Bounds passFrom(Mode mode, int row, int rowCount)
+{
+    if (mode == Mode::SelectedOnly)
+        return {row, row};
+    return {0, rowCount - 1};
+}
+
 std::optional<int> restartRow(Mode mode, std::optional<int> stoppedRow, int rowCount)
 {
     if (mode == Mode::SelectedOnly || !stoppedRow || *stoppedRow < 0 || *stoppedRow >= rowCount)

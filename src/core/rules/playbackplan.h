@@ -64,6 +64,11 @@ int shownTotal(const QString& lengthText, int barMaximum);
 // when the list ends there.
 std::optional<int> rowAfter(Mode mode, int row, int lastRow, bool repeat);
 
+// The rest of the pass once the mode of a list changed while `row` played
+// (a repeat written from the desktop): SelectedOnly has that row alone, the
+// others go on to the list's end; later passes as the new mode's.
+Bounds passFrom(Mode mode, int row, int rowCount);
+
 // Where Play of the desktop (the bus, the media keys) starts a list that is
 // not playing: at `stoppedRow`, the row a stop ended, while that row is
 // still in the list and the mode plays on from a row; none where the start

@@ -650,7 +650,7 @@ void TfrmMain::showEvent(QShowEvent* event)
 void TfrmMain::Save_ini()
 {
     PlaySettings s;
-    s.mode = m_player->playMode();
+    s.mode = m_player->keptPlayMode();
     s.repeat = m_player->repeat();
     SettingsFile::save(QString::fromLatin1(kConfigIniPath), s);
     SettingsFile::saveVolume(QString::fromLatin1(kConfigIniPath), m_player->volume());

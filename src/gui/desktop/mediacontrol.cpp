@@ -113,14 +113,15 @@ QString MediaControl::loopStatus() const
     return m_player.loopStatus();
 }
 
-bool MediaControl::setLoopStatus(const QString& status)
+bool MediaControl::takesLoopStatus(const QString& status) const
 {
-    bool known = true;
-    // Behind a modal window the write changes nothing, as every call.
-    if (!takesInput())
-        return MprisTrack::loopChoice(status, {}).has_value();
-    guarded([&] { known = m_player.setLoopStatus(status); });
-    return known;
+    return takesInput() && (status != u"Track" || m_playlist.rowCount() > 0);
+}
+
+void MediaControl::setLoopStatus(const QString& status)
+{
+    if (takesLoopStatus(status))
+        guarded([&] { m_player.setLoopStatus(status); });
 }
 
 double MediaControl::volume() const
@@ -128,9 +129,14 @@ double MediaControl::volume() const
     return MprisTrack::volumeOf(m_player.volume());
 }
 
+bool MediaControl::canQuit() const
+{
+    return !QApplication::activeModalWidget();
+}
+
 void MediaControl::setVolume(double volume)
 {
-    if (!takesInput())
+    if (!takesVolume())
         return;
     if (const std::optional<int> level = MprisTrack::levelOf(volume))
         guarded([&] { m_player.setVolume(*level); });

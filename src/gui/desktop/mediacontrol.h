@@ -42,12 +42,21 @@ public:
     // What the desktop shows: the row that plays, or while none does the
     // row Play would start; none only without rows.
     std::optional<MprisTrack::Metadata> shown() const;
-    // Repeat as the desktop names it, and its write (false: no such status).
+    // Repeat as the desktop names it, and its write.
     QString loopStatus() const;
-    bool setLoopStatus(const QString& status);
+    void setLoopStatus(const QString& status);
     // The player's volume, 0.0 to 1.0, and its write.
     double volume() const;
     void setVolume(double volume);
+    // Whether such a write is taken now: only where the window takes input,
+    // and Track only with a row to repeat. The desktop is told of one that
+    // is not (unlike a call, which says nothing back), so a command line
+    // does not report a change that never came.
+    bool takesVolume() const { return takesInput(); }
+    bool takesLoopStatus(const QString& status) const;
+    // The desktop's Quit acts as the window's close box, which a modal
+    // window of the program holds off as well.
+    bool canQuit() const;
     qint64 positionUs() const;
 
     // Goes on with a paused row; with none playing, starts at the row a stop

@@ -27,6 +27,8 @@ void MprisRootAdaptor::Raise()
 
 void MprisRootAdaptor::Quit()
 {
+    if (!m_side.canQuit())
+        return;
     // After the answer: the program may be gone once the window has closed.
     QTimer::singleShot(0, this, [this] { m_side.quit(); });
 }
@@ -40,6 +42,13 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* parent, MprisPlayerSide& side)
 QString MprisPlayerAdaptor::playbackStatus() const
 {
     return m_side.playbackStatus();
+}
+
+void MprisPlayerAdaptor::setRate(double rate)
+{
+    // A speed of none, as the standard has it.
+    if (rate == 0.0)
+        m_side.media().pause();
 }
 
 QString MprisPlayerAdaptor::loopStatus() const

@@ -16,6 +16,7 @@ public:
     virtual QString playbackStatus() const = 0;
     // The desktop's Raise and Quit.
     virtual void raise() = 0;
+    virtual bool canQuit() const = 0;
     virtual void quit() = 0;
 
 protected:
@@ -37,7 +38,7 @@ class MprisRootAdaptor final : public QDBusAbstractAdaptor
 public:
     MprisRootAdaptor(QObject* parent, MprisPlayerSide& side);
 
-    bool canQuit() const { return true; }
+    bool canQuit() const { return m_side.canQuit(); }
     bool canRaise() const { return true; }
     bool hasTrackList() const { return false; }
     QString identity() const;
@@ -76,9 +77,9 @@ public:
     MprisPlayerAdaptor(QObject* parent, MprisPlayerSide& side);
 
     QString playbackStatus() const;
-    // The embedded player's speed is the page's own.
+    // The embedded player's speed is the page's own; 0.0 is Pause.
     double rate() const { return 1.0; }
-    void setRate(double) {}
+    void setRate(double rate);
     QString loopStatus() const;
     void setLoopStatus(const QString& status);
     double volume() const;

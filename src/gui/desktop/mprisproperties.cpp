@@ -123,10 +123,11 @@ void MprisPropertiesAdaptor::Set(const QString& interface_name, const QString& p
         }
         v = plain;
     }
-    if (m_accepts && !m_accepts(interfaceOf(adaptor), property_name, v)) {
-        m_context.sendErrorReply(QDBusError::InvalidArgs,
-                                 QStringLiteral("%1 takes no such value").arg(property_name));
-        return;
+    if (m_accepts) {
+        if (const std::optional<Refusal> no = m_accepts(interfaceOf(adaptor), property_name, v)) {
+            m_context.sendErrorReply(no->error, no->message);
+            return;
+        }
     }
     p->write(adaptor, v);
 }

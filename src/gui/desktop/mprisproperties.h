@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 class QDBusContext;
 
@@ -20,8 +21,16 @@ class MprisPropertiesAdaptor final : public QDBusAbstractAdaptor
     // The bus library describes this interface itself, once.
     Q_CLASSINFO("D-Bus Introspection", "")
 public:
-    // Refuses a value of the right type that a property does not take.
-    using Check = std::function<bool(const QString& interface, const QString& name, const QVariant& value)>;
+    // An error answered for a write, and why.
+    struct Refusal
+    {
+        QString error;
+        QString message;
+    };
+    // Refuses a value of the right type that a property does not take, or
+    // not now; none takes the write.
+    using Check = std::function<std::optional<Refusal>(const QString& interface,
+                                                       const QString& name, const QVariant& value)>;
     // `context` is the object the adaptors are exported on.
     MprisPropertiesAdaptor(QObject* parent, QDBusContext& context, Check accepts = {});
 

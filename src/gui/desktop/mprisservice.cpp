@@ -9,7 +9,11 @@
 #include <QDBusObjectPath>
 
 namespace {
+const QString kRootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+// A write the window cannot take now (a box of the program waits for an
+// answer), or one with nothing to act on.
+const QString kNotNow = QStringLiteral("io.github.pocoplay.Error.NotNow");
 }
 
 QVariantMap mprisMetadataMap(const std::optional<MprisTrack::Metadata>& track)
@@ -33,11 +37,30 @@ MprisService::MprisService(MediaControl& media, QObject* parent) : QObject(paren
 {
     new MprisRootAdaptor(this, *this);
     new MprisPlayerAdaptor(this, *this);
-    // A loop status is one of the standard's three words.
-    new MprisPropertiesAdaptor(this, *this, [](const QString& interface, const QString& name, const QVariant& value) {
-        return interface != kPlayerInterface || name != u"LoopStatus" ||
-               MprisTrack::loopChoice(value.toString(), {}).has_value();
-    });
+    new MprisPropertiesAdaptor(
+        this, *this,
+        [this](const QString& interface, const QString& name,
+               const QVariant& value) -> std::optional<MprisPropertiesAdaptor::Refusal> {
+            if (interface != kPlayerInterface)
+                return std::nullopt;
+            if (name == u"LoopStatus") {
+                const QString status = value.toString();
+                // One of the standard's three words.
+                if (!MprisTrack::loopChoice(status, 1))
+                    return MprisPropertiesAdaptor::Refusal{
+                        QDBusError::errorString(QDBusError::InvalidArgs),
+                        QStringLiteral("LoopStatus takes no such value")};
+                if (!m_media.takesLoopStatus(status))
+                    return MprisPropertiesAdaptor::Refusal{
+                        kNotNow, m_media.takesInput()
+                                     ? QStringLiteral("No row to repeat")
+                                     : QStringLiteral("The window takes no input now")};
+            }
+            if (name == u"Volume" && !m_media.takesVolume())
+                return MprisPropertiesAdaptor::Refusal{
+                    kNotNow, QStringLiteral("The window takes no input now")};
+            return std::nullopt;
+        });
     m_announced = shownNow();
     m_announce.setSingleShot(true);
     m_announce.setInterval(0);
@@ -75,6 +98,11 @@ bool MprisService::registerOn(const QDBusConnection& bus)
     return true;
 }
 
+bool MprisService::canQuit() const
+{
+    return m_media.canQuit();
+}
+
 QString MprisService::playbackStatus() const
 {
     // Playing comes with the row's metadata, never before it.
@@ -90,7 +118,7 @@ MprisService::Shown MprisService::shownNow() const
 {
     return {playbackStatus(),     m_media.shown(),   m_media.canPlay(),
             m_media.canGoNext(),  m_media.canSeek(), m_media.canPause(),
-            m_media.loopStatus(), m_media.volume()};
+            m_media.loopStatus(), m_media.volume(),  m_media.canQuit()};
 }
 
 void MprisService::announceChanges()
@@ -113,12 +141,20 @@ void MprisService::announceChanges()
         changed.insert(QStringLiteral("LoopStatus"), now.loopStatus);
     if (now.volume != m_announced.volume)
         changed.insert(QStringLiteral("Volume"), now.volume);
+    QVariantMap rootChanged;
+    if (now.canQuit != m_announced.canQuit)
+        rootChanged.insert(QStringLiteral("CanQuit"), now.canQuit);
     m_announced = now;
-    if (changed.isEmpty() || m_serviceName.isEmpty())
+    if (m_serviceName.isEmpty())
         return;
-    QDBusMessage signal = QDBusMessage::createSignal(
-        QString::fromLatin1(kMprisPath), QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("PropertiesChanged"));
-    signal << kPlayerInterface << changed << QStringList();
-    m_bus.send(signal);
+    for (const auto& [interface, properties] :
+         {std::pair{kPlayerInterface, changed}, std::pair{kRootInterface, rootChanged}}) {
+        if (properties.isEmpty())
+            continue;
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QString::fromLatin1(kMprisPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("PropertiesChanged"));
+        signal << interface << properties << QStringList();
+        m_bus.send(signal);
+    }
 }

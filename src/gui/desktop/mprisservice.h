@@ -38,6 +38,7 @@ public:
     QVariantMap metadata() const override;
     QString playbackStatus() const override;
     void raise() override { Q_EMIT raiseRequested(); }
+    bool canQuit() const override;
     void quit() override { Q_EMIT quitRequested(); }
 
 Q_SIGNALS:
@@ -56,6 +57,7 @@ private:
         bool canPause = false;
         QString loopStatus;
         double volume = 1.0;
+        bool canQuit = true;
     };
     Shown shownNow() const;
     void announceChanges();

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -113,6 +114,13 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
     connect(&m_playlist, &PlaylistArea::rowsChanged, this, [this] { m_stoppedRow.reset(); });
     for (QAbstractButton* choice : std::initializer_list<QAbstractButton*>{m_rdo1, m_rdo2, m_rdo3, m_chkRepeat})
         connect(choice, &QAbstractButton::toggled, this, &PlayerArea::playChoicesChanged);
+    // Whatever chose the mode but a repeat of the desktop (a click, a key,
+    // the settings read) chose the user's own.
+    for (QRadioButton* mode : {m_rdo1, m_rdo2, m_rdo3})
+        connect(mode, &QAbstractButton::toggled, this, [this](bool on) {
+            if (on && !m_choosing)
+                m_ownMode = playMode();
+        });
     m_navigator.setPlayerVolume(m_volume.level());
 }
 
@@ -141,9 +149,15 @@ int PlayerArea::playMode() const
     return m_rdo1->isChecked() ? 1 : m_rdo2->isChecked() ? 2 : 3;
 }
 
+QRadioButton* PlayerArea::modeButton(int mode) const
+{
+    return mode == 1 ? m_rdo1 : mode == 2 ? m_rdo2 : m_rdo3;
+}
+
 void PlayerArea::setPlayMode(int mode)
 {
-    (mode == 1 ? m_rdo1 : mode == 2 ? m_rdo2 : m_rdo3)->setChecked(true);
+    modeButton(mode)->setChecked(true);
+    m_ownMode = playMode();
 }
 
 bool PlayerArea::repeat() const
@@ -158,7 +172,7 @@ void PlayerArea::setRepeat(bool on)
 
 void PlayerArea::reset()
 {
-    m_rdo1->setChecked(true);
+    setPlayMode(1);
     m_chkRepeat->setChecked(true);
     m_b1->setEnabled(true);
     m_b2->setEnabled(false);
@@ -258,7 +272,7 @@ void PlayerArea::playFromRow(int index)
 void PlayerArea::startFromRow(int index)
 {
     m_playlist.showPlaying(index);
-    startPlayback(PlaybackPlan::Mode::FromSelected);
+    startPlayback(PlaybackPlan::Mode::FromSelected, PlaybackPlan::Mode::FromSelected);
 }
 
 bool PlayerArea::paused() const
@@ -330,19 +344,31 @@ std::optional<int> PlayerArea::nextStartRow() const
 
 QString PlayerArea::loopStatus() const
 {
-    return MprisTrack::loopStatus(playMode(), repeat());
+    // A list started from a row plays on from it whatever the mode shown.
+    return MprisTrack::loopStatus(m_playing ? int(m_mode) : playMode(), repeat());
 }
 
 bool PlayerArea::setLoopStatus(const QString& status)
 {
-    const std::optional<MprisTrack::LoopChoice> choice = MprisTrack::loopChoice(status, {playMode(), repeat()});
+    const std::optional<MprisTrack::LoopChoice> choice = MprisTrack::loopChoice(status, m_ownMode);
     if (!choice)
         return false;
-    // Playback locks both; so does a window that takes no input.
-    if (!m_GroupBox1->isEnabled() || !m_chkRepeat->isEnabled())
-        return true;
-    setPlayMode(choice->mode);
+    if (m_playing) {
+        // The list's loop takes its new mode once the row that plays ends.
+        m_mode =
+            static_cast<PlaybackPlan::Mode>(MprisTrack::loopChoice(status, int(m_listMode))->mode);
+    } else if (choice->mode == int(PlaybackPlan::Mode::SelectedOnly) &&
+               m_playlist.selectedRow() < 0) {
+        if (const std::optional<int> shown = nextStartRow())
+            m_playlist.selectRow(*shown);
+    }
+    // Locked while a list plays, the choices still show what the next start does.
+    {
+        const QScopedValueRollback choosing(m_choosing, true);
+        modeButton(choice->mode)->setChecked(true);
+    }
     setRepeat(choice->repeat);
+    Q_EMIT playChoicesChanged();
     return true;
 }
 
@@ -367,10 +393,11 @@ void PlayerArea::showPause()
 
 void PlayerArea::b1Click()
 {
-    startPlayback(static_cast<PlaybackPlan::Mode>(playMode()));
+    startPlayback(static_cast<PlaybackPlan::Mode>(playMode()),
+                  static_cast<PlaybackPlan::Mode>(m_ownMode));
 }
 
-void PlayerArea::startPlayback(PlaybackPlan::Mode mode)
+void PlayerArea::startPlayback(PlaybackPlan::Mode mode, PlaybackPlan::Mode ownMode)
 {
     if (m_playlist.rowCount() == 0) {
         Messages::notice(QStringLiteral("動画再生リストが0件です."));
@@ -385,12 +412,13 @@ void PlayerArea::startPlayback(PlaybackPlan::Mode mode)
         return;
     Q_EMIT playbackStarting();
     m_context.CancelF = false;
-    m_skip = false;
+    m_skips = 0;
     m_moved = false;
     m_pauseNext = false;
     m_stopRow = -1;
     m_playing = true;
     m_mode = mode;
+    m_listMode = ownMode;
     m_NkTransparent1->setGeometry(m_navigator.WebBrowser1()->geometry());
     m_NkTransparent1->show();
     m_NkTransparent1->raise();
@@ -435,7 +463,7 @@ void PlayerArea::bPauseClick()
 
 void PlayerArea::bSKIPClick()
 {
-    m_skip = true;
+    ++m_skips;
 }
 
 void PlayerArea::TrackBar1Change()
@@ -445,10 +473,17 @@ void PlayerArea::TrackBar1Change()
 
 void PlayerArea::main_proc2()
 {
-    const PlaybackPlan::Mode mode = m_mode;
+    PlaybackPlan::Mode mode = m_mode;
     const PlaybackPlan::Bounds bounds = PlaybackPlan::firstPass(mode, m_playlist.selectedRow(), m_playlist.rowCount());
     int first = bounds.first;
-    const int last = bounds.last;
+    int last = bounds.last;
+    // Skips asked in a burst move on a row each, the later ones at once.
+    auto skipAsked = [this] {
+        if (m_skips == 0)
+            return false;
+        --m_skips;
+        return true;
+    };
     bool& cancel = m_context.CancelF;
     FailingRows failing;
     while (!cancel) {
@@ -495,7 +530,7 @@ void PlayerArea::main_proc2()
             bool toldBlocked = false;
             do {
                 processMessages();
-                if (cancel)
+                if (cancel || skipAsked())
                     break;
                 // Asked now, taken after the tick; a late answer is dropped,
                 // and so is one about another row's page.
@@ -540,7 +575,7 @@ void PlayerArea::main_proc2()
                 const int maximum = schedule.barMaximum().value_or(m_TrackBar1->maximum());
                 const int position = seekPlayer ? m_TrackBar1->value() : schedule.nextBarPosition(m_TrackBar1->value());
                 setTimeBar(maximum, std::min(position, maximum));
-                if (m_skip)
+                if (skipAsked())
                     break;
                 // A followed player seeks through its API; otherwise, or when
                 // the API is not ready, the page opens again from there.
@@ -558,6 +593,18 @@ void PlayerArea::main_proc2()
                     showPause();
                 }
             } while (!schedule.ended(m_TrackBar1->value(), m_TrackBar1->maximum()));
+            // A repeat written from the desktop meanwhile: the rows from here on.
+            if (m_mode != mode) {
+                mode = m_mode;
+                const PlaybackPlan::Bounds rest =
+                    PlaybackPlan::passFrom(mode, i, m_playlist.rowCount());
+                first = rest.first;
+                last = rest.last;
+            }
+            // A row stopped while paused stays paused until the list has
+            // ended: the desktop sees it go from paused to stopped.
+            if (cancel && schedule.paused())
+                m_pauseNext = true;
             // A list the site refuses row after row is not cycled for ever.
             bool failingStop = false;
             if (!cancel) {
@@ -574,7 +621,6 @@ void PlayerArea::main_proc2()
             m_schedule.reset();
             showPause();
             Q_EMIT statusChanged(QString());
-            m_skip = false;
             if (failingStop) {
                 m_failingStop = failing.stopMessage();
                 return;

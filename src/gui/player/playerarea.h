@@ -63,9 +63,12 @@ public:
     void main_proc2();
     void bMvCeckClick();
 
-    // The choices kept between runs: 1, 2 or 3, and repeat.
+    // The choices kept between runs: 1, 2 or 3, and repeat. The mode kept is
+    // the user's own: not one a repeat of the desktop borrowed, which needs
+    // a selected row the next run has not.
     int playMode() const;
     void setPlayMode(int mode);
+    int keptPlayMode() const { return m_ownMode; }
     bool repeat() const;
     void setRepeat(bool on);
 
@@ -106,10 +109,15 @@ public:
     // without rows), which the desktop's controls show meanwhile.
     std::optional<int> nextStartRow() const;
 
-    // Repeat as the desktop's controls name it (None, Playlist, Track), and
-    // a write of it, which sets the mode and "リピート再生" as the user's clicks
-    // would, only while they take input. False for a text that is no loop
-    // status.
+    // Repeat as the desktop's controls name it (None, Playlist, Track): of
+    // the list that plays, else of the choices. A write of it sets the mode
+    // and "リピート再生" as the user's clicks would, and None goes back to the
+    // mode the user chose. Track with no row selected selects the row the
+    // desktop names, so Play can start it. While a list plays it takes the
+    // write from the row that plays on: Track repeats that row, Playlist
+    // goes on to the end and round, None ends the list at its end (or after
+    // that row, where the list was started to play it alone). False for a
+    // text that is no loop status.
     QString loopStatus() const;
     bool setLoopStatus(const QString& status);
 
@@ -146,10 +154,13 @@ Q_SIGNALS:
     void positionJumped();
 
 private:
+    QRadioButton* modeButton(int mode) const;
     void setTimeBar(int maximum, int position);
     void showTime();
     bool canStartNow() const;
-    void startPlayback(PlaybackPlan::Mode mode);
+    // `ownMode`: the mode the user chose, where `mode` is one a repeat of
+    // the desktop borrowed.
+    void startPlayback(PlaybackPlan::Mode mode, PlaybackPlan::Mode ownMode);
     void startFromRow(int index);
     // Tells the status bar and the desktop when the shown pause changed.
     void showPause();
@@ -173,12 +184,21 @@ private:
     QPushButton* m_bMvCeck;
     QLabel* m_Label5;
     InputOverlay* m_NkTransparent1;
-    bool m_skip = false;    // mblnSKIP
+    // mblnSKIP, as a count: each skip asked moves on one row.
+    int m_skips = 0;
     bool m_moved = false;   // mblnMoveFlg
     // Why the list stopped by itself, said once it has ended.
     QString m_failingStop;
     bool m_playing = false; // mblnMoveing
     PlaybackPlan::Mode m_mode = PlaybackPlan::Mode::All; // of the list that plays
+    // The list's own mode, where a repeat written meanwhile goes back to
+    // (m_mode may be one such a write borrowed).
+    PlaybackPlan::Mode m_listMode = PlaybackPlan::Mode::All;
+    // The mode the user chose, where a repeat written goes back to; the
+    // mode shown may be one such a write borrowed (m_choosing while it
+    // sets it).
+    int m_ownMode = 1;
+    bool m_choosing = false;
     // The row that plays and its schedule, while a list plays.
     std::optional<PlaybackPlan::RowSchedule> m_schedule;
     VideoRow m_row;

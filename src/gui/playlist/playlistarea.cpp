@@ -222,6 +222,14 @@ int PlaylistArea::selectedRow() const
 
 void PlaylistArea::showPlaying(int index)
 {
+    if (!m_lvItiran->topLevelItem(index))
+        return;
+    selectRow(index);
+    m_lvItiran->setFocus();
+}
+
+void PlaylistArea::selectRow(int index)
+{
     QTreeWidgetItem* item = m_lvItiran->topLevelItem(index);
     if (!item)
         return;
@@ -229,7 +237,6 @@ void PlaylistArea::showPlaying(int index)
     item->setSelected(true);
     m_lvItiran->setCurrentItem(item);
     m_lvItiran->scrollToItem(item, QAbstractItemView::EnsureVisible);
-    m_lvItiran->setFocus();
 }
 
 void PlaylistArea::markPlaying(int index)

@@ -78,6 +78,9 @@ public:
     int selectedRow() const;
     // Shows the row that plays: selected, current, in view, focused.
     void showPlaying(int index);
+    // Selects the row and makes it current, as a click would, leaving the
+    // focus where it is.
+    void selectRow(int index);
     // Marks the row that plays by a picture and, for a screen reader, in
     // words; clearPlaying once none plays.
     void markPlaying(int index);

@@ -157,27 +157,25 @@ void TestDesktopRules::loopStatus()
 
 void TestDesktopRules::loopWrite_data()
 {
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<int>("ownMode"); // the mode the user chose
     QTest::addColumn<QString>("written");
     QTest::addColumn<int>("newMode"); // -1: the write is refused
     QTest::addColumn<bool>("newRepeat");
-    QTest::newRow("None keeps the mode") << 3 << true << u"None"_s << 3 << false;
-    QTest::newRow("Playlist keeps a list mode") << 2 << false << u"Playlist"_s << 2 << true;
-    QTest::newRow("Playlist from the one row: on from that row") << 3 << true << u"Playlist"_s << 2 << true;
-    QTest::newRow("Track: the selected row only") << 1 << false << u"Track"_s << 3 << true;
-    QTest::newRow("not a loop status") << 1 << false << u"track"_s << -1 << false;
-    QTest::newRow("empty") << 1 << true << QString() << -1 << false;
+    QTest::newRow("None: the user's mode") << 3 << u"None"_s << 3 << false;
+    QTest::newRow("Playlist keeps a list mode") << 2 << u"Playlist"_s << 2 << true;
+    QTest::newRow("Playlist from the one row: on from that row") << 3 << u"Playlist"_s << 2 << true;
+    QTest::newRow("Track: the selected row only") << 1 << u"Track"_s << 3 << true;
+    QTest::newRow("not a loop status") << 1 << u"track"_s << -1 << false;
+    QTest::newRow("empty") << 1 << QString() << -1 << false;
 }
 
 void TestDesktopRules::loopWrite()
 {
-    QFETCH(int, mode);
-    QFETCH(bool, repeat);
+    QFETCH(int, ownMode);
     QFETCH(QString, written);
     QFETCH(int, newMode);
     QFETCH(bool, newRepeat);
-    const std::optional<MprisTrack::LoopChoice> c = MprisTrack::loopChoice(written, {mode, repeat});
+    const std::optional<MprisTrack::LoopChoice> c = MprisTrack::loopChoice(written, ownMode);
     QCOMPARE(c.has_value(), newMode != -1);
     if (!c)
         return;

@@ -50,6 +50,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -145,6 +146,15 @@ void pressKey(QWidget* window, Qt::Key key)
     QTest::sendKeyEvent(QTest::Click, window, key, QString(), Qt::NoModifier);
 }
 
+// The rows a list started, by index, in turn.
+QList<int> rowsStarted(const QSignalSpy& spy)
+{
+    QList<int> started;
+    for (const QList<QVariant>& r : spy)
+        started << r.at(0).toInt();
+    return started;
+}
+
 bool nameOnBus(const QDBusConnection& bus, const QString& name)
 {
     return bus.interface()->isServiceRegistered(name).value();
@@ -158,6 +168,8 @@ class PlayerSignals : public QObject
     Q_OBJECT
 public:
     QList<QVariantMap> changes;
+    // Of org.mpris.MediaPlayer2 itself.
+    QList<QVariantMap> rootChanges;
     QList<qlonglong> seeks;
 
     // Every value one property took, in order.
@@ -176,6 +188,8 @@ public Q_SLOTS:
     {
         if (interface == kPlayer)
             changes << plain(changed).toMap();
+        else if (interface == kRoot)
+            rootChanges << plain(changed).toMap();
     }
     void seeked(qlonglong position) { seeks << position; }
 };
@@ -267,6 +281,19 @@ private Q_SLOTS:
     void seekedWhenARowStartsAgain();
     void positionStopsAtTheLength();
     void raiseAndQuit();
+    void nextsInTurnMoveARowEach_data();
+    void nextsInTurnMoveARowEach();
+    void loopWritesLeaveTheUsersMode_data();
+    void loopWritesLeaveTheUsersMode();
+    void aPlayTakenStaysAfterLaterWrites();
+    void loopStatusWhileAListPlays_data();
+    void loopStatusWhileAListPlays();
+    void aPausedRowGoesStraightToStopped_data();
+    void aPausedRowGoesStraightToStopped();
+    void rateZeroPauses();
+    void writesRefusedWhereNothingActs_data();
+    void writesRefusedWhereNothingActs();
+    void quitWaitsForTheBoxesAnswer();
     void mediaKeysActAsTheButtons();
     void mediaKeysOff();
     void newUploadsAreAnnouncedOnce_data();
@@ -297,6 +324,14 @@ private:
     void flushEvents();
     // The stop was announced: no change of this test's is on its way to the next.
     void waitForStoppedAnnounced();
+    // Runs `act` while a real message box of the program waits for its
+    // answer (the player check's, the pane showing no video), then closes it.
+    void behindABox(const std::function<void(QWidget* box)>& act);
+    QDBusMessage set(const QString& name, const QVariant& value) const
+    {
+        return client().call(kProperties, u"Set"_s,
+                             {kPlayer, name, QVariant::fromValue(QDBusVariant(value))});
+    }
     QVariant lastAnnounced(const QString& property) const
     {
         const QVariantList values = m_signals.valuesOf(property);
@@ -344,6 +379,7 @@ void TestDesktop::init()
     m_site->clearBehaviours();
     m_site->clearRequests();
     m_signals.changes.clear();
+    m_signals.rootChanges.clear();
     m_signals.seeks.clear();
     m_notices.received.clear();
     m_notices.markup = false;
@@ -1117,6 +1153,27 @@ void TestDesktop::waitForStoppedAnnounced()
     QTRY_COMPARE_WITH_TIMEOUT(lastAnnounced(u"PlaybackStatus"_s), QVariant(u"Stopped"_s), 60000);
 }
 
+void TestDesktop::behindABox(const std::function<void(QWidget* box)>& act)
+{
+    Messages::setResponder(nullptr);
+    const auto restore = qScopeGuard(
+        [] { Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; }); });
+    bool done = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || done)
+            return;
+        done = true;
+        act(modal);
+        modal->close();
+    });
+    poll.start();
+    QTimer::singleShot(0, m_window.get(), [this] { m_window->player().bMvCeckClick(); });
+    QTRY_VERIFY_WITH_TIMEOUT(done && !QApplication::activeModalWidget(), 60000);
+}
+
 // "選択動画のみ再生" with no row selected: Play of the desktop would only
 // bring up "選択されていません."; it says beforehand that it cannot play,
 // and each Play does nothing.
@@ -1430,6 +1487,378 @@ void TestDesktop::positionStopsAtTheLength()
     QCOMPARE(seen.barAfterWithin, 1);
     QCOMPARE(m_signals.seeks, QList<qlonglong>{1'000'000});
     waitForStoppedAnnounced();
+}
+
+// Calls close together: each Next moves on one row, in turn, however many
+// come within one tick of the list.
+void TestDesktop::nextsInTurnMoveARowEach_data()
+{
+    QTest::addColumn<bool>("bus");
+    QTest::addColumn<int>("presses");
+    QTest::newRow("three Next at once") << true << 3;
+    QTest::newRow("SKIP twice") << false << 2;
+}
+
+void TestDesktop::nextsInTurnMoveARowEach()
+{
+    QFETCH(bool, bus);
+    QFETCH(int, presses);
+    start();
+    PlayerArea& player = m_window->player();
+    // Rows far longer than the test: none ends by itself.
+    loadRows(6, u"3600"_s);
+    QSignalSpy rows(&player, &PlayerArea::rowStarted);
+    auto* skip = control<QPushButton>(*m_window, "bSKIP");
+    QList<QDBusPendingCall> sent;
+    int step = 0, tick = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (step == 0 && rows.count() == 1 && skip->isEnabled()) {
+            step = 1;
+            for (int i = 0; i < presses; ++i) {
+                if (bus)
+                    sent << m_client.asyncCall(
+                        QDBusMessage::createMethodCall(kName, kPath, kPlayer, u"Next"_s));
+                else
+                    skip->click();
+            }
+        } else if (step == 1 &&
+                   std::all_of(sent.cbegin(), sent.cend(),
+                               [](const QDBusPendingCall& c) { return c.isFinished(); })) {
+            // Every call was taken: a few ticks on, each has moved the list.
+            step = 2;
+            tick = player.ticksPlayed();
+        } else if (step == 2 && player.ticksPlayed() >= tick + 10) {
+            step = 3;
+            m_window->media().stop();
+        }
+    });
+    poll.start();
+    client().call(kPlayer, u"Play"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(step == 3 && player.startEnabled(), 60000);
+    poll.stop();
+    for (const QDBusPendingCall& call : std::as_const(sent))
+        QVERIFY(!call.isError());
+    QList<int> expected;
+    for (int i = 0; i <= presses; ++i)
+        expected << i;
+    QCOMPARE(rowsStarted(rows), expected);
+    waitForStoppedAnnounced();
+}
+
+void TestDesktop::loopWritesLeaveTheUsersMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("selected"); // -1: none
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<int>("newMode");
+    QTest::addColumn<bool>("newRepeat");
+    QTest::addColumn<int>("newSelected");
+    QTest::addColumn<int>("savedMode");
+    // Track plays the selected row again and again: with none, the row the
+    // desktop names. The mode it borrowed is not kept for the next run.
+    QTest::newRow("全動画再生, no row: Track")
+        << 1 << -1 << QStringList{u"Track"_s} << 3 << true << 0 << 1;
+    QTest::newRow("全動画再生, no row: Track, None")
+        << 1 << -1 << QStringList{u"Track"_s, u"None"_s} << 1 << false << 0 << 1;
+    QTest::newRow("全動画再生, no row: Track, Playlist, None")
+        << 1 << -1 << QStringList{u"Track"_s, u"Playlist"_s, u"None"_s} << 1 << false << 0 << 1;
+    QTest::newRow("選択動画から再生, row 3: Track, Playlist")
+        << 2 << 2 << QStringList{u"Track"_s, u"Playlist"_s} << 2 << true << 2 << 2;
+    QTest::newRow("選択動画のみ再生, row 2: Playlist, None")
+        << 3 << 1 << QStringList{u"Playlist"_s, u"None"_s} << 3 << false << 1 << 3;
+}
+
+// Stopped, a write of repeat goes back with None to the mode the user
+// chose, and never leaves Play unable to start.
+void TestDesktop::loopWritesLeaveTheUsersMode()
+{
+    QFETCH(int, mode);
+    QFETCH(int, selected);
+    QFETCH(QStringList, written);
+    QFETCH(int, newMode);
+    QFETCH(bool, newRepeat);
+    QFETCH(int, newSelected);
+    QFETCH(int, savedMode);
+    start();
+    PlayerArea& player = m_window->player();
+    auto* list = control<QTreeWidget>(*m_window, "lvItiran");
+    player.setPlayMode(mode);
+    player.setRepeat(false);
+    list->clearSelection();
+    if (selected >= 0)
+        list->topLevelItem(selected)->setSelected(true);
+    QStringList canPlay;
+    for (const QString& w : written) {
+        QCOMPARE(set(u"LoopStatus"_s, w).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(client().property(kPlayer, u"LoopStatus"_s).toString(), w);
+        canPlay << w + u" "_s + client().property(kPlayer, u"CanPlay"_s).toString();
+    }
+    QStringList allTrue;
+    for (const QString& w : written)
+        allTrue << w + u" true"_s;
+    QCOMPARE(canPlay, allTrue);
+    QCOMPARE(player.playMode(), newMode);
+    QCOMPARE(player.repeat(), newRepeat);
+    QCOMPARE(m_window->playlist().selectedRow(), newSelected);
+    QTRY_COMPARE_WITH_TIMEOUT(lastAnnounced(u"LoopStatus"_s), QVariant(written.last()), 60000);
+    QVERIFY(!m_signals.valuesOf(u"CanPlay"_s).contains(false));
+    m_window->FormDestroy();
+    QVERIFY(TextFile::readLines(m_folder->file(u"etc/config.ini"_s))
+                .contains(u"MODE=%1"_s.arg(savedMode)));
+}
+
+// A Play taken, then writes: the Play starts as taken, whatever a write
+// changed before the list could start.
+void TestDesktop::aPlayTakenStaysAfterLaterWrites()
+{
+    start();
+    PlayerArea& player = m_window->player();
+    control<QTreeWidget>(*m_window, "lvItiran")->clearSelection();
+    QTRY_COMPARE_WITH_TIMEOUT(client().property(kPlayer, u"CanPlay"_s), QVariant(true), 60000);
+    auto write = [](const QString& name, const QVariant& value) {
+        QDBusMessage m = QDBusMessage::createMethodCall(kName, kPath, kProperties, u"Set"_s);
+        m.setArguments({kPlayer, name, QVariant::fromValue(QDBusVariant(value))});
+        return m;
+    };
+    QList<QDBusPendingCall> sent;
+    for (const QDBusMessage& m :
+         {QDBusMessage::createMethodCall(kName, kPath, kPlayer, u"Play"_s),
+          QDBusMessage::createMethodCall(kName, kPath, kPlayer, u"PlayPause"_s),
+          write(u"Volume"_s, 0.5), write(u"LoopStatus"_s, u"Track"_s)})
+        sent << m_client.asyncCall(m);
+    QVariantMap seen;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!seen.isEmpty() || !player.paused() || !m_window->media().current())
+            return;
+        seen = client().properties(kPlayer);
+        m_window->media().stop();
+    });
+    poll.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && player.startEnabled() && player.ticksPlayed() > 0,
+                             60000);
+    poll.stop();
+    for (QDBusPendingCall& call : sent) {
+        call.waitForFinished();
+        QVERIFY(!call.isError());
+    }
+    QCOMPARE(seen.value(u"PlaybackStatus"_s).toString(), u"Paused"_s);
+    QCOMPARE(seen.value(u"Metadata"_s).toMap().value(u"xesam:title"_s).toString(), u"動画1"_s);
+    QCOMPARE(seen.value(u"LoopStatus"_s).toString(), u"Track"_s);
+    QCOMPARE(seen.value(u"Volume"_s).toDouble(), 0.5);
+    waitForStoppedAnnounced();
+    QCOMPARE(client().property(kPlayer, u"CanPlay"_s), QVariant(true));
+}
+
+void TestDesktop::loopStatusWhileAListPlays_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<QString>("before"); // written before Play, if anything
+    QTest::addColumn<QString>("during"); // written while the first row plays
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<bool>("ends"); // the list ends by itself, else it is stopped
+    QTest::newRow("Track repeats the row that plays")
+        << 1 << false << QString() << u"Track"_s << QList<int>{0, 0} << false;
+    QTest::newRow("None after Track plays on to the end")
+        << 1 << false << u"Track"_s << u"None"_s << QList<int>{0, 1, 2} << true;
+    QTest::newRow("Playlist after Track plays on and round")
+        << 3 << true << QString() << u"Playlist"_s << QList<int>{1, 2, 0} << false;
+    QTest::newRow("None in 選択動画のみ再生 ends after the row")
+        << 3 << true << QString() << u"None"_s << QList<int>{1} << true;
+}
+
+// While a list plays a write of repeat is taken from the row that plays on.
+void TestDesktop::loopStatusWhileAListPlays()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, repeat);
+    QFETCH(QString, before);
+    QFETCH(QString, during);
+    QFETCH(QList<int>, expected);
+    QFETCH(bool, ends);
+    start();
+    PlayerArea& player = m_window->player();
+    loadRows(3, u"1"_s);
+    player.setPlayMode(mode);
+    player.setRepeat(repeat);
+    // "選択動画のみ再生" plays the second row; the whole list starts with none.
+    auto* list = control<QTreeWidget>(*m_window, "lvItiran");
+    list->clearSelection();
+    if (mode == 3)
+        list->topLevelItem(1)->setSelected(true);
+    if (!before.isEmpty())
+        QCOMPARE(set(u"LoopStatus"_s, before).type(), QDBusMessage::ReplyMessage);
+    QSignalSpy rows(&player, &PlayerArea::rowStarted);
+    QString answered, readBack;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (rows.count() == 1 && answered.isEmpty()) {
+            const QDBusMessage reply = set(u"LoopStatus"_s, during);
+            answered = reply.type() == QDBusMessage::ReplyMessage ? u"taken"_s : reply.errorName();
+            readBack = client().property(kPlayer, u"LoopStatus"_s).toString();
+        }
+        // Stopped once it has shown enough, or played more than it should.
+        if (rows.count() >= expected.size() + (ends ? 1 : 0))
+            m_window->media().stop();
+    });
+    poll.start();
+    client().call(kPlayer, u"Play"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(rows.count() > 0 && player.startEnabled(), 60000);
+    poll.stop();
+    QCOMPARE(answered, u"taken"_s);
+    QCOMPARE(readBack, during);
+    QCOMPARE(rowsStarted(rows), expected);
+    waitForStoppedAnnounced();
+    QCOMPARE(client().property(kPlayer, u"LoopStatus"_s).toString(), during);
+    QCOMPARE(lastAnnounced(u"LoopStatus"_s), QVariant(during));
+}
+
+void TestDesktop::aPausedRowGoesStraightToStopped_data()
+{
+    QTest::addColumn<bool>("bus");
+    QTest::newRow("Stop") << true;
+    QTest::newRow("the stop button") << false;
+}
+
+// A paused row that is stopped is told as stopped, not as playing first.
+void TestDesktop::aPausedRowGoesStraightToStopped()
+{
+    QFETCH(bool, bus);
+    start();
+    PlayerArea& player = m_window->player();
+    int step = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (step == 0 && lastAnnounced(u"PlaybackStatus"_s) == QVariant(u"Playing"_s)) {
+            step = 1;
+            client().call(kPlayer, u"Pause"_s);
+        } else if (step == 1 && lastAnnounced(u"PlaybackStatus"_s) == QVariant(u"Paused"_s)) {
+            step = 2;
+            if (bus)
+                client().call(kPlayer, u"Stop"_s);
+            else
+                control<QPushButton>(*m_window, "b2")->click();
+        }
+    });
+    poll.start();
+    m_signals.changes.clear();
+    client().call(kPlayer, u"Play"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(step == 2 && player.startEnabled(), 60000);
+    poll.stop();
+    waitForStoppedAnnounced();
+    QCOMPARE(m_signals.valuesOf(u"PlaybackStatus"_s),
+             (QVariantList{u"Playing"_s, u"Paused"_s, u"Stopped"_s}));
+}
+
+// A rate of 0.0 is Pause, as the standard asks; the rate stays 1.0.
+void TestDesktop::rateZeroPauses()
+{
+    start();
+    PlayerArea& player = m_window->player();
+    QString answered;
+    bool paused = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!answered.isEmpty() || !m_window->media().current())
+            return;
+        const QDBusMessage reply = set(u"Rate"_s, 0.0);
+        answered = reply.type() == QDBusMessage::ReplyMessage ? u"taken"_s : reply.errorName();
+        paused = player.paused();
+        m_window->media().stop();
+    });
+    poll.start();
+    client().call(kPlayer, u"Play"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty() && player.startEnabled(), 60000);
+    poll.stop();
+    QCOMPARE(answered, u"taken"_s);
+    QVERIFY(paused);
+    QCOMPARE(client().property(kPlayer, u"Rate"_s).toDouble(), 1.0);
+    waitForStoppedAnnounced();
+}
+
+void TestDesktop::writesRefusedWhereNothingActs_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("behind a box: volume") << u"box"_s << u"Volume"_s << QVariant(0.3);
+    QTest::newRow("behind a box: repeat") << u"box"_s << u"LoopStatus"_s << QVariant(u"Track"_s);
+    QTest::newRow("window locked: volume") << u"locked"_s << u"Volume"_s << QVariant(0.3);
+    QTest::newRow("window locked: repeat") << u"locked"_s << u"LoopStatus"_s << QVariant(u"None"_s);
+    QTest::newRow("no rows: Track") << u"empty"_s << u"LoopStatus"_s << QVariant(u"Track"_s);
+}
+
+// A write that cannot be taken now is answered with an error, so the
+// caller is not told of a change that never came; nothing changes.
+void TestDesktop::writesRefusedWhereNothingActs()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, property);
+    QFETCH(QVariant, value);
+    start();
+    PlayerArea& player = m_window->player();
+    if (where == u"empty"_s)
+        m_window->playlist().bCLSClick();
+    const QVariantMap before = client().properties(kPlayer);
+    const int mode = player.playMode();
+    const bool repeat = player.repeat();
+    QDBusMessage reply;
+    if (where == u"box"_s) {
+        behindABox([&](QWidget*) { reply = set(property, value); });
+    } else if (where == u"locked"_s) {
+        m_window->setEnabled(false);
+        reply = set(property, value);
+        m_window->setEnabled(true);
+    } else {
+        reply = set(property, value);
+    }
+    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(reply.errorName(), u"io.github.pocoplay.Error.NotNow"_s);
+    const QVariantMap after = client().properties(kPlayer);
+    for (const char* name : {"Volume", "LoopStatus", "CanPlay"})
+        QCOMPARE(after.value(QLatin1String(name)), before.value(QLatin1String(name)));
+    QCOMPARE(player.playMode(), mode);
+    QCOMPARE(player.repeat(), repeat);
+}
+
+// Quit is the window's close box, which a box of the program holds off:
+// it says so beforehand, and the box stays for its answer.
+void TestDesktop::quitWaitsForTheBoxesAnswer()
+{
+    start();
+    struct Seen
+    {
+        QVariant canQuit;
+        QVariant announced;
+        int answer = -1;
+        bool boxStayed = false;
+    } seen;
+    behindABox([&](QWidget* box) {
+        waitUntil([&] { return !m_signals.rootChanges.isEmpty(); }, 60000);
+        seen.announced = m_signals.rootChanges.isEmpty()
+                             ? QVariant()
+                             : m_signals.rootChanges.last().value(u"CanQuit"_s);
+        seen.canQuit = client().property(kRoot, u"CanQuit"_s);
+        seen.answer = client().call(kRoot, u"Quit"_s).type();
+        flushEvents();
+        seen.boxStayed = QApplication::activeModalWidget() == box && m_window->isVisible();
+    });
+    QCOMPARE(seen.announced, QVariant(false));
+    QCOMPARE(seen.canQuit, QVariant(false));
+    QCOMPARE(seen.answer, int(QDBusMessage::ReplyMessage));
+    QVERIFY(seen.boxStayed);
+    flushEvents();
+    QVERIFY(m_window->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals.rootChanges.size(), 2, 60000);
+    QCOMPARE(m_signals.rootChanges.last().value(u"CanQuit"_s), QVariant(true));
+    QCOMPARE(client().property(kRoot, u"CanQuit"_s), QVariant(true));
 }
 
 void TestDesktop::mediaKeysActAsTheButtons()
