@@ -8,6 +8,7 @@
 // unless a display is set)
 #include "benchsupport.h"
 #include "fakesite.h"
+#include "laterrun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,23 +30,6 @@ void pump(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-QProcessEnvironment userFolders(const QTemporaryDir& home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString dir = home.filePath(QString::fromLatin1(var));
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QString::fromLatin1(var), dir);
-    }
-    // A later run: the first one greets the user and waits for an answer.
-    QDir().mkpath(env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/trvnk"));
-    QFile mark(env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/trvnk/pcply.conf"));
-    if (mark.open(QIODevice::WriteOnly))
-        mark.write("[setting]\nfirst=1\n");
-    return env;
 }
 
 // What the program's paint trace said while it was watched: its flushes and
@@ -90,11 +74,11 @@ int main(int argc, char** argv)
 
     QTemporaryDir programHome, bareHome;
     QProcess program, bare;
-    QProcessEnvironment env = userFolders(programHome);
+    QProcessEnvironment env = laterRunEnvironment(programHome);
     env.insert(QStringLiteral("POCOPLAY_PAINT_TRACE"), QString::number(kTraceSeconds));
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(folder.path());
-    bare.setProcessEnvironment(userFolders(bareHome));
+    bare.setProcessEnvironment(laterRunEnvironment(bareHome));
     bare.setWorkingDirectory(folder.path());
     program.start(exe, {});
     bare.start(QStringLiteral(BARE_ENGINE), {site.httpsBase() + QStringLiteral("/")});

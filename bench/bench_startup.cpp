@@ -10,6 +10,7 @@
 //
 // bench_startup [runs]   (offscreen unless a display is set; 11 runs unless told)
 #include "fakesite.h"
+#include "laterrun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,19 +104,7 @@ QMap<QByteArray, double> traceSteps(const QByteArray& err)
 Sample runOnce(FakeSite& site, const QString& program, const QStringList& args, const QString& workDir)
 {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString dir = home.filePath(QString::fromLatin1(var));
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QString::fromLatin1(var), dir);
-    }
-    // A later run: the first one greets the user and waits for an answer.
-    QDir().mkpath(env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/trvnk"));
-    QFile mark(env.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/trvnk/pcply.conf"));
-    if (mark.open(QIODevice::WriteOnly))
-        mark.write("[setting]\nfirst=1\n");
-    mark.close();
+    QProcessEnvironment env = laterRunEnvironment(home);
     site.clearRequests();
     QProcess p;
     env.insert(QStringLiteral("POCOPLAY_STARTUP_TRACE"), QString::number(monotonicMs(), 'f', 3));
