@@ -1,8 +1,10 @@
 // The playback reference: a bare web view that plays rows the way any program
-// using the site's embed must show them. Each row is an enclosing https page
-// with the embed in an iframe (API enabled, the page's origin) and the site's
-// API script, loaded for the row's slot, its player asked its state once a
-// second; then the next row, round and round until the process is ended.
+// using the site's embed must show them. One enclosing https page holds the
+// embed in an iframe (API enabled, the page's origin) and the site's API
+// script; each row is handed to its player (loadVideoById) for the row's
+// slot, the player asked its state once a second; then the next row, round
+// and round until the process is ended. A player not ready for a row gets
+// the page anew with that row.
 //
 // bare_player SITE_HOST SLOT_MS WIDTH HEIGHT ID...
 #include "app/application.h"
@@ -70,11 +72,22 @@ int main(int argc, char** argv)
     int row = -1;
     int ticks = 0;
     const int slotTicks = slotMs / 1000;
+    auto load = [&] { page.setHtml(pageOf(host, ids[row]), QUrl(QStringLiteral("https://bare.example/player"))); };
     auto step = [&] {
         if (row < 0 || ++ticks >= slotTicks) {
+            const bool first = row < 0;
             row = (row + 1) % int(ids.size());
             ticks = 0;
-            page.setHtml(pageOf(host, ids[row]), QUrl(QStringLiteral("https://bare.example/player")));
+            if (first) {
+                load();
+                return;
+            }
+            page.runJavaScript(QStringLiteral("(player && report.ready) ? (player.loadVideoById('%1'), true) : false")
+                                   .arg(ids[row]),
+                               [&, wanted = row](const QVariant& took) {
+                                   if (!took.toBool() && wanted == row)
+                                       load();
+                               });
             return;
         }
         page.runJavaScript(QStringLiteral("typeof state === 'function' ? state() : ''"), [](const QVariant&) {});

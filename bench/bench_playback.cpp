@@ -2,9 +2,9 @@
 // per minute of playback, each over its whole process tree (the engine's
 // helpers and every renderer included, also those that ended meanwhile), and
 // the window's own thread. The program plays a ten-row list of short videos
-// with repeat; then bare_player shows the same rows for the same slots, each
-// in an enclosing page of its own with the site's API script, its player
-// asked once a second. Both run against the test service, which runs as a
+// with repeat; then bare_player shows the same rows for the same slots in one
+// enclosing page with the site's API script, each handed to its player as
+// the program hands them, the player asked once a second. Both run against the test service, which runs as a
 // process of its own so that its work is not counted.
 //
 // bench_playback [seconds] [apart]   (60 s unless told; both at once unless
