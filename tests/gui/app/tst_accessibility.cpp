@@ -11,6 +11,7 @@
 #include "player/playerarea.h"
 #include "playlist/playlistarea.h"
 #include "settings/settingswindow.h"
+#include "ui/accessible.h"
 #include "ui/messages.h"
 #include "windowparts.h"
 
@@ -99,6 +100,26 @@ QAccessibleInterface* viewOf(QObject* o)
     return QAccessible::queryAccessibleInterface(o);
 }
 
+// What an announcer told: the text it had each time it came into view,
+// which is when a reader speaks it.
+class ToldTexts final : public QObject
+{
+public:
+    explicit ToldTexts(QWidget* announcer) : m_announcer(announcer) { announcer->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_announcer && event->type() == QEvent::Show)
+            texts << viewOf(m_announcer)->text(QAccessible::Name);
+        return false;
+    }
+
+private:
+    QWidget* m_announcer;
+};
+
 } // namespace
 
 class TestAccessibility : public QObject
@@ -114,6 +135,9 @@ private Q_SLOTS:
     void everyControlHasAName();
     void picturesThatActArePressedAsButtons();
     void playbackSpeaks();
+    void announcerTellsEachMessage_data();
+    void announcerTellsEachMessage();
+    void aRowPlayedAgainIsToldAgain();
 
 private:
     void loadRows(const QList<std::pair<QString, QString>>& idAndLength);
@@ -260,7 +284,9 @@ void TestAccessibility::playbackSpeaks()
     auto* announcer = m_window->findChild<QWidget*>(u"announcer"_s);
     QVERIFY(announcer);
     QStringList told;
-    connect(&player, &PlayerArea::statusChanged, this, [&](const QString& text) {
+    // Heard while this test runs only: the later ones play too.
+    QObject hearing;
+    connect(&player, &PlayerArea::statusChanged, &hearing, [&](const QString& text) {
         QAccessibleInterface* notice = viewOf(announcer);
         if (notice && notice->role() == QAccessible::Notification && announcer->isVisible() &&
             notice->text(QAccessible::Name) == text)
@@ -303,6 +329,55 @@ void TestAccessibility::playbackSpeaks()
         QVERIFY(list->topLevelItem(i)->data(0, Qt::AccessibleTextRole).isNull());
         QVERIFY(list->topLevelItem(i)->icon(0).isNull());
     }
+}
+
+void TestAccessibility::announcerTellsEachMessage_data()
+{
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("each new one") << QStringList{u"a"_s, u"b"_s, u"a"_s} << QStringList{u"a"_s, u"b"_s, u"a"_s};
+    QTest::newRow("the same again, nothing new") << QStringList{u"a"_s, u"a"_s} << QStringList{u"a"_s};
+    QTest::newRow("blanks around, the same") << QStringList{u"a"_s, u" a "_s} << QStringList{u"a"_s};
+    QTest::newRow("the same after the bar went blank")
+        << QStringList{u"a"_s, QString(), u"a"_s, u"  "_s, u"a"_s} << QStringList{u"a"_s, u"a"_s, u"a"_s};
+    QTest::newRow("a blank alone") << QStringList{QString(), u" "_s} << QStringList{};
+}
+
+void TestAccessibility::announcerTellsEachMessage()
+{
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, told);
+    QWidget bar;
+    auto* announcer = new Announcer(&bar);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    ToldTexts heard(announcer);
+    for (const QString& m : messages)
+        announcer->say(m);
+    QCOMPARE(heard.texts, told);
+}
+
+// A list of one row played round again: the bar shows its title anew each
+// time the row starts, and the reader hears it each time.
+void TestAccessibility::aRowPlayedAgainIsToldAgain()
+{
+    m_window->context().settings = AppSettings{};
+    control<QRadioButton>(*m_window, "rdo1")->setChecked(true);
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(true);
+    loadRows({{u"fsMusic0001"_s, u"60"_s}});
+    PlayerArea& player = m_window->player();
+    ToldTexts heard(m_window->findChild<QWidget*>(u"announcer"_s));
+    int starts = 0;
+    QObject watching;
+    connect(&player, &PlayerArea::rowStarted, &watching, [&] {
+        if (++starts < 3)
+            player.bSKIPClick();
+        else
+            player.b2Click();
+    });
+    player.b1Click();
+    QCOMPARE(starts, 3);
+    QCOMPARE(heard.texts.count(u"動画1"_s), starts);
 }
 
 int main(int argc, char** argv)
