@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWebEngineView>
@@ -138,6 +139,7 @@ private Q_SLOTS:
     void announcerTellsEachMessage_data();
     void announcerTellsEachMessage();
     void aRowPlayedAgainIsToldAgain();
+    void messagesAreToldInFullScreen();
 
 private:
     void loadRows(const QList<std::pair<QString, QString>>& idAndLength);
@@ -378,6 +380,23 @@ void TestAccessibility::aRowPlayedAgainIsToldAgain()
     player.b1Click();
     QCOMPARE(starts, 3);
     QCOMPARE(heard.texts.count(u"動画1"_s), starts);
+}
+
+// The video's own full screen hides the window's bars, the status bar with
+// them; what comes meanwhile (the next row, a skip) is still told.
+void TestAccessibility::messagesAreToldInFullScreen()
+{
+    auto* announcer = m_window->findChild<QWidget*>(u"announcer"_s);
+    ToldTexts heard(announcer);
+    Q_EMIT m_window->navigator().fullScreenChanged(true);
+    QTRY_VERIFY(!m_window->statusBar()->isVisible());
+    const QString skipped = u"再生できない動画をスキップしました: 動画1"_s;
+    Q_EMIT m_window->playlist().statusChanged(skipped);
+    QCOMPARE(heard.texts, QStringList{skipped});
+    // Back from it, nothing is told again.
+    Q_EMIT m_window->navigator().fullScreenChanged(false);
+    QTRY_VERIFY(m_window->statusBar()->isVisible());
+    QCOMPARE(heard.texts, QStringList{skipped});
 }
 
 int main(int argc, char** argv)
