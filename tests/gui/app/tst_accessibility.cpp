@@ -12,6 +12,7 @@
 #include "playlist/playlistarea.h"
 #include "settings/settingswindow.h"
 #include "ui/accessible.h"
+#include "ui/clicklabel.h"
 #include "ui/messages.h"
 #include "windowparts.h"
 
@@ -135,6 +136,8 @@ private Q_SLOTS:
     void everyControlHasAName_data();
     void everyControlHasAName();
     void picturesThatActArePressedAsButtons();
+    void aPressReachesOnlyAPictureInView_data();
+    void aPressReachesOnlyAPictureInView();
     void playbackSpeaks();
     void announcerTellsEachMessage_data();
     void announcerTellsEachMessage();
@@ -266,6 +269,39 @@ void TestAccessibility::picturesThatActArePressedAsButtons()
     QSignalSpy clicked(version, SIGNAL(clicked()));
     actions->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(clicked.count(), 1);
+}
+
+void TestAccessibility::aPressReachesOnlyAPictureInView_data()
+{
+    QTest::addColumn<bool>("pictureShown");
+    QTest::addColumn<bool>("barShown");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("in view") << true << true << true << 1;
+    QTest::newRow("not shown (no advert came)") << false << true << true << 0;
+    QTest::newRow("its bar not shown (the video's full screen)") << true << false << true << 0;
+    QTest::newRow("disabled") << true << true << false << 0;
+}
+
+// A reader's press is a click: what the mouse cannot reach is not pressed.
+void TestAccessibility::aPressReachesOnlyAPictureInView()
+{
+    QFETCH(bool, pictureShown);
+    QFETCH(bool, barShown);
+    QFETCH(bool, enabled);
+    QFETCH(int, clicks);
+    QWidget window;
+    auto* bar = new QWidget(&window);
+    auto* picture = new ClickLabel(bar);
+    nameControl(picture, u"広告"_s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    picture->setVisible(pictureShown);
+    bar->setVisible(barShown);
+    picture->setEnabled(enabled);
+    QSignalSpy clicked(picture, &ClickLabel::clicked);
+    viewOf(picture)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicked.count(), clicks);
 }
 
 // While a list plays the time bar says the time its label shows, the row
