@@ -567,6 +567,10 @@ Reader::Reader(const QString& sheet)
         }
         at = close + 1;
     }
+    // What is left is a rule never closed, or words outside any rule: said,
+    // as the check cannot vouch for a colour it did not read.
+    if (const QString rest = text.mid(at).simplified(); !rest.isEmpty())
+        m_unread << (rest.size() > 80 ? rest.left(79) + u'…' : rest);
     std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
         return specificity(a.selector) < specificity(b.selector);
     });
