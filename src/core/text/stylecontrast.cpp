@@ -499,6 +499,14 @@ const QSet<QString> kSurfaces = {
     QStringLiteral("QStatusBar"), QStringLiteral("QGroupBox"),   QStringLiteral("QToolBar"),
 };
 
+// The pairs read so far, each found again by what it pairs: a pair read
+// twice keeps its worst, and a long sheet is not walked for each of them.
+struct Pairs
+{
+    QList<Pair> list;
+    QHash<QString, qsizetype> index;
+};
+
 class Reader
 {
 public:
@@ -510,7 +518,7 @@ public:
     std::optional<QList<Colour>> textColour(const Selector& element) const;
     QList<Ground> groundsOf(const Selector& element) const;
     double neededFor(const Selector& element) const;
-    void add(QList<Pair>& pairs, const QString& selector, const QString& kind,
+    void add(Pairs& pairs, const QString& selector, const QString& kind,
              const QList<Colour>& foreground, const QList<Ground>& grounds, double needed) const;
 
 private:
@@ -523,12 +531,14 @@ private:
     std::optional<Found> ownOrWidgets(const Selector& element, const QStringList& names) const;
     static std::optional<QList<Colour>> coloursOf(const std::optional<Found>& found);
     QList<Ground> under(const Selector& element) const;
-    QList<Ground> surfaces() const;
-    void readTexts(QList<Pair>& pairs, const Entry& entry) const;
-    void readFocusRing(QList<Pair>& pairs, const Entry& entry) const;
+    QList<Ground> findSurfaces() const;
+    void readTexts(Pairs& pairs, const Entry& entry) const;
+    void readFocusRing(Pairs& pairs, const Entry& entry) const;
 
     QList<Entry> m_entries; // by weight, then as written
     QStringList m_unread;
+    // The same for every element laid on them: found once.
+    QList<Ground> m_surfaces;
 };
 
 Reader::Reader(const QString& sheet)
@@ -567,9 +577,14 @@ Reader::Reader(const QString& sheet)
         }
         at = close + 1;
     }
+    // What is left is a rule never closed, or words outside any rule: said,
+    // as the check cannot vouch for a colour it did not read.
+    if (const QString rest = text.mid(at).simplified(); !rest.isEmpty())
+        m_unread << (rest.size() > 80 ? rest.left(79) + u'…' : rest);
     std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
         return specificity(a.selector) < specificity(b.selector);
     });
+    m_surfaces = findSurfaces();
 }
 
 // The last declaration of one of `names` among the rules that match.
@@ -645,12 +660,12 @@ QList<Ground> Reader::under(const Selector& element) const
         parent.text = textOf(parent);
         return groundsOf(parent);
     }
-    return surfaces();
+    return m_surfaces;
 }
 
 // Every window and panel the sheet paints; a translucent one laid over each
 // opaque one.
-QList<Ground> Reader::surfaces() const
+QList<Ground> Reader::findSurfaces() const
 {
     QList<Ground> opaque;
     QList<Ground> clear;
@@ -711,7 +726,7 @@ double Reader::neededFor(const Selector& element) const
 
 // One pair per ground, the worst of the stops on both sides; a pair read
 // twice (one ring in two states) keeps its worst.
-void Reader::add(QList<Pair>& pairs, const QString& selector, const QString& kind,
+void Reader::add(Pairs& pairs, const QString& selector, const QString& kind,
                  const QList<Colour>& foreground, const QList<Ground>& grounds, double needed) const
 {
     for (const Ground& ground : grounds) {
@@ -731,17 +746,18 @@ void Reader::add(QList<Pair>& pairs, const QString& selector, const QString& kin
         }
         if (first)
             continue;
-        const auto same = std::find_if(pairs.begin(), pairs.end(), [&](const Pair& p) {
-            return p.selector == pair.selector && p.kind == pair.kind && p.ground == pair.ground;
-        });
-        if (same == pairs.end())
-            pairs << pair;
-        else if (pair.ratio < same->ratio)
-            *same = pair;
+        const QString key = pair.selector + u'\n' + pair.kind + u'\n' + pair.ground;
+        const auto same = pairs.index.constFind(key);
+        if (same == pairs.index.cend()) {
+            pairs.index.insert(key, pairs.list.size());
+            pairs.list << pair;
+        } else if (Pair& kept = pairs.list[*same]; pair.ratio < kept.ratio) {
+            kept = pair;
+        }
     }
 }
 
-void Reader::readTexts(QList<Pair>& pairs, const Entry& entry) const
+void Reader::readTexts(Pairs& pairs, const Entry& entry) const
 {
     const Selector& element = entry.selector;
     const QString& sub = element.subject().sub;
@@ -768,7 +784,7 @@ void Reader::readTexts(QList<Pair>& pairs, const Entry& entry) const
 // A focus ring against the control's ground in each state it may be in as it
 // has the focus, and against what is around the control; a state in which
 // another rule sets the border instead shows no ring of this rule's.
-void Reader::readFocusRing(QList<Pair>& pairs, const Entry& entry) const
+void Reader::readFocusRing(Pairs& pairs, const Entry& entry) const
 {
     if (!entry.selector.subject().states.contains(QLatin1String("focus")))
         return;
@@ -810,7 +826,7 @@ QList<Selector> Reader::statesOf(const Selector& element) const
 
 Reading Reader::readAll() const
 {
-    Reading reading{{}, m_unread};
+    Pairs pairs;
     // Said in the sheet's own order, which a reader of the list follows.
     QList<const Entry*> written;
     for (const Entry& e : m_entries)
@@ -820,10 +836,10 @@ Reading Reader::readAll() const
     for (const Entry* e : written) {
         if (disabled(e->selector))
             continue;
-        readTexts(reading.pairs, *e);
-        readFocusRing(reading.pairs, *e);
+        readTexts(pairs, *e);
+        readFocusRing(pairs, *e);
     }
-    return reading;
+    return {std::move(pairs.list), m_unread};
 }
 
 } // namespace
@@ -885,6 +901,7 @@ Reading readDrawnColour(const QString& sheet, const QString& name, const QString
 {
     Reader reader(sheet);
     Reading reading;
+    Pairs pairs;
     const auto element = parseSelector(selector);
     const auto fixed = colour.isEmpty() ? std::nullopt : parseColour(colour);
     if (!element || (!colour.isEmpty() && !fixed)) {
@@ -900,9 +917,10 @@ Reading readDrawnColour(const QString& sheet, const QString& name, const QString
         QList<Colour> drawn = *own;
         for (Colour& c : drawn)
             c.alpha *= opacity;
-        reader.add(reading.pairs, state.text, name, drawn, reader.groundsOf(state),
+        reader.add(pairs, state.text, name, drawn, reader.groundsOf(state),
                    reader.neededFor(state));
     }
+    reading.pairs = std::move(pairs.list);
     return reading;
 }
 

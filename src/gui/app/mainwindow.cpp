@@ -245,8 +245,10 @@ void TfrmMain::buildWindow()
     m_searchStatus->setMaximumWidth(360);
     m_statusBar->addPermanentWidget(m_searchStatus);
     nameControl(m_statusBar, QStringLiteral("ステータスバー"));
-    // Each message is told to a screen reader as it comes.
-    m_announcer = new Announcer(m_statusBar);
+    // Each message is told to a screen reader as it comes. It lives on the
+    // pane's panel, which the video's full screen keeps (the status bar
+    // goes), and which lays nothing out anew when it shows.
+    m_announcer = new Announcer(m_rightPane);
 
     // A large font spreads the window out no further than the screen.
     m_screenFit->placeFirst(QSize(scaledLength(kClientSize.width(), k), scaledLength(kClientSize.height(), k)));

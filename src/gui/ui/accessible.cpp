@@ -51,6 +51,10 @@ Announcer::Announcer(QWidget* parent) : QWidget(parent)
 void Announcer::say(const QString& text)
 {
     const QString t = text.trimmed();
+    // Once the bar goes blank, the same message again is news: the same
+    // row started again, the same skip once more.
+    if (t.isEmpty())
+        m_said.clear();
     if (t.isEmpty() || t == m_said)
         return;
     m_said = t;

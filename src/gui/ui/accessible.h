@@ -17,7 +17,9 @@ void tieCaption(QLabel* caption, QWidget* field);
 
 // Says a message to the reader as it comes, without taking the focus: a
 // notification the reader speaks when it is shown. It takes no room and
-// draws nothing; a new text shows it again.
+// draws nothing; a new text shows it again, and so does the same text
+// once a blank came between. Its parent must stay in view whatever the
+// window hides, or what comes meanwhile is never heard.
 class Announcer final : public QWidget
 {
     Q_OBJECT

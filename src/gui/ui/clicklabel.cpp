@@ -28,10 +28,14 @@ public:
     QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
     void doAction(const QString& action) override
     {
-        if (action == pressAction() && widget()->isEnabled())
-            static_cast<ClickLabel*>(widget())->click();
-        else
+        if (action != pressAction()) {
             QAccessibleWidget::doAction(action);
+            return;
+        }
+        // As the mouse: a picture out of view (no advert came, the bars
+        // gone for the video's full screen) is not there to press.
+        if (widget()->isEnabled() && widget()->isVisible())
+            static_cast<ClickLabel*>(widget())->click();
     }
 };
 

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void fixturePairs();
     void fixtureLeavesOut();
     void unreadColoursAreSaid();
+    void brokenSheetsAreSaid_data();
+    void brokenSheetsAreSaid();
     void drawnColour_data();
     void drawnColour();
 
@@ -263,6 +265,41 @@ QMenu { color: #123; }
 )"_s);
     QCOMPARE(reading.unread, (QStringList{u"QLabel { color: palette(text) }"_s,
                                           u"QPushButton { border: 1px solid darkviolet }"_s}));
+}
+
+void TestStyleContrast::brokenSheetsAreSaid_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QStringList>("unread");
+    QTest::addColumn<int>("pairs");
+    const QString ground = u"QWidget { background: #fff; color: #000 }\n"_s;
+    QTest::newRow("a rule never closed")
+        << ground + u"QLabel { color: #777"_s << QStringList{u"QLabel { color: #777"_s} << 1;
+    QTest::newRow("a rule never closed, long")
+        << ground + u"QLabel { color: #777; "_s + QString(200, u'x')
+        << QStringList{u"QLabel { color: #777; "_s + QString(57, u'x') + u'…'} << 1;
+    QTest::newRow("a brace too many") << ground + u"} QLabel { color: #777 }"_s
+                                      << QStringList{u"} QLabel"_s} << 1;
+    QTest::newRow("a comment never closed")
+        << ground + u"/* QLabel { color: #777 }"_s << QStringList{u"/* QLabel"_s} << 1;
+    QTest::newRow("a brace in a comment") << u"QWidget { background: /* } */ #fff; color: #000 }"_s
+                                          << QStringList{} << 1;
+    QTest::newRow("!important") << u"QWidget { background: #fff; color: #000 !important }"_s
+                                << QStringList{u"QWidget { color: #000 !important }"_s} << 0;
+    QTest::newRow("a gradient of one stop")
+        << u"QWidget { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fff); color: #000 }"_s
+        << QStringList{} << 1;
+}
+
+// A sheet the reader cannot take apart says where; it never passes unseen.
+void TestStyleContrast::brokenSheetsAreSaid()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QStringList, unread);
+    QFETCH(int, pairs);
+    const Reading reading = readSheet(sheet);
+    QCOMPARE(reading.unread, unread);
+    QCOMPARE(reading.pairs.size(), pairs);
 }
 
 void TestStyleContrast::drawnColour_data()

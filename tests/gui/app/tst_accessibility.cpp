@@ -11,6 +11,8 @@
 #include "player/playerarea.h"
 #include "playlist/playlistarea.h"
 #include "settings/settingswindow.h"
+#include "ui/accessible.h"
+#include "ui/clicklabel.h"
 #include "ui/messages.h"
 #include "windowparts.h"
 
@@ -20,6 +22,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWebEngineView>
@@ -99,6 +102,26 @@ QAccessibleInterface* viewOf(QObject* o)
     return QAccessible::queryAccessibleInterface(o);
 }
 
+// What an announcer told: the text it had each time it came into view,
+// which is when a reader speaks it.
+class ToldTexts final : public QObject
+{
+public:
+    explicit ToldTexts(QWidget* announcer) : m_announcer(announcer) { announcer->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_announcer && event->type() == QEvent::Show)
+            texts << viewOf(m_announcer)->text(QAccessible::Name);
+        return false;
+    }
+
+private:
+    QWidget* m_announcer;
+};
+
 } // namespace
 
 class TestAccessibility : public QObject
@@ -113,7 +136,13 @@ private Q_SLOTS:
     void everyControlHasAName_data();
     void everyControlHasAName();
     void picturesThatActArePressedAsButtons();
+    void aPressReachesOnlyAPictureInView_data();
+    void aPressReachesOnlyAPictureInView();
     void playbackSpeaks();
+    void announcerTellsEachMessage_data();
+    void announcerTellsEachMessage();
+    void aRowPlayedAgainIsToldAgain();
+    void messagesAreToldInFullScreen();
 
 private:
     void loadRows(const QList<std::pair<QString, QString>>& idAndLength);
@@ -242,6 +271,39 @@ void TestAccessibility::picturesThatActArePressedAsButtons()
     QCOMPARE(clicked.count(), 1);
 }
 
+void TestAccessibility::aPressReachesOnlyAPictureInView_data()
+{
+    QTest::addColumn<bool>("pictureShown");
+    QTest::addColumn<bool>("barShown");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("in view") << true << true << true << 1;
+    QTest::newRow("not shown (no advert came)") << false << true << true << 0;
+    QTest::newRow("its bar not shown (the video's full screen)") << true << false << true << 0;
+    QTest::newRow("disabled") << true << true << false << 0;
+}
+
+// A reader's press is a click: what the mouse cannot reach is not pressed.
+void TestAccessibility::aPressReachesOnlyAPictureInView()
+{
+    QFETCH(bool, pictureShown);
+    QFETCH(bool, barShown);
+    QFETCH(bool, enabled);
+    QFETCH(int, clicks);
+    QWidget window;
+    auto* bar = new QWidget(&window);
+    auto* picture = new ClickLabel(bar);
+    nameControl(picture, u"広告"_s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    picture->setVisible(pictureShown);
+    bar->setVisible(barShown);
+    picture->setEnabled(enabled);
+    QSignalSpy clicked(picture, &ClickLabel::clicked);
+    viewOf(picture)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicked.count(), clicks);
+}
+
 // While a list plays the time bar says the time its label shows, the row
 // that plays is marked in words and by a picture, and each row's title in
 // the status bar is told to the reader; at the end no row is marked.
@@ -260,7 +322,9 @@ void TestAccessibility::playbackSpeaks()
     auto* announcer = m_window->findChild<QWidget*>(u"announcer"_s);
     QVERIFY(announcer);
     QStringList told;
-    connect(&player, &PlayerArea::statusChanged, this, [&](const QString& text) {
+    // Heard while this test runs only: the later ones play too.
+    QObject hearing;
+    connect(&player, &PlayerArea::statusChanged, &hearing, [&](const QString& text) {
         QAccessibleInterface* notice = viewOf(announcer);
         if (notice && notice->role() == QAccessible::Notification && announcer->isVisible() &&
             notice->text(QAccessible::Name) == text)
@@ -303,6 +367,72 @@ void TestAccessibility::playbackSpeaks()
         QVERIFY(list->topLevelItem(i)->data(0, Qt::AccessibleTextRole).isNull());
         QVERIFY(list->topLevelItem(i)->icon(0).isNull());
     }
+}
+
+void TestAccessibility::announcerTellsEachMessage_data()
+{
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("each new one") << QStringList{u"a"_s, u"b"_s, u"a"_s} << QStringList{u"a"_s, u"b"_s, u"a"_s};
+    QTest::newRow("the same again, nothing new") << QStringList{u"a"_s, u"a"_s} << QStringList{u"a"_s};
+    QTest::newRow("blanks around, the same") << QStringList{u"a"_s, u" a "_s} << QStringList{u"a"_s};
+    QTest::newRow("the same after the bar went blank")
+        << QStringList{u"a"_s, QString(), u"a"_s, u"  "_s, u"a"_s} << QStringList{u"a"_s, u"a"_s, u"a"_s};
+    QTest::newRow("a blank alone") << QStringList{QString(), u" "_s} << QStringList{};
+}
+
+void TestAccessibility::announcerTellsEachMessage()
+{
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, told);
+    QWidget bar;
+    auto* announcer = new Announcer(&bar);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    ToldTexts heard(announcer);
+    for (const QString& m : messages)
+        announcer->say(m);
+    QCOMPARE(heard.texts, told);
+}
+
+// A list of one row played round again: the bar shows its title anew each
+// time the row starts, and the reader hears it each time.
+void TestAccessibility::aRowPlayedAgainIsToldAgain()
+{
+    m_window->context().settings = AppSettings{};
+    control<QRadioButton>(*m_window, "rdo1")->setChecked(true);
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(true);
+    loadRows({{u"fsMusic0001"_s, u"60"_s}});
+    PlayerArea& player = m_window->player();
+    ToldTexts heard(m_window->findChild<QWidget*>(u"announcer"_s));
+    int starts = 0;
+    QObject watching;
+    connect(&player, &PlayerArea::rowStarted, &watching, [&] {
+        if (++starts < 3)
+            player.bSKIPClick();
+        else
+            player.b2Click();
+    });
+    player.b1Click();
+    QCOMPARE(starts, 3);
+    QCOMPARE(heard.texts.count(u"動画1"_s), starts);
+}
+
+// The video's own full screen hides the window's bars, the status bar with
+// them; what comes meanwhile (the next row, a skip) is still told.
+void TestAccessibility::messagesAreToldInFullScreen()
+{
+    auto* announcer = m_window->findChild<QWidget*>(u"announcer"_s);
+    ToldTexts heard(announcer);
+    Q_EMIT m_window->navigator().fullScreenChanged(true);
+    QTRY_VERIFY(!m_window->statusBar()->isVisible());
+    const QString skipped = u"再生できない動画をスキップしました: 動画1"_s;
+    Q_EMIT m_window->playlist().statusChanged(skipped);
+    QCOMPARE(heard.texts, QStringList{skipped});
+    // Back from it, nothing is told again.
+    Q_EMIT m_window->navigator().fullScreenChanged(false);
+    QTRY_VERIFY(m_window->statusBar()->isVisible());
+    QCOMPARE(heard.texts, QStringList{skipped});
 }
 
 int main(int argc, char** argv)
