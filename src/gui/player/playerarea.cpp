@@ -30,7 +30,9 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QScopedValueRollback>
 #include <QSlider>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -53,7 +55,8 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
       m_lblTime(makeLabel(QString(), "lblTime")),
       m_bMvCeck(new QPushButton),
       m_Label5(makeLabel(QStringLiteral("プレイヤーモード再生可能な動画かチェックします"), "Label5")),
-      m_NkTransparent1(new InputOverlay)
+      m_NkTransparent1(new InputOverlay),
+      m_clock(new QTimer(this))
 {
     m_GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     for (auto [radio, x, name] : {std::tuple{m_rdo1, 12, "rdo1"}, std::tuple{m_rdo2, 102, "rdo2"},
@@ -122,7 +125,11 @@ PlayerArea::PlayerArea(WindowContext& context, Navigator& navigator, PlaylistAre
                 m_ownMode = playMode();
         });
     m_navigator.setPlayerVolume(m_volume.level());
+    m_clock->setTimerType(Qt::PreciseTimer);
+    connect(m_clock, &QTimer::timeout, this, [this] { guarded([&] { playTick(); }); });
 }
+
+PlayerArea::~PlayerArea() = default;
 
 QWidget* PlayerArea::GroupBox1() const { return m_GroupBox1; }
 QWidget* PlayerArea::rdo1() const { return m_rdo1; }
@@ -411,6 +418,7 @@ void PlayerArea::startPlayback(PlaybackPlan::Mode mode, PlaybackPlan::Mode ownMo
     if (!step)
         return;
     Q_EMIT playbackStarting();
+    m_step = std::move(step);
     m_context.CancelF = false;
     m_skips = 0;
     m_moved = false;
@@ -425,24 +433,6 @@ void PlayerArea::startPlayback(PlaybackPlan::Mode mode, PlaybackPlan::Mode ownMo
 
     main_proc2();
 
-    // Play of the desktop starts again where a stop ended the list.
-    m_stoppedRow = m_context.CancelF && m_stopRow >= 0 ? std::optional<int>(m_stopRow) : std::nullopt;
-    m_rowIndex = -1;
-    m_stopRow = -1;
-    m_playlist.clearPlaying();
-    m_schedule.reset();
-    m_pauseNext = false;
-    // A stop ends this playback and nothing after it: left set, it would
-    // end the next page wait (the download button's) before its page came.
-    m_context.CancelF = false;
-    m_playing = false;
-    showPause();
-    m_NkTransparent1->setGeometry(QRect(m_navigator.WebBrowser1()->geometry().topLeft(), QSize(0, 0)));
-    m_NkTransparent1->hide();
-    m_navigator.Navigate(m_context.site().homePage());
-    // Free before it is told: what waited for the list's end may start now.
-    step.release();
-    Q_EMIT playbackEnded();
     // Said once, after the list has ended, in the status bar and a box.
     if (const QString failing = std::exchange(m_failingStop, QString()); !failing.isEmpty()) {
         Q_EMIT statusChanged(failing.section(u'\r', 0, 0));
@@ -466,6 +456,15 @@ void PlayerArea::bSKIPClick()
     ++m_skips;
 }
 
+bool PlayerArea::skipAsked()
+{
+    // Skips asked in a burst move on a row each, the later ones at once.
+    if (m_skips == 0)
+        return false;
+    --m_skips;
+    return true;
+}
+
 void PlayerArea::TrackBar1Change()
 {
     m_moved = true;
@@ -473,162 +472,236 @@ void PlayerArea::TrackBar1Change()
 
 void PlayerArea::main_proc2()
 {
-    PlaybackPlan::Mode mode = m_mode;
-    const PlaybackPlan::Bounds bounds = PlaybackPlan::firstPass(mode, m_playlist.selectedRow(), m_playlist.rowCount());
-    int first = bounds.first;
-    int last = bounds.last;
-    // Skips asked in a burst move on a row each, the later ones at once.
-    auto skipAsked = [this] {
-        if (m_skips == 0)
-            return false;
-        --m_skips;
-        return true;
-    };
-    bool& cancel = m_context.CancelF;
-    FailingRows failing;
-    while (!cancel) {
-        processMessages();
-        if (cancel)
-            return;
-        const int passFirst = first;
-        failing.startPass(last - passFirst + 1);
-        for (int i = passFirst; i <= last; ++i) {
-            if (mode != PlaybackPlan::Mode::SelectedOnly)
-                first = 0;
-            processMessages();
-            if (cancel)
-                break;
-            // A row deleted meanwhile cannot happen: the edit buttons are locked.
-            if (i >= m_playlist.rowCount())
-                break;
-            const VideoRow row = m_playlist.row(i);
-            m_playlist.showPlaying(i);
-            m_playlist.markPlaying(i);
-
-            const int slot = PlaybackPlan::slotTicks(row.duration);
-            m_rowLength = row.duration;
-            setTimeBar(slot, 0);
-            m_schedule.emplace(slot, m_context.settings.followEnd, m_context.settings.skipErrors);
-            PlaybackPlan::RowSchedule& schedule = *m_schedule;
-            // Its page is not there yet: the pause reaches it once its player is.
-            if (std::exchange(m_pauseNext, false))
-                schedule.setUserPaused(true);
-            m_row = row;
-            // The same row again (a repeat of one row) is no new row to the
-            // desktop: only its position went back to 0.
-            const bool again = m_rowIndex == i;
-            m_rowIndex = i;
-            m_stopRow = i;
-            Q_EMIT statusChanged(schedule.paused() ? QStringLiteral("一時停止中") : row.title);
-            Q_EMIT rowStarted(i, row);
-            m_volume.newPage();
-            if (again)
-                Q_EMIT positionJumped();
-            m_navigator.Navigate(m_context.site().embedPage(row.videoId));
-            int rowError = 0;
-            bool rowPlayed = false;
-            bool toldBlocked = false;
-            do {
-                processMessages();
-                if (cancel || skipAsked())
-                    break;
-                // Asked now, taken after the tick; a late answer is dropped,
-                // and so is one about another row's page.
-                PendingAnswer report;
-                const QString page = m_navigator.playerPageToken();
-                m_navigator.askPlayer(report);
-                WaitTime(static_cast<quint32>(playbackTickMs));
-                const std::optional<QVariant> answer = report.wait(0);
-                std::optional<PlaybackPlan::PlayerReport> heard =
-                    answer ? PlaybackPlan::parsePlayerReport(answer->toString()) : std::nullopt;
-                if (heard && !PlaybackPlan::reportBelongs(*heard, row.videoId, page))
-                    heard.reset();
-                // The player's own change of its volume is kept for the next rows.
-                if (m_volume.heard(heard ? heard->volume : -1)) {
-                    m_navigator.setPlayerVolume(m_volume.level());
-                    Q_EMIT volumeChanged(m_volume.level());
-                }
-                const bool hadError = schedule.skippedError() != 0;
-                schedule.tick(heard);
-                if (heard) {
-                    rowError = heard->error != 0 ? heard->error : rowError;
-                    rowPlayed = rowPlayed || heard->state == 1;
-                }
-                if (schedule.autoplayBlocked() && !std::exchange(toldBlocked, true))
-                    Q_EMIT statusChanged(
-                        QStringLiteral("YouTube が自動再生を止めました. プレーヤーの再生ボタンを押してください"));
-                ++m_ticksPlayed;
-                // A pause asked while the page loaded, or before its player
-                // was ready, did not reach the video: its page is asked
-                // again until its player says it is paused.
-                if (heard && schedule.pauseToSend())
-                    m_navigator.playerPause(true);
-                showPause();
-                if (!hadError && schedule.skippedError() != 0) {
-                    Q_EMIT statusChanged(QStringLiteral("再生できない動画をスキップしました: ") + row.title);
-                    m_playlist.setRowToolTip(i, PlaybackPlan::errorText(schedule.skippedError()));
-                }
-                // A followed player's report comes from before the user's
-                // move of the bar; it must not put the bar back.
-                const bool moved = std::exchange(m_moved, false);
-                const bool seekPlayer = moved && schedule.following();
-                const int maximum = schedule.barMaximum().value_or(m_TrackBar1->maximum());
-                const int position = seekPlayer ? m_TrackBar1->value() : schedule.nextBarPosition(m_TrackBar1->value());
-                setTimeBar(maximum, std::min(position, maximum));
-                if (skipAsked())
-                    break;
-                // A followed player seeks through its API; otherwise, or when
-                // the API is not ready, the page opens again from there.
-                if (moved && !(seekPlayer && m_navigator.playerSeek(m_TrackBar1->value()))) {
-                    m_volume.newPage();
-                    m_navigator.Navigate(m_context.site().embedPage(row.videoId, m_TrackBar1->value()));
-                    // The page opened again plays from there, unless the user
-                    // paused the row: a seek keeps the pause, and the new
-                    // page is paused once its player is there. What the old
-                    // page said of its own pause is gone with it.
-                    const bool keepPause = schedule.userPaused();
-                    schedule.setUserPaused(false);
-                    if (keepPause)
-                        schedule.setUserPaused(true);
-                    showPause();
-                }
-            } while (!schedule.ended(m_TrackBar1->value(), m_TrackBar1->maximum()));
-            // A repeat written from the desktop meanwhile: the rows from here on.
-            if (m_mode != mode) {
-                mode = m_mode;
-                const PlaybackPlan::Bounds rest =
-                    PlaybackPlan::passFrom(mode, i, m_playlist.rowCount());
-                first = rest.first;
-                last = rest.last;
-            }
-            // A row stopped while paused stays paused until the list has
-            // ended: the desktop sees it go from paused to stopped.
-            if (cancel && schedule.paused())
-                m_pauseNext = true;
-            // A list the site refuses row after row is not cycled for ever.
-            bool failingStop = false;
-            if (!cancel) {
-                if (rowError != 0 && !rowPlayed)
-                    failingStop = failing.failed(rowError);
-                else
-                    failing.played();
-            }
-            // A stop from here on leaves the row about to start, not the one
-            // that has just ended.
-            if (!cancel)
-                m_stopRow = PlaybackPlan::rowAfter(mode, i, last, m_chkRepeat->isChecked()).value_or(-1);
-            setTimeBar(0, 0);
-            m_schedule.reset();
-            showPause();
-            Q_EMIT statusChanged(QString());
-            if (failingStop) {
-                m_failingStop = failing.stopMessage();
-                return;
-            }
+    const PlaybackPlan::Bounds bounds = PlaybackPlan::firstPass(m_mode, m_playlist.selectedRow(), m_playlist.rowCount());
+    m_rowsMode = m_mode;
+    m_lastRow = bounds.last;
+    m_failing = FailingRows();
+    const quint64 list = ++m_listNumber;
+    queueRow(bounds.first, true);
+    // The start handler waits for the list's end, as every step waits. The
+    // rows run from the clock and queued calls, in whatever event loop runs:
+    // one a handler's box runs over this wait too. A stop ends the list at
+    // its next tick; a close at once.
+    while (m_playing && m_listNumber == list) {
+        if (m_context.CancelF && m_context.gate.closing()) {
+            endList();
+            break;
         }
-        if (!m_chkRepeat->isChecked())
-            return;
+        sleepInEventLoop(playbackTickMs);
     }
+}
+
+void PlayerArea::queueRow(int index, bool newPass)
+{
+    // What came before the row (a pause for it, a stop) is taken first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, list = m_listNumber, index, newPass] {
+            if (m_playing && m_listNumber == list && !m_schedule)
+                guarded([&] { startRow(index, newPass); });
+        },
+        Qt::QueuedConnection);
+}
+
+void PlayerArea::startRow(int i, bool newPass)
+{
+    // A row deleted meanwhile cannot happen: the edit buttons are locked.
+    if (m_context.CancelF || i < 0 || i >= m_playlist.rowCount()) {
+        endList();
+        return;
+    }
+    // A list the site refuses row after row is not cycled for ever.
+    if (newPass)
+        m_failing.startPass(m_lastRow - i + 1);
+    const VideoRow row = m_playlist.row(i);
+    m_playlist.showPlaying(i);
+    m_playlist.markPlaying(i);
+
+    const int slot = PlaybackPlan::slotTicks(row.duration);
+    m_rowLength = row.duration;
+    setTimeBar(slot, 0);
+    m_schedule.emplace(slot, m_context.settings.followEnd, m_context.settings.skipErrors);
+    m_heard = RowHeard();
+    // Its page is not there yet: the pause reaches it once its player is.
+    if (std::exchange(m_pauseNext, false))
+        m_schedule->setUserPaused(true);
+    m_row = row;
+    // The same row again (a repeat of one row) is no new row to the
+    // desktop: only its position went back to 0.
+    const bool again = m_rowIndex == i;
+    m_rowIndex = i;
+    m_stopRow = i;
+    Q_EMIT statusChanged(m_schedule->paused() ? QStringLiteral("一時停止中") : row.title);
+    Q_EMIT rowStarted(i, row);
+    m_volume.newPage();
+    if (again)
+        Q_EMIT positionJumped();
+    m_navigator.Navigate(m_context.site().embedPage(row.videoId));
+    if (skipAsked()) {
+        endRow();
+        return;
+    }
+    askPlayer();
+    m_clock->start(playbackTickMs);
+}
+
+void PlayerArea::askPlayer()
+{
+    // Asked now, taken at the next tick; a late answer is dropped, and so
+    // is one about another row's page.
+    m_heard.report = std::make_unique<PendingAnswer>();
+    m_heard.reportPage = m_navigator.playerPageToken();
+    m_navigator.askPlayer(*m_heard.report);
+}
+
+void PlayerArea::playTick()
+{
+    // A seek waits for the page, and the clock may come round in that wait.
+    if (!m_schedule || m_inTick)
+        return;
+    const QScopedValueRollback inTick(m_inTick, true);
+    PlaybackPlan::RowSchedule& schedule = *m_schedule;
+    const VideoRow& row = m_row;
+    const std::optional<QVariant> answer = m_heard.report ? m_heard.report->wait(0) : std::nullopt;
+    std::optional<PlaybackPlan::PlayerReport> heard =
+        answer ? PlaybackPlan::parsePlayerReport(answer->toString()) : std::nullopt;
+    if (heard && !PlaybackPlan::reportBelongs(*heard, row.videoId, m_heard.reportPage))
+        heard.reset();
+    // The player's own change of its volume is kept for the next rows.
+    if (m_volume.heard(heard ? heard->volume : -1)) {
+        m_navigator.setPlayerVolume(m_volume.level());
+        Q_EMIT volumeChanged(m_volume.level());
+    }
+    const bool hadError = schedule.skippedError() != 0;
+    schedule.tick(heard);
+    if (heard) {
+        m_heard.error = heard->error != 0 ? heard->error : m_heard.error;
+        m_heard.played = m_heard.played || heard->state == 1;
+    }
+    if (schedule.autoplayBlocked() && !std::exchange(m_heard.toldBlocked, true))
+        Q_EMIT statusChanged(QStringLiteral("YouTube が自動再生を止めました. プレーヤーの再生ボタンを押してください"));
+    ++m_ticksPlayed;
+    // A pause asked while the page loaded, or before its player was ready,
+    // did not reach the video: its page is asked again until its player
+    // says it is paused.
+    if (heard && schedule.pauseToSend())
+        m_navigator.playerPause(true);
+    showPause();
+    if (!hadError && schedule.skippedError() != 0) {
+        Q_EMIT statusChanged(QStringLiteral("再生できない動画をスキップしました: ") + row.title);
+        m_playlist.setRowToolTip(m_rowIndex, PlaybackPlan::errorText(schedule.skippedError()));
+    }
+    // A followed player's report comes from before the user's move of the
+    // bar; it must not put the bar back.
+    const bool moved = std::exchange(m_moved, false);
+    const bool seekPlayer = moved && schedule.following();
+    const int before = m_TrackBar1->value();
+    const int maximum = schedule.barMaximum().value_or(m_TrackBar1->maximum());
+    const int position = seekPlayer ? before : schedule.nextBarPosition(before);
+    setTimeBar(maximum, std::min(position, maximum));
+    if (skipAsked()) {
+        endRow();
+        return;
+    }
+    // A followed player seeks through its API; otherwise, or when the API
+    // is not ready, the page opens again from there.
+    if (moved && !(seekPlayer && m_navigator.playerSeek(m_TrackBar1->value()))) {
+        m_volume.newPage();
+        m_navigator.Navigate(m_context.site().embedPage(row.videoId, m_TrackBar1->value()));
+        // The page opened again plays from there, unless the user paused
+        // the row: a seek keeps the pause, and the new page is paused once
+        // its player is there. What the old page said of its own pause is
+        // gone with it.
+        const bool keepPause = schedule.userPaused();
+        schedule.setUserPaused(false);
+        if (keepPause)
+            schedule.setUserPaused(true);
+        showPause();
+    }
+    if (schedule.ended(m_TrackBar1->value(), m_TrackBar1->maximum())) {
+        endRow();
+        return;
+    }
+    // A stop that came during the tick is taken once the tick is told.
+    if (m_context.CancelF) {
+        endList();
+        return;
+    }
+    askPlayer();
+}
+
+void PlayerArea::endRow()
+{
+    // A stop that came during the tick leaves this row, counted neither way.
+    if (m_context.CancelF) {
+        endList();
+        return;
+    }
+    const int i = m_rowIndex;
+    // A repeat written from the desktop meanwhile: the rows from here on.
+    if (m_mode != m_rowsMode) {
+        m_rowsMode = m_mode;
+        m_lastRow = PlaybackPlan::passFrom(m_mode, i, m_playlist.rowCount()).last;
+    }
+    bool failingStop = false;
+    if (m_heard.error != 0 && !m_heard.played)
+        failingStop = m_failing.failed(m_heard.error);
+    else
+        m_failing.played();
+    // A stop from here on leaves the row about to start, not the one that
+    // has just ended.
+    const std::optional<int> next = PlaybackPlan::rowAfter(m_rowsMode, i, m_lastRow, m_chkRepeat->isChecked());
+    m_stopRow = next.value_or(-1);
+    closeRow();
+    if (failingStop)
+        m_failingStop = m_failing.stopMessage();
+    if (failingStop || !next) {
+        endList();
+        return;
+    }
+    // Later passes start at the top (or at the selected row again).
+    queueRow(*next, *next <= i);
+}
+
+void PlayerArea::closeRow()
+{
+    m_clock->stop();
+    m_heard = RowHeard();
+    setTimeBar(0, 0);
+    m_schedule.reset();
+    showPause();
+    Q_EMIT statusChanged(QString());
+}
+
+void PlayerArea::endList()
+{
+    if (!m_playing)
+        return;
+    // A stop in the middle of a row counts it neither played nor failed. A
+    // row stopped while paused stays paused until the list has ended: the
+    // desktop sees it go from paused to stopped.
+    if (m_schedule) {
+        m_pauseNext = m_schedule->paused();
+        closeRow();
+    }
+    m_clock->stop();
+    // Play of the desktop starts again where a stop ended the list.
+    m_stoppedRow = m_context.CancelF && m_stopRow >= 0 ? std::optional<int>(m_stopRow) : std::nullopt;
+    m_rowIndex = -1;
+    m_stopRow = -1;
+    m_playlist.clearPlaying();
+    m_pauseNext = false;
+    // A stop ends this playback and nothing after it: left set, it would
+    // end the next page wait (the download button's) before its page came.
+    m_context.CancelF = false;
+    m_playing = false;
+    showPause();
+    m_NkTransparent1->setGeometry(QRect(m_navigator.WebBrowser1()->geometry().topLeft(), QSize(0, 0)));
+    m_NkTransparent1->hide();
+    m_navigator.Navigate(m_context.site().homePage());
+    // Free before it is told: what waited for the list's end may start now.
+    m_step.release();
+    Q_EMIT playbackEnded();
 }
 
 void PlayerArea::bMvCeckClick()

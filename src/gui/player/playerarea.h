@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/playlistfile.h"
+#include "rules/failingrows.h"
 #include "rules/playbackplan.h"
 #include "rules/stepgate.h"
 
@@ -8,16 +9,19 @@
 #include <QObject>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 class InputOverlay;
 class Navigator;
+class PendingAnswer;
 class PlaylistArea;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class QWidget;
 class TimeBar;
 class WindowContext;
@@ -30,6 +34,7 @@ class PlayerArea final : public QObject
     Q_OBJECT
 public:
     PlayerArea(WindowContext& context, Navigator& navigator, PlaylistArea& playlist, QObject* parent);
+    ~PlayerArea() override;
 
     // The controls, for the main window's layout.
     QWidget* GroupBox1() const;
@@ -60,6 +65,9 @@ public:
     void bPauseClick();
     void bSKIPClick();
     void TrackBar1Change();
+    // Plays the list and returns at its end. Its rows run on the clock, so
+    // a box a handler opens meanwhile holds neither the row's time nor the
+    // next row.
     void main_proc2();
     void bMvCeckClick();
 
@@ -162,6 +170,17 @@ private:
     // the desktop borrowed.
     void startPlayback(PlaybackPlan::Mode mode, PlaybackPlan::Mode ownMode);
     void startFromRow(int index);
+    // The steps of the list that plays, each from the event loop: a row
+    // starts once what came before it was taken, ticks, ends (and the next
+    // one is queued), and the list ends.
+    void queueRow(int index, bool newPass);
+    void startRow(int index, bool newPass);
+    void playTick();
+    bool skipAsked();
+    void askPlayer();
+    void endRow();
+    void closeRow();
+    void endList();
     // Tells the status bar and the desktop when the shown pause changed.
     void showPause();
 
@@ -199,10 +218,31 @@ private:
     // sets it).
     int m_ownMode = 1;
     bool m_choosing = false;
+    // The list that plays: its hold on the gate, the mode its rows follow
+    // and its pass's last row (a repeat written meanwhile changes both once
+    // the row that plays ends), the rows that failed, and which list it is
+    // (a stale queued row is for another).
+    StepGate::Hold m_step;
+    PlaybackPlan::Mode m_rowsMode = PlaybackPlan::Mode::All;
+    int m_lastRow = -1;
+    FailingRows m_failing;
+    quint64 m_listNumber = 0;
+    QTimer* m_clock;
+    bool m_inTick = false; // a tick's own wait (a seek) takes no tick
     // The row that plays and its schedule, while a list plays.
     std::optional<PlaybackPlan::RowSchedule> m_schedule;
     VideoRow m_row;
     int m_rowIndex = -1;
+    // What its player said so far, and the question of this tick.
+    struct RowHeard
+    {
+        int error = 0;
+        bool played = false;
+        bool toldBlocked = false;
+        std::unique_ptr<PendingAnswer> report;
+        QString reportPage; // the player page the question went to
+    };
+    RowHeard m_heard;
     bool m_shownPaused = false;
     // A pause asked between two rows, for the row about to start.
     bool m_pauseNext = false;

@@ -310,6 +310,8 @@ private Q_SLOTS:
     void noPageKeyWhileAListPlays();
     void toolTipsShowTheShortcuts_data();
     void toolTipsShowTheShortcuts();
+    void theClockGoesOnBehindABox_data();
+    void theClockGoesOnBehindABox();
 
 private:
     void start(const QString& configIni = {});
@@ -2267,6 +2269,82 @@ void TestDesktop::toolTipsShowTheShortcuts()
     start();
     const QString tip = control<QWidget>(*m_window, name.toLatin1().constData())->toolTip();
     QVERIFY2(tip.endsWith(u" ("_s + keys + u')'), qPrintable(tip));
+}
+
+void TestDesktop::theClockGoesOnBehindABox_data()
+{
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<bool>("rowsGoOn");
+    // A long row plays on; rows of no length end behind the box, and the
+    // next ones start.
+    QTest::newRow("the row's time") << u"300"_s << false;
+    QTest::newRow("the next rows") << u"0"_s << true;
+}
+
+// A box the program opens while a list plays (a handler's question, the
+// box of an error) holds neither the row's time nor the next row: the
+// entry that says Playing says where the list is.
+void TestDesktop::theClockGoesOnBehindABox()
+{
+    QFETCH(QString, length);
+    QFETCH(bool, rowsGoOn);
+    start();
+    PlayerArea& player = m_window->player();
+    player.setRepeat(true);
+    loadRows(3, length);
+    // A real box, shown in its own loop.
+    Messages::setResponder(nullptr);
+    const auto restore =
+        qScopeGuard([] { Messages::setResponder([](const Messages::Request&) { return Messages::Reply{}; }); });
+    QSignalSpy rows(&player, &PlayerArea::rowStarted);
+    auto position = [this] { return client().property(kPlayer, u"Position"_s).toLongLong(); };
+    struct Seen
+    {
+        bool asked = false;
+        bool done = false;
+        qlonglong positionAtBox = -1;
+        qlonglong positionBehind = -1;
+        qsizetype rowsAtBox = -1;
+        qsizetype rowsBehind = -1;
+        QVariant status;
+    } seen;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (seen.done || !m_window->media().current() || player.ticksPlayed() == 0)
+            return;
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) {
+            if (!std::exchange(seen.asked, true))
+                QTimer::singleShot(0, m_window.get(), [] { Messages::notice(u"保存できませんでした."_s); });
+            return;
+        }
+        seen.done = true;
+        seen.positionAtBox = position();
+        seen.rowsAtBox = rows.count();
+        // Each tick is a second of the bar.
+        waitUntil(
+            [&] {
+                return rowsGoOn ? rows.count() >= seen.rowsAtBox + 2 : position() >= seen.positionAtBox + 3'000'000;
+            },
+            30000);
+        seen.positionBehind = position();
+        seen.rowsBehind = rows.count();
+        seen.status = client().property(kPlayer, u"PlaybackStatus"_s);
+        box->close();
+        m_window->media().stop();
+    });
+    poll.start();
+    client().call(kPlayer, u"Play"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(seen.done && player.startEnabled(), 60000);
+    poll.stop();
+    if (rowsGoOn)
+        QVERIFY2(seen.rowsBehind >= seen.rowsAtBox + 2, qPrintable(u"%1 %2"_s.arg(seen.rowsAtBox).arg(seen.rowsBehind)));
+    else
+        QVERIFY2(seen.positionBehind >= seen.positionAtBox + 3'000'000,
+                 qPrintable(u"%1 %2"_s.arg(seen.positionAtBox).arg(seen.positionBehind)));
+    QCOMPARE(seen.status, QVariant(u"Playing"_s));
+    waitForStoppedAnnounced();
 }
 
 int main(int argc, char** argv)
