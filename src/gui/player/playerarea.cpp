@@ -256,8 +256,10 @@ void PlayerArea::showTime()
 bool PlayerArea::canStartNow() const
 {
     // Every step runs inside its own handler; a list started in one would
-    // play inside it.
-    return startEnabled() && !m_playing && m_context.gate.mayStart(StepGate::Step::Playback);
+    // play inside it. A start queued before a box came up (the greeting)
+    // would play over the box, where nothing may act.
+    return startEnabled() && !m_playing && m_context.gate.mayStart(StepGate::Step::Playback) &&
+           !QApplication::activeModalWidget();
 }
 
 void PlayerArea::playFromRow(int index)

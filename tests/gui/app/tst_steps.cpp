@@ -19,11 +19,13 @@
 #include "ui/keyedit.h"
 #include "ui/messages.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -37,6 +39,7 @@ QString offerOf(const QString& name)
     return u"「"_s + name + u"」をお気に入りに登録しますか？"_s;
 }
 const QString kWelcome = u"このたびは"_s;
+const QString kUpdateList = u"/pocoplay/up/uplist.html"_s;
 } // namespace
 
 class TestSteps : public StepFixture
@@ -52,6 +55,7 @@ private Q_SLOTS:
     void aCloseDuringThePlayerCheckEndsItSilently();
     void anOfferWaitsForTheListsEnd();
     void theWelcomeWaitsForTheListsEnd();
+    void aStartAskedAsTheWelcomeComesDoesNotPlayBehindIt();
 
 private:
     // Runs b1Click with `during` called from a timer inside the playback.
@@ -269,6 +273,68 @@ void TestSteps::theWelcomeWaitsForTheListsEnd()
     QVERIFY(!subscribeWhilePlaying);
     QTRY_VERIFY_WITH_TIMEOUT(asked(kWelcome), 30000);
     QTRY_VERIFY(!m_navigations.filter(u"sub_confirmation"_s).isEmpty());
+}
+
+// The greeting of a first start waited for a list's end; a row's start
+// asked right then (Enter on a row) comes after it, behind its box, where
+// nothing may start: the box comes first, and its subscribe page after it.
+void TestSteps::aStartAskedAsTheWelcomeComesDoesNotPlayBehindIt()
+{
+    closeWindow();
+    setFirstMark(QVariant());
+    // The start's answers, taken aside, come once a list plays.
+    FakeBehaviour held;
+    held.useBuiltIn = true;
+    held.hold = true;
+    m_site->setBehaviour(kUpdateList, held);
+    openWindow(u"[api]\nkeys=testkey"_s, true);
+    loadRows(1);
+    PlayerArea& player = m_window->player();
+    const StepGate& gate = m_window->context().gate;
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(true);
+    bool released = false;
+    play([&] {
+        if (!player.mblnMoveing())
+            return;
+        if (!std::exchange(released, true))
+            m_site->release(kUpdateList);
+        if (!m_window->banner().backgroundBusy() && gate.waitingActions() > 0)
+            player.b2Click();
+    });
+    QVERIFY(released);
+    QVERIFY(!asked(kWelcome));
+    control<QCheckBox>(*m_window, "chkRepeat")->setChecked(false);
+    // Real boxes, each in its own loop (the next test's set-up answers them again).
+    Messages::setResponder(nullptr);
+    QSignalSpy started(&player, &PlayerArea::playbackStarting);
+    player.playFromRow(0);
+    struct Seen
+    {
+        bool done = false;
+        bool playedBehind = false;
+    } seen;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (seen.done || !box)
+            return;
+        seen.done = true;
+        // What was queued before the box has run by now.
+        bool flushed = false;
+        QTimer::singleShot(0, this, [&flushed] { flushed = true; });
+        waitUntil([&flushed] { return flushed; }, 30000);
+        seen.playedBehind = started.count() > 0 || player.mblnMoveing();
+        box->close();
+    });
+    poll.start();
+    QTRY_VERIFY_WITH_TIMEOUT(seen.done && !QApplication::activeModalWidget(), 30000);
+    poll.stop();
+    QVERIFY(asked(kWelcome));
+    QVERIFY(!seen.playedBehind);
+    QTRY_VERIFY(!m_navigations.filter(u"sub_confirmation"_s).isEmpty());
+    QTRY_VERIFY(!player.mblnMoveing());
+    QCOMPARE(started.count(), 0);
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestSteps)
