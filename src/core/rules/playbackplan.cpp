@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -135,6 +136,12 @@ int shownTotal(const QString& lengthText, int barMaximum)
     if (!length || barMaximum != slotTicks(lengthText))
         return barMaximum;
     return std::max(barMaximum - 3, 0);
+}
+
+bool clockJump(int before, int after, bool held)
+{
+    const qint64 expected = qint64(before) + (held ? 0 : 1);
+    return std::abs(qint64(after) - expected) > 1;
 }
 
 std::optional<int> rowAfter(Mode mode, int row, int lastRow, bool repeat)

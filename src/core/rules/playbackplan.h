@@ -60,6 +60,12 @@ QString timeBarText(int elapsed, int total);
 // while the bar spans that slot the label names the video's own length.
 int shownTotal(const QString& lengthText, int barMaximum);
 
+// Whether the bar's move in one tick, from `before` to `after`, is a jump
+// the desktop must be told of: its clock moves the bar one second on, or
+// not at all while the row holds, and a followed player's time may lag or
+// lead that by a second, as its reports fall between the ticks.
+bool clockJump(int before, int after, bool held);
+
 // The row that plays after `row` ends, where `lastRow` ends the pass; none
 // when the list ends there.
 std::optional<int> rowAfter(Mode mode, int row, int lastRow, bool repeat);

@@ -26,6 +26,13 @@ MediaControl::MediaControl(WindowContext& context, PlayerArea& player, PlaylistA
         m_current = MprisTrack::metadataOf(index, row, m_context.site());
         Q_EMIT changed();
     });
+    // Following the player, the row is as long as its video.
+    connect(&player, &PlayerArea::lengthFollowed, this, [this](int seconds) {
+        if (!m_current)
+            return;
+        m_current->lengthUs = qint64(seconds) * MprisTrack::kMicroseconds;
+        Q_EMIT changed();
+    });
     connect(&player, &PlayerArea::playbackEnded, this, [this] {
         m_playing = false;
         m_stopAsked = false;

@@ -601,6 +601,13 @@ void PlayerArea::playTick()
     const int maximum = schedule.barMaximum().value_or(m_TrackBar1->maximum());
     const int position = seekPlayer ? before : schedule.nextBarPosition(before);
     setTimeBar(maximum, std::min(position, maximum));
+    if (const std::optional<int> length = schedule.barMaximum(); length && length != m_heard.length) {
+        m_heard.length = length;
+        Q_EMIT lengthFollowed(*length);
+    }
+    // The user's own move was told as it came.
+    if (!moved && PlaybackPlan::clockJump(before, m_TrackBar1->value(), schedule.holds()))
+        Q_EMIT positionJumped();
     if (skipAsked()) {
         endRow();
         return;

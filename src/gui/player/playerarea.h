@@ -158,8 +158,12 @@ Q_SIGNALS:
     void playChoicesChanged();
     void volumeChanged(int level);
     // The bar jumped other than by its clock: the user moved it (a drag
-    // once, where it ends), or the row that played starts again at 0.
+    // once, where it ends), the row that played starts again at 0, or the
+    // followed player's time is not where the clock would have put it.
     void positionJumped();
+    // Following the player: the row's length is the video's, as the
+    // player reports it, not the one its list holds.
+    void lengthFollowed(int seconds);
 
 private:
     QRadioButton* modeButton(int mode) const;
@@ -239,6 +243,7 @@ private:
         int error = 0;
         bool played = false;
         bool toldBlocked = false;
+        std::optional<int> length; // the followed length told
         std::unique_ptr<PendingAnswer> report;
         QString reportPage; // the player page the question went to
     };

@@ -101,6 +101,8 @@ private Q_SLOTS:
     void keptVolume();
     void checkFinding_data();
     void checkFinding();
+    void clockJump_data();
+    void clockJump();
 };
 
 void TestPlaybackPlan::firstPass_data()
@@ -604,6 +606,34 @@ void TestPlaybackPlan::checkFinding()
     QVERIFY(finding);
     QCOMPARE(finding->playable, found == 0);
     QCOMPARE(finding->error, found);
+}
+
+void TestPlaybackPlan::clockJump_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("jump");
+    QTest::newRow("the clock's second") << 4 << 5 << false << false;
+    QTest::newRow("held") << 4 << 4 << true << false;
+    // Reports fall between the ticks: a second more or less is no jump.
+    QTest::newRow("the player a second behind") << 4 << 4 << false << false;
+    QTest::newRow("the player a second ahead") << 4 << 6 << false << false;
+    QTest::newRow("a held row whose player took a second") << 4 << 5 << true << false;
+    // The slot's clock ran until the player was heard, at its own start.
+    QTest::newRow("the player first heard") << 1 << 0 << false << true;
+    QTest::newRow("far ahead") << 4 << 9 << false << true;
+    QTest::newRow("held, then back") << 4 << 2 << true << true;
+    QTest::newRow("no overflow at the ends") << std::numeric_limits<int>::max() << std::numeric_limits<int>::min() << false << true;
+}
+
+void TestPlaybackPlan::clockJump()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(bool, held);
+    QFETCH(bool, jump);
+    QCOMPARE(PlaybackPlan::clockJump(before, after, held), jump);
 }
 
 QTEST_GUILESS_MAIN(TestPlaybackPlan)

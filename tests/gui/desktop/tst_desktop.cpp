@@ -312,6 +312,8 @@ private Q_SLOTS:
     void toolTipsShowTheShortcuts();
     void theClockGoesOnBehindABox_data();
     void theClockGoesOnBehindABox();
+    void aFollowedRowIsAsLongAsItsVideo_data();
+    void aFollowedRowIsAsLongAsItsVideo();
 
 private:
     void start(const QString& configIni = {});
@@ -2344,6 +2346,73 @@ void TestDesktop::theClockGoesOnBehindABox()
         QVERIFY2(seen.positionBehind >= seen.positionAtBox + 3'000'000,
                  qPrintable(u"%1 %2"_s.arg(seen.positionAtBox).arg(seen.positionBehind)));
     QCOMPARE(seen.status, QVariant(u"Playing"_s));
+    waitForStoppedAnnounced();
+}
+
+void TestDesktop::aFollowedRowIsAsLongAsItsVideo_data()
+{
+    QTest::addColumn<QString>("length"); // as the list holds it
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<int>("seconds"); // the video's own length
+    QTest::newRow("a list longer than its video") << u"20"_s << u"fsPlayEnd03"_s << 3;
+    QTest::newRow("a list shorter than its video") << u"3"_s << u"fsPlayEnd05"_s << 5;
+}
+
+// Following the player, the entry's length is the video's once the player
+// is heard, and its position runs up to it. Until then the slot's clock
+// moved the bar: its jump to the player's own time is told as a seek.
+void TestDesktop::aFollowedRowIsAsLongAsItsVideo()
+{
+    QFETCH(QString, length);
+    QFETCH(QString, video);
+    QFETCH(int, seconds);
+    start(u"[pocoplay]\nFOLLOWEND=1"_s);
+    PlayerArea& player = m_window->player();
+    // Ticks the player is heard within, and slots longer than that; a page
+    // that comes late gives the clock some to run before it.
+    player.playbackTickMs = 500;
+    FakeBehaviour late;
+    late.useBuiltIn = true;
+    late.delayMs = 700;
+    m_site->setBehaviour(u"/embed/"_s + video, late);
+    player.setRepeat(false);
+    showPlayRows(*m_window, *m_folder, {{video, length}});
+    const qint64 lengthUs = qint64(seconds) * 1'000'000;
+    struct Seen
+    {
+        int clockBar = -1;        // the furthest the clock took the bar
+        qlonglong lengthRead = -1; // once followed
+        qlonglong furthest = -1;   // Position read while followed
+    } seen;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!m_window->media().current())
+            return;
+        if (player.timeBarMaximum() != seconds) {
+            seen.clockBar = std::max(seen.clockBar, player.timeBarPosition());
+            return;
+        }
+        if (seen.lengthRead < 0)
+            seen.lengthRead = client().property(kPlayer, u"Metadata"_s).toMap().value(u"mpris:length"_s).toLongLong();
+        if (player.timeBarPosition() >= seconds - 1)
+            seen.furthest = std::max(seen.furthest, client().property(kPlayer, u"Position"_s).toLongLong());
+    });
+    poll.start();
+    client().call(kPlayer, u"Play"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(player.ticksPlayed() > 0 && player.startEnabled(), 60000);
+    poll.stop();
+    QCOMPARE(seen.lengthRead, lengthUs);
+    bool told = false;
+    for (const QVariant& m : m_signals.valuesOf(u"Metadata"_s))
+        told = told || m.toMap().value(u"mpris:length"_s).toLongLong() == lengthUs;
+    QVERIFY(told);
+    QVERIFY2(seen.furthest >= qlonglong(seconds - 1) * 1'000'000, qPrintable(QString::number(seen.furthest)));
+    // The player starts at 0 s, heard a tick or more after the clock began.
+    QVERIFY2(seen.clockBar >= 1, qPrintable(QString::number(seen.clockBar)));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_signals.seeks.isEmpty(), 60000);
+    QVERIFY2(m_signals.seeks.first() < qlonglong(seen.clockBar) * 1'000'000,
+             qPrintable(u"%1 %2"_s.arg(m_signals.seeks.first()).arg(seen.clockBar)));
     waitForStoppedAnnounced();
 }
 
