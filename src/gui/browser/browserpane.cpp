@@ -2,6 +2,7 @@
 
 #include "site/playerpage.h"
 #include "base/tlsverify.h"
+#include "ui/viewdrawing.h"
 
 #include <QRandomGenerator>
 #include <QSslCertificate>
@@ -347,6 +348,9 @@ void BrowserPane::onLoadFinished(bool)
 
 QWebEngineProfile* createBrowserProfile(QObject* parent)
 {
+    // The engine starts with its first profile and takes how its views draw
+    // from then on.
+    chooseViewDrawing();
     auto* profile = new QWebEngineProfile(QStringLiteral("pocoplay"), parent);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     // The site answers in the users' language whatever the desktop's locale.

@@ -9,6 +9,8 @@
 #include "browser/navigator.h"
 #include "context/windowcontext.h"
 #include "rules/playbackplan.h"
+#include "base/glrenderer.h"
+#include "ui/viewdrawing.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -17,9 +19,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QWebEngineProfile>
 #include <QtTest>
 
@@ -130,6 +134,7 @@ private Q_SLOTS:
     void consentChoiceKeptAcrossStarts();
     void shownPageOpensInTheDesktop_data();
     void shownPageOpensInTheDesktop();
+    void windowStaysRasterOnSoftwareOpenGl();
 
 private:
     int loadsOf(const QString& path, const QString& v = {}) const;
@@ -792,6 +797,29 @@ void TestBrowser::shownPageOpensInTheDesktop()
     } else {
         handedToTheDesktop(desktop, *status, expected);
     }
+}
+
+void TestBrowser::windowStaysRasterOnSoftwareOpenGl()
+{
+    // Only a display whose OpenGL draws on the processor has the choice:
+    // the offscreen platform has no OpenGL, and a graphics processor composes
+    // the window cheaply.
+    if (!GlRenderer::drawsInSoftware(displayGlRenderer()))
+        QSKIP("the display's OpenGL is not a software renderer");
+    FakeBehaviour red;
+    red.body = "<html><body style=\"margin: 0; background: #ff0000\"></body></html>";
+    m_site->setBehaviour(u"/pages/red"_s, red);
+    BrowserPane* pane = m_window->navigator().WebBrowser1();
+    QVERIFY(m_window->navigator().WaitNavigate(m_site->httpsBase() + u"/pages/red"_s));
+    // The view's own widget is in the window, and the page is on the screen,
+    // flushed there as the rest of the window is.
+    QVERIFY(pane->focusProxy());
+    const QPoint middle = pane->mapTo(m_window.get(), pane->rect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_window->screen()->grabWindow(m_window->winId(), middle.x(), middle.y(), 1, 1).toImage().pixelColor(0, 0),
+        QColor(Qt::red), 20000);
+    // The window was never made anew to be composed through OpenGL.
+    QCOMPARE(m_window->windowHandle()->surfaceType(), QSurface::RasterSurface);
 }
 
 POCOPLAY_GUI_TEST_MAIN(TestBrowser)
