@@ -306,6 +306,8 @@ void TfrmMain::buildLeftPane()
     // Named before it goes into the splitter, which names its handle after it.
     m_leftPane = new AnchorPanel(QSize(kLeftPaneWidth, kPaneHeight));
     m_leftPane->setObjectName(QStringLiteral("Panel3"));
+    // The time bar and its label repaint every second while a list plays.
+    m_leftPane->setOpaqueBackground(true);
     m_splitter->addWidget(m_leftPane);
     AnchorPanel* p = m_leftPane;
     const SearchBox& s = *m_search;

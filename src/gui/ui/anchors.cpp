@@ -2,7 +2,11 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <cmath>
 
@@ -39,6 +43,28 @@ void AnchorPanel::setSpreadsWithFont(bool spreads)
     m_spreads = spreads;
     follow();
     updateGeometry();
+}
+
+void AnchorPanel::setOpaqueBackground(bool opaque)
+{
+    m_opaque = opaque;
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    update();
+}
+
+void AnchorPanel::paintEvent(QPaintEvent* event)
+{
+    if (m_opaque) {
+        // What the toolkit paints under a panel that is not opaque: the
+        // palette's background, then the style's over it; the frame after,
+        // with a painter of its own.
+        QPainter painter(this);
+        painter.fillRect(event->rect(), palette().brush(backgroundRole()));
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    }
+    QFrame::paintEvent(event);
 }
 
 QSize AnchorPanel::scaledDesignSize() const

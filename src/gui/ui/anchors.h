@@ -36,6 +36,11 @@ public:
     qreal scale() const;
     void setSpreadsWithFont(bool spreads);
     QSize scaledDesignSize() const;
+    // The panel's style fills it whole with an opaque background: the panel
+    // paints that background itself, and a repaint of one of its children
+    // (the time label's every second) stops at the panel instead of going
+    // through every parent beneath it.
+    void setOpaqueBackground(bool opaque);
     // The smallest size at which the shown children still stand apart:
     // those held to one edge clear those held to the other, and those that
     // stretch keep their own minimum.
@@ -46,6 +51,7 @@ Q_SIGNALS:
     void resized();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +69,7 @@ private:
     QSize m_designSize;
     QList<Item> m_items;
     bool m_spreads = true;
+    bool m_opaque = false;
 };
 
 // The selection of a list stays as visible when it loses the focus.

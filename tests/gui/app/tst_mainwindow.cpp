@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QDir>
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void timeBarTicksRepaintNoButton();
     void timeBarTicksLeaveNoStalePixels_data();
     void timeBarTicksLeaveNoStalePixels();
+    void ticksRepaintNothingBeneathTheirPanel();
     void guardShowsUncaughtErrorAndGoesOn();
     void unreadableDeploySettingsAreReported();
     void questionDefaultsToNo();
@@ -648,6 +650,47 @@ void TestMainWindow::timeBarTicksLeaveNoStalePixels()
         QTRY_VERIFY(paints.count.value(bar) > before);
         QCoreApplication::processEvents();
         QVERIFY2(shown() == fresh(), qPrintable(u"at %1 s"_s.arg(second)));
+    }
+}
+
+// Under the program's style sheet: a tick (the bar's knob and the label's
+// time) repaints the left pane under them and nothing beneath the pane,
+// and the window shows what the pane draws afresh there.
+void TestMainWindow::ticksRepaintNothingBeneathTheirPanel()
+{
+    QVERIFY(applyNamedStyle(*qApp, u"Amethyst Kamri"_s));
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    auto w = makeWindow(*m_folder);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto* bar = w->findChild<QSlider*>(u"TrackBar1"_s);
+    auto* time = w->findChild<QLabel*>(u"lblTime"_s);
+    QVERIFY(bar && time);
+    QWidget* pane = bar->parentWidget();
+    QCOMPARE(time->parentWidget(), pane);
+    PaintCounter paints;
+    for (QWidget* p = pane; p; p = p->parentWidget())
+        p->installEventFilter(&paints);
+    bar->installEventFilter(&paints);
+    time->installEventFilter(&paints);
+    bar->setRange(0, 200);
+    QTRY_VERIFY(paints.count.value(bar) > 0);
+    const QRect rows = bar->geometry().united(time->geometry());
+    for (int second = 1; second <= 3; ++second) {
+        paints.count.clear();
+        bar->setValue(second * 40);
+        time->setText(u"0:%1 / 3:20"_s.arg(second * 40));
+        QTRY_VERIFY(paints.count.value(bar) > 0 && paints.count.value(time) > 0);
+        QCoreApplication::processEvents();
+        for (QWidget* p = pane->parentWidget(); p; p = p->parentWidget())
+            QVERIFY2(!paints.count.contains(p), qPrintable(p->objectName() + u" repainted"_s));
+        const QPoint at = pane->mapTo(w.get(), rows.topLeft());
+        const QImage shown = w->screen()
+                                 ->grabWindow(w->winId(), at.x(), at.y(), rows.width(), rows.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(shown == pane->grab(rows).toImage().convertToFormat(QImage::Format_RGB32),
+                 qPrintable(u"at %1 s"_s.arg(second * 40)));
     }
 }
 
